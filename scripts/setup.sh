@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# One-step set-up on a fresh Debian 12 machine: installs what is missing,
+# configures and builds, then runs the application (run) or the tests (test).
+#   scripts/setup.sh run [application arguments]   default: --library
+#   scripts/setup.sh test [ctest arguments]
+# BUILD_DIR (default: build) and SUBCKT_SANITIZE=ON are honoured.
+set -euo pipefail
+
+mode=${1:-run}
+shift || true
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DSUBCKT_SANITIZE="${SUBCKT_SANITIZE:-OFF}"
+cmake --build "$build" -j"$(nproc)"
+
+case "$mode" in
+run)
+    [ $# -eq 0 ] && set -- --library
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    exec "$build/bin/subckt-host" "$@"
+    ;;
+test)
+    cd "$build"
+    exec ctest --output-on-failure -j"$(nproc)" "$@"
+    ;;
+*)
+    echo "usage: $0 run|test [arguments]" >&2
+    exit 2
+    ;;
+esac
