@@ -1,0 +1,163 @@
+#include "csubcircuitcomponent.h"
+
+#include "csubcircuitdesc.h"
+#include "hostlookup.h"
+
+#include "componentfactory.h"
+#include "icircuit.h"
+#include "icircuiteditor.h"
+#include "icircuitelementfactorycollection.h"
+#include "icircuitelementsymbolloadercollection.h"
+#include "icircuitsolver.h"
+#include "ielementdescdict.h"
+#include "ielementexplorer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMap>
+#include <QPointer>
+
+#include "csubcircuitcomponent_p.h"
+
+CSubCircuitComponent::CSubCircuitComponent()
+    : Dorn::AbstractComponent(nullptr)
+    , d(new CSubCircuitComponentPrivate)
+{
+    connect(&d->watcher, &QFileSystemWatcher::fileChanged, this,
+            &CSubCircuitComponent::slotSubCircuitFileChanged);
+}
+
+CSubCircuitComponent::~CSubCircuitComponent()
+{
+    // The descriptions are ours: withdraw them from a dictionary that still
+    // exists, then free them, so none outlives the component unowned.
+    IElementDescDict *dict = d->elementDescDictObject ? d->elementDescDict : nullptr;
+    for (CSubCircuitDesc *desc : std::as_const(d->descMap)) {
+        if (dict)
+            dict->removeElementDesc(desc);
+        delete desc;
+    }
+    delete d;
+}
+
+CSubCircuitComponent *CSubCircuitComponent::instance()
+{
+    // Cached once found; a component the framework has destroyed is not handed out.
+    static QPointer<CSubCircuitComponent> cached;
+    if (!cached) {
+        cached = qobject_cast<CSubCircuitComponent *>(
+            Dorn::ComponentFactory::instance().createComponent(QStringLiteral("CSubCircuitComponent")));
+    }
+    return cached.data();
+}
+
+QString CSubCircuitComponent::subCircuitsDirectory()
+{
+    static const QString path = QStringLiteral("%1/SubCircuits").arg(QCoreApplication::applicationDirPath());
+    if (!QDir(path).exists())
+        QDir().mkpath(path);
+    return path;
+}
+
+void *CSubCircuitComponent::findHostObject(const char *interfaceId, QString *objectName,
+                                           Dorn::AbstractComponent **owner)
+{
+    return findHostInterface(interfaceId, objectName, owner);
+}
+
+QColor CSubCircuitComponent::subCircuitItemColor() const
+{
+    return d->itemColor;
+}
+
+QString CSubCircuitComponent::subCircuitItemColorName() const
+{
+    return d->itemColor.name();
+}
+
+void CSubCircuitComponent::setSubCircuitItemColorName(const QString &name)
+{
+    d->itemColor = QColor::fromString(name);
+}
+
+QObject *CSubCircuitComponent::fetchObject(const QString &completeName) const
+{
+    const QStringList parts = completeName.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.last() == QLatin1String("controller"))
+        return const_cast<CSubCircuitComponent *>(this);
+    return nullptr;
+}
+
+QWidget *CSubCircuitComponent::fetchWidget(const QString &) const
+{
+    return nullptr;
+}
+
+void CSubCircuitComponent::creationAnnounced()
+{
+    auto *solver = static_cast<ICircuitSolver *>(findHostObject("com.tarnwick.ICircuitSolver/1.0"));
+    d->circuit = solver ? solver->circuit() : nullptr;
+
+    d->elementDescDict = static_cast<IElementDescDict *>(findHostObject("com.tarnwick.IElementDescDict/1.0"));
+    d->elementDescDictObject = d->elementDescDict ? d->elementDescDict->containerObject() : nullptr;
+
+    d->circuitEditor = static_cast<ICircuitEditor *>(findHostObject("com.tarnwick.ICircuitEditor/1.0"));
+
+    if (auto *factories = static_cast<ICircuitElementFactoryCollection *>(
+            findHostObject("com.tarnwick.ICircuitElementFactoryCollection/1.0"))) {
+        factories->registerFactory(QStringLiteral("subckt"), this);
+    }
+
+    QDir library(subCircuitsDirectory(), QStringLiteral("*.subckt"));
+    const QFileInfoList entries = library.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        registerSubCircuitFile(entry.absoluteFilePath());
+
+    CSubCircuitComponent *component = instance();
+    void *loader = component ? component->qt_metacast("com.tarnwick.ICircuitElementSymbol/1.0") : nullptr;
+    if (!loader)
+        return;
+
+    auto *loaders = static_cast<ICircuitElementSymbolLoaderCollection *>(
+        findHostObject("com.tarnwick.ICircuitElementSymbolLoaderCollection/1.0"));
+    if (!loaders)
+        return;
+    loaders->registerSymbolLoader(QStringLiteral("subckt"), static_cast<ICircuitElementSymbolLoader *>(loader));
+
+    if (auto *explorer = static_cast<IElementExplorer *>(findHostObject("com.tarnwick.IElementExplorer/1.0"))) {
+        // The explorer is known only through its interface: its signal is reached by signature.
+        connect(explorer->containerObject(), SIGNAL(elementRightClicked(QString,QMenu*)), this,
+                SLOT(slotElementRightClicked(QString,QMenu*)));
+    }
+
+    Dorn::AbstractComponent *owner = nullptr;
+    if (auto *factories = static_cast<ICircuitElementFactoryCollection *>(
+            findHostObject("com.tarnwick.ICircuitElementFactoryCollection/1.0", nullptr, &owner))) {
+        factories->registerFactory(QStringLiteral("subckt"), this);
+        if (owner)
+            addDependency(owner, this);
+    }
+
+    for (const char *name : {"CCircuitSolverComponent", "CCircuitEditorComponent"}) {
+        if (Dorn::AbstractComponent *other =
+                Dorn::ComponentFactory::instance().findComponent(QString::fromLatin1(name)))
+            addDependency(other, this);
+    }
+}
+
+void CSubCircuitComponent::initializeComponent()
+{
+}
+
+void CSubCircuitComponent::finalizeComponent()
+{
+    if (auto *circuit = static_cast<ICircuit *>(findHostObject("com.tarnwick.ICircuit/1.0")))
+        circuit->clear();
+}
+
+QObject *CSubCircuitComponent::containerObject()
+{
+    return this;
+}

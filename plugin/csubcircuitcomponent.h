@@ -1,0 +1,87 @@
+#pragma once
+
+#include "subcircuit_export.h"
+
+#include "abstractcomponent.h"
+#include "iaboutdata.h"
+#include "icircuitelementfactory.h"
+#include "icircuitelementsymbolloader.h"
+
+#include <QColor>
+#include <QString>
+
+class QMenu;
+class CSubCircuitComponentPrivate;
+
+// The one component of the plugin: wires the sub-circuit library into the
+// host, serves its element types and symbols under the key "subckt", and
+// offers the library commands of the element explorer.
+class SUBCIRCUIT_EXPORT CSubCircuitComponent final : public Dorn::AbstractComponent,
+                                                     virtual public IAboutData,
+                                                     virtual public ICircuitElementFactory,
+                                                     virtual public ICircuitElementSymbolLoader
+{
+    Q_OBJECT
+    Q_INTERFACES(IAboutData ICircuitElementFactory ICircuitElementSymbolLoader)
+    Q_PROPERTY(QString SubCircuitItemColorName READ subCircuitItemColorName WRITE setSubCircuitItemColorName
+                   STORED true DESIGNABLE true SCRIPTABLE true)
+
+public:
+    CSubCircuitComponent();
+    ~CSubCircuitComponent() override;
+
+    static CSubCircuitComponent *instance();
+    // "<application dir>/SubCircuits", created when missing.
+    static QString subCircuitsDirectory();
+    // The first object of the framework's registry that answers interfaceId.
+    static void *findHostObject(const char *interfaceId, QString *objectName = nullptr,
+                                Dorn::AbstractComponent **owner = nullptr);
+
+    QColor subCircuitItemColor() const;
+    QString subCircuitItemColorName() const;
+    void setSubCircuitItemColorName(const QString &name);
+
+    // Adds a library file, or reloads it when it is registered already.
+    void registerSubCircuitFile(const QString &absolutePath);
+
+    // Dorn::AbstractComponent
+    QObject *fetchObject(const QString &completeName) const override;
+    QWidget *fetchWidget(const QString &completeName) const override;
+    void creationAnnounced() override;
+    void initializeComponent() override;
+    void finalizeComponent() override;
+
+    // IContainer
+    QObject *containerObject() override;
+
+    // IAboutData
+    QString productName() const override;
+    QString organization() const override;
+    QImage logo() const override;
+    QString version() const override;
+    QString shortDescription() const override;
+    QString homepage() const override;
+    QString contactUrl() const override;
+    QList<AboutPerson> teamMembers() const override;
+    QList<AboutPerson> contributors() const override;
+    QString license() const override;
+    QString legalNotice() const override;
+
+    // ICircuitElementFactory
+    ICircuitElement *createElement(const QString &typeName) override;
+    bool destroyElement(ICircuitElement *element) override;
+
+    // ICircuitElementSymbolLoader
+    ICircuitElementSymbol *loadSymbol(IElementDesc *desc) override;
+
+protected slots:
+    void slotElementRightClicked(const QString &name, QMenu *menu);
+    void slotSubCircuitFileChanged(const QString &path);
+    void slotOpenSubCircuit();
+    void slotRemoveSubCircuit();
+
+private:
+    QString libraryPath(const QString &typeName) const;
+
+    CSubCircuitComponentPrivate *const d;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QFileSystemWatcher>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class CSubCircuitDesc;
+class ICircuit;
+class ICircuitEditor;
+class IElementDescDict;
+
+class CSubCircuitComponentPrivate
+{
+public:
+    ICircuit *circuit = nullptr;                 // the host's, from the solver
+    IElementDescDict *elementDescDict = nullptr; // the host's
+    QPointer<QObject> elementDescDictObject;     // tells whether elementDescDict still exists
+    ICircuitEditor *circuitEditor = nullptr;     // the host's
+    QString currentSubCircuitName;
+    QColor itemColor = Qt::cyan;
+    QFileSystemWatcher watcher;
+    QMap<QString, CSubCircuitDesc *> descMap; // owns the descriptions
+};

@@ -1,0 +1,152 @@
+// The library half of the component: library files as element types, and the
+// element explorer's commands on them.
+#include "csubcircuitcomponent.h"
+
+#include "csubcircuitcomponent_p.h"
+#include "csubcircuitbuilder.h"
+#include "csubcircuitdesc.h"
+#include "hostlookup.h"
+#include "subcircuitformat.h"
+
+#include "domaccess.h"
+#include "icircuit.h"
+#include "icircuitelementsymbol.h"
+#include "ielementdesc.h"
+#include "ielementdescdict.h"
+#include "iprojectpart.h"
+#include "ixmlutils.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+
+QString CSubCircuitComponent::libraryPath(const QString &typeName) const
+{
+    return subCircuitsDirectory() + QLatin1Char('/') + typeName;
+}
+
+void CSubCircuitComponent::registerSubCircuitFile(const QString &absolutePath)
+{
+    if (!d->elementDescDict)
+        return;
+    if (CSubCircuitDesc *desc = d->descMap.value(absolutePath)) {
+        desc->reload();
+        return;
+    }
+    auto *desc = new CSubCircuitDesc(absolutePath);
+    d->elementDescDict->addElementDesc(desc);
+    d->descMap.insert(absolutePath, desc);
+    d->watcher.addPath(absolutePath);
+}
+
+void CSubCircuitComponent::slotSubCircuitFileChanged(const QString &path)
+{
+    CSubCircuitDesc *desc = d->descMap.value(path);
+    if (!desc)
+        return;
+    desc->reload();
+    // Editors that save by writing a new file and renaming it drop the path
+    // from the watcher; keep watching the entry once it is back.
+    if (QFile::exists(path) && !d->watcher.files().contains(path))
+        d->watcher.addPath(path);
+}
+
+ICircuitElement *CSubCircuitComponent::createElement(const QString &typeName)
+{
+    if (!d->elementDescDict)
+        return nullptr;
+    IElementDesc *desc = d->elementDescDict->elementDesc(typeName);
+    if (!desc)
+        return nullptr;
+    return CSubCircuitBuilder::build(desc, this, this);
+}
+
+bool CSubCircuitComponent::destroyElement(ICircuitElement *)
+{
+    return false;
+}
+
+ICircuitElementSymbol *CSubCircuitComponent::loadSymbol(IElementDesc *desc)
+{
+    void *symbol = nullptr;
+    if (desc && desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), &symbol))
+        return static_cast<ICircuitElementSymbol *>(symbol);
+    return nullptr;
+}
+
+void CSubCircuitComponent::slotElementRightClicked(const QString &name, QMenu *menu)
+{
+    if (!menu || !name.contains(QLatin1String(SubCircuitFormat::FileExtension)))
+        return;
+    d->currentSubCircuitName = name;
+
+    // The actions live as long as the menu they were made for.
+    auto *edit = new QAction(QStringLiteral("Edit %1").arg(name), menu);
+    auto *open = new QAction(QStringLiteral("Open %1 - internal circuit").arg(name), menu);
+    auto *remove = new QAction(QStringLiteral("Remove %1").arg(name), menu);
+    menu->addAction(edit);
+    menu->addAction(open);
+    menu->addAction(remove);
+
+    edit->setEnabled(false);
+    edit->setToolTip(QStringLiteral("Editing a sub-circuit is not available yet"));
+
+    if (d->circuit && d->circuit->elementCount() != 0)
+        remove->setEnabled(false);
+
+    connect(open, &QAction::triggered, this, &CSubCircuitComponent::slotOpenSubCircuit);
+    connect(remove, &QAction::triggered, this, &CSubCircuitComponent::slotRemoveSubCircuit);
+}
+
+void CSubCircuitComponent::slotOpenSubCircuit()
+{
+    const QString path = libraryPath(d->currentSubCircuitName);
+    const Dorn::DomAccess access(path);
+    const QDomElement element =
+        access.query(QLatin1String(SubCircuitFormat::RootedProjectFilePath)).element();
+
+    auto *xmlUtils = static_cast<IXmlUtils *>(findHostObject("com.tarnwick.IXmlUtils/1.0"));
+    if (!xmlUtils)
+        return;
+    QByteArray bytes;
+    xmlUtils->readBinaryData(element, bytes);
+    bytes = SubCircuitFormat::decompressProject(bytes);
+    // Without a project in the file there is nothing to open; loading an
+    // empty one would only set the user's circuit aside.
+    if (bytes.isEmpty())
+        return;
+
+    const QString projectPath = subCircuitsDirectory() + QLatin1String("/tmp.vmproj");
+    QFile file(projectPath);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+        file.close();
+    }
+
+    auto *project = static_cast<IProjectPart *>(findHostObject("com.tarnwick.IProjectPart/1.0"));
+    if (!project)
+        return;
+    project->loadProject(projectPath);
+}
+
+void CSubCircuitComponent::slotRemoveSubCircuit()
+{
+    const QString name = d->currentSubCircuitName;
+    const QString path = libraryPath(name);
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        componentHostWidget(), QStringLiteral("Remove confirmation"),
+        QStringLiteral("Are you sure you want to delete ") + name
+            + QStringLiteral(" from your list of subcircuits? Note: This action cannot be reverted!"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    CSubCircuitDesc *desc = d->descMap.value(path);
+    if (d->elementDescDict)
+        d->elementDescDict->removeElementDesc(desc);
+    d->watcher.removePath(path);
+    QFile::remove(path);
+    d->descMap.remove(path);
+    delete desc;
+}
