@@ -1,0 +1,924 @@
+#include "csubcircuit.h"
+
+#include "csubcircuit_p.h"
+#include "csubcircuitelementnode.h"
+#include "csubcircuithostservices.h"
+#include "csubcircuitinternalnode.h"
+#include "csubcircuitloader.h"
+#include "elementcasts_p.h"
+
+#include "icircuitelementfactory.h"
+#include "icircuitoutputvariable.h"
+#include "icircuitowner.h"
+#include "ielementdesc.h"
+#include "inameservice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+const QString NodesGroup = QStringLiteral("Nodes");
+
+CSubCircuit *asSubCircuit(ICircuitElement *element)
+{
+    return element ? qobject_cast<CSubCircuit *>(element->containerObject()) : nullptr;
+}
+
+bool isSubCircuitKind(ICircuitElement *element)
+{
+    return element && element->elementDesc() && element->elementDesc()->elementKind() == 5;
+}
+
+} // namespace
+
+CSubCircuit::CSubCircuit(QObject *parent)
+    : QObject(parent), d(new CSubCircuitData(this))
+{
+}
+
+CSubCircuit::~CSubCircuit()
+{
+    // An element frees what it owns whether it was cleared first or not.
+    // Nodes go first: they listen to the elements and point at their terminals.
+    const QList<ICircuitNode *> nodes = d->nodes;
+    d->nodes.clear();
+    d->nodeSet.clear();
+    const QList<CSubCircuitInternalNode *> nodeObjects =
+        findChildren<CSubCircuitInternalNode *>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(nodeObjects);
+
+    const QList<ICircuitElement *> elements = d->elements;
+    const auto elementObjects = d->elementObjects;
+    d->elements.clear();
+    d->elementObjects.clear();
+    for (ICircuitElement *element : elements) {
+        if (!elementObjects.value(element))
+            continue;
+        if (ICircuitElementEx *ex = ElementCasts::elementEx(element))
+            ex->setCircuit(nullptr);
+        disposeElement(element, false);
+    }
+
+    qDeleteAll(d->terminals);
+    delete d;
+}
+
+QObject *CSubCircuit::containerObject()
+{
+    return this;
+}
+
+void CSubCircuit::disposeElement(ICircuitElement *element, bool deferred)
+{
+    const QPointer<QObject> object = element->containerObject();
+    if (!object)
+        return;
+    ICircuitElementFactory *factory = nullptr;
+    if (deferred)
+        factory = CSubCircuitHostServices::elementFactory();
+    else if (d->internalFactoryObject)
+        factory = d->internalFactory;
+    if (factory && factory->destroyElement(element))
+        return;
+    if (!object)
+        return;
+    if (deferred)
+        object->deleteLater();
+    else
+        delete object.data();
+}
+
+// ---- filled by the factory ------------------------------------------------
+
+void CSubCircuit::setSymbolPixmap(const QPixmap &pixmap)
+{
+    d->symbolPixmap = pixmap;
+    d->basePixmap = pixmap;
+}
+
+void CSubCircuit::loadFromDesc(IElementDesc *desc)
+{
+    CSubCircuitLoader(this).load(desc);
+}
+
+void CSubCircuit::setSymbolObject(ICircuitElementSymbol *symbol)
+{
+    d->symbolObject = symbol;
+}
+
+void CSubCircuit::setElementFactory(ICircuitElementFactory *factory)
+{
+    d->elementFactory = factory;
+}
+
+ICircuitElementFactory *CSubCircuit::elementFactory() const
+{
+    return d->elementFactory;
+}
+
+void CSubCircuit::addElementNode(CSubCircuitElementNode *node)
+{
+    if (!node || d->terminals.contains(node))
+        return;
+    d->terminals.append(node);
+    node->setElement(this);
+
+    SubCircuitProperty record;
+    record.name = node->nodeName();
+    record.group = NodesGroup;
+    record.terminal = node;
+    if (INameService *names = CSubCircuitHostServices::cachedNameService()) {
+        const QString placeholder =
+            names->uniqueName(QStringLiteral("sc_%1$").arg(node->nodeDescription()));
+        names->registerName(placeholder);
+        record.value = QVariant(placeholder);
+    } else {
+        // Without a name service the caption keeps the placeholder apart
+        // from those of other elements.
+        record.value = QVariant(QStringLiteral("%1_%2").arg(d->caption, node->nodeName()));
+    }
+    d->properties.prepend(record);
+    setPropertyValue(0, record.value);
+    emit propertyConfigurationChanged();
+}
+
+ICircuitElement *CSubCircuit::elementByUniqueId(int id) const
+{
+    const char *key = "_UniqueId_";
+    auto matches = [id, key](ICircuitElement *element) {
+        QObject *object = element ? element->containerObject() : nullptr;
+        if (!object)
+            return false;
+        const QVariant value = object->property(key);
+        return value.isValid() && value.toInt() == id;
+    };
+    if (id >= 0 && id < d->elements.size() && matches(d->elements.at(id)))
+        return d->elements.at(id);
+    for (ICircuitElement *element : std::as_const(d->elements)) {
+        if (matches(element))
+            return element;
+    }
+    return nullptr;
+}
+
+void CSubCircuit::setCaptionText(const QString &text)
+{
+    d->caption = text;
+}
+
+// ---- rotation and flip ----------------------------------------------------
+
+CSubCircuit::ERotation CSubCircuit::rotationValue() const
+{
+    return static_cast<ERotation>(d->rotation);
+}
+
+void CSubCircuit::setRotation(ERotation rotation)
+{
+    if (d->connectionCount.loadAcquire() >= 1 || rotation == d->rotation)
+        return;
+    d->rotation = rotation;
+    emit elementChanged();
+    emit propertyChanged(QStringLiteral("Rotation"));
+}
+
+CSubCircuit::EFlip CSubCircuit::flipValue() const
+{
+    return static_cast<EFlip>(d->flip);
+}
+
+void CSubCircuit::setFlip(EFlip flip)
+{
+    if (d->connectionCount.loadAcquire() >= 1 || flip == d->flip)
+        return;
+    d->flip = flip;
+    applyFlip();
+    emit elementChanged();
+    emit propertyChanged(QStringLiteral("Flip"));
+}
+
+void CSubCircuit::applyFlip()
+{
+    QPixmap pixmap = d->basePixmap;
+    if (d->flip != None && !pixmap.isNull()) {
+        pixmap = QPixmap::fromImage(
+            pixmap.toImage().mirrored(d->flip == Horizontal, d->flip == Vertical));
+    }
+    d->symbolPixmap = pixmap;
+    for (CSubCircuitElementNode *terminal : std::as_const(d->terminals))
+        terminal->applyFlip(d->flip);
+}
+
+void CSubCircuit::connectionNotify(ICircuitNode *)
+{
+    d->connectionCount.ref();
+}
+
+void CSubCircuit::disconnectionNotify(ICircuitNode *)
+{
+    d->connectionCount.deref();
+}
+
+void CSubCircuit::propValueObjectDestroyed(QObject *)
+{
+}
+
+// ---- IQueryable -----------------------------------------------------------
+
+bool CSubCircuit::queryInterface(const QString &name, void **out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    if (name == QLatin1String("CSubCircuit"))
+        *out = this;
+    else if (name == QLatin1String("QObject"))
+        *out = static_cast<QObject *>(this);
+    else if (name == QLatin1String("ICircuitElement"))
+        *out = static_cast<ICircuitElement *>(this);
+    else if (name == QLatin1String("ICircuitElementSymbol"))
+        *out = static_cast<ICircuitElementSymbol *>(this);
+    else if (name == QLatin1String("IEditableProperties"))
+        *out = static_cast<IEditableProperties *>(this);
+    else if (name == QLatin1String("IDefaultProperty"))
+        *out = static_cast<IDefaultProperty *>(this);
+    else if (name == QLatin1String("IEditablePropertiesExt"))
+        *out = static_cast<IEditablePropertiesExt *>(this);
+    else if (name == QLatin1String("ICircuitElementComment"))
+        *out = static_cast<ICircuitElementComment *>(this);
+    else if (name == QLatin1String("IObjectPropertyVisibility"))
+        *out = static_cast<IObjectPropertyVisibility *>(this);
+    return *out != nullptr;
+}
+
+bool CSubCircuit::destroySelf()
+{
+    delete this;
+    return true;
+}
+
+// ---- ICircuitElement ------------------------------------------------------
+
+bool CSubCircuit::isSpecialElement() const { return false; }
+QString CSubCircuit::elementName() const { return d->caption; }
+QString CSubCircuit::caption() const { return d->caption; }
+
+void CSubCircuit::setCaption(const QString &caption)
+{
+    d->caption = caption;
+    makeNodeNamesUnique();
+}
+
+ICircuit *CSubCircuit::circuit() const { return d->circuit; }
+ICircuitElementSymbol *CSubCircuit::elementSymbol() const { return d->symbolObject; }
+IElementDesc *CSubCircuit::elementDesc() const { return d->elementDesc; }
+
+QStringList CSubCircuit::elementNodeNames() const
+{
+    QStringList names;
+    names.reserve(d->terminals.size());
+    for (CSubCircuitElementNode *terminal : std::as_const(d->terminals))
+        names.append(terminal->nodeName());
+    return names;
+}
+
+ICircuitElementNode *CSubCircuit::elementNode(const QString &name) const
+{
+    for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {
+        if (terminal->nodeName() == name)
+            return terminal;
+    }
+    return nullptr;
+}
+
+int CSubCircuit::flip() const { return d->flip; }
+int CSubCircuit::rotation() const { return d->rotation; }
+void CSubCircuit::setAssignedModel(const QString &) {}
+QString CSubCircuit::assignedModel() const { return QString(); }
+
+void CSubCircuit::makeNodeNamesUnique()
+{
+    INameService *names = CSubCircuitHostServices::nameService();
+    if (!names)
+        return;
+    const QList<ICircuitNode *> nodes = d->nodes;
+    for (ICircuitNode *node : nodes) {
+        QString base = node->nodeName();
+        const int dollar = base.indexOf(QLatin1Char('$'));
+        if (dollar >= 0)
+            base.truncate(dollar);
+        const QString name = names->uniqueName(base + QLatin1Char('$'));
+        node->setNodeName(name);
+        names->registerName(name);
+    }
+}
+
+// ---- ICircuitElementSymbol ------------------------------------------------
+
+QPixmap CSubCircuit::symbolPixmap() const { return d->symbolPixmap; }
+QSizeF CSubCircuit::symbolSize() const { return d->symbolSize; }
+void *CSubCircuit::symbolObject() const { return nullptr; }
+
+// ---- IEditableProperties --------------------------------------------------
+
+int CSubCircuit::propertyCount() const
+{
+    return d->properties.size();
+}
+
+QString CSubCircuit::propertyName(int index) const
+{
+    return index >= 0 && index < d->properties.size() ? d->properties.at(index).name : QString();
+}
+
+QString CSubCircuit::propertyGroup(int index) const
+{
+    return index >= 0 && index < d->properties.size() ? d->properties.at(index).group : QString();
+}
+
+QVariant CSubCircuit::propertyValue(int index) const
+{
+    if (index < 0 || index >= d->properties.size())
+        return QVariant(QString());
+    return d->properties.at(index).value;
+}
+
+void CSubCircuit::setPropertyValue(int index, const QVariant &value)
+{
+    if (index < 0 || index >= d->properties.size())
+        return;
+    if (d->properties.at(index).group == NodesGroup) {
+        setTerminalPropertyValue(index, value);
+        return;
+    }
+
+    SubCircuitProperty &record = d->properties[index];
+    record.value = value;
+    const QString name = record.name;
+    const QString group = record.group;
+    if (record.target && record.targetIndex >= 0)
+        record.target->setPropertyValue(record.targetIndex, value);
+    emit propertyChanged(name);
+
+    // A group shares one value; only the edited member reaches its element.
+    if (!group.contains(QLatin1String("Group")))
+        return;
+    for (int i = 0; i < d->properties.size(); ++i) {
+        if (i == index || d->properties.at(i).group != group)
+            continue;
+        d->properties[i].value = value;
+        emit propertyChanged(d->properties.at(i).name);
+    }
+}
+
+void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
+{
+    SubCircuitProperty &record = d->properties[index];
+    record.value = value;
+    const QString name = record.name;
+    CSubCircuitElementNode *terminal = record.terminal;
+    ICircuitElementNode *outer = elementNode(name);
+
+    if (terminal && terminal->internalElement()) {
+        ICircuitElement *internal = terminal->internalElement();
+        if (terminal->internalPropertyIndex() >= 0) {
+            if (IEditableProperties *props = ElementCasts::editableProperties(internal))
+                props->setPropertyValue(terminal->internalPropertyIndex(), value);
+        } else if (CSubCircuit *nested = asSubCircuit(internal)) {
+            for (int i = 0; i < nested->propertyCount(); ++i) {
+                if (name.contains(nested->propertyName(i)))
+                    nested->setPropertyValue(i, value);
+            }
+        }
+    }
+
+    emit nodeNameChanged(outer, value.toString());
+    emit elementChanged();
+    emit propertyChanged(name);
+}
+
+bool CSubCircuit::hasEditor(int index) const
+{
+    const QString group = propertyGroup(index);
+    return group == QLatin1String("iparams") || group == QLatin1String("rparams");
+}
+
+QWidget *CSubCircuit::createEditor(int index)
+{
+    if (!hasEditor(index))
+        return nullptr;
+    const bool realValued = propertyGroup(index) == QLatin1String("rparams");
+    auto *combo = new QComboBox;
+    combo->setEditable(true);
+    if (ICircuit *holder = d->circuit) {
+        const int count = holder->globalVariableCount();
+        for (int i = 0; i < count; ++i) {
+            if (holder->isGlobalVariableFlagged(i) == realValued)
+                combo->addItem(holder->globalVariableName(i));
+        }
+    }
+    return combo;
+}
+
+void CSubCircuit::setEditorValue(int, QWidget *editor, const QVariant &value)
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo)
+        return;
+    const QString text = value.toString();
+    const int item = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0)
+        combo->setCurrentIndex(item);
+    else
+        combo->setEditText(text);
+}
+
+QVariant CSubCircuit::editorValue(int, QWidget *editor) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo)
+        return QVariant();
+    if (combo->currentIndex() >= 0)
+        return QVariant(combo->itemText(combo->currentIndex()));
+    return QVariant(combo->lineEdit() ? combo->lineEdit()->text() : QString());
+}
+
+bool CSubCircuit::connectEditor(int index, QWidget *editor, QObject *receiver, const char *member)
+{
+    if (!hasEditor(index) || !editor || !receiver || !member)
+        return false;
+    // The receiver's slot comes as signature text from the property editor.
+    const bool a = connect(editor, SIGNAL(currentIndexChanged(int)), receiver, member);
+    const bool b = connect(editor, SIGNAL(editTextChanged(QString)), receiver, member);
+    return a || b;
+}
+
+QString CSubCircuit::propertyValueString(int index) const
+{
+    return propertyValue(index).toString();
+}
+
+QVariant CSubCircuit::propertyValueFromString(int, const QString &text) const
+{
+    return QVariant(text);
+}
+
+// ---- IDefaultProperty, IEditablePropertiesExt, ICircuitElementComment -----
+
+int CSubCircuit::defaultPropertyCount() const { return 0; }
+bool CSubCircuit::hasDefaultProperty(const QString &) const { return false; }
+QVariant CSubCircuit::defaultPropertyValue(const QString &) const { return QVariant(0); }
+bool CSubCircuit::canEditProperty(int) const { return true; }
+void CSubCircuit::setComment(const QString &) {}
+QString CSubCircuit::comment() const { return QString(); }
+
+// ---- IObjectPropertyVisibility --------------------------------------------
+
+bool CSubCircuit::isPropertyVisible(int metaPropertyIndex) const
+{
+    const QMetaObject *meta = metaObject();
+    if (metaPropertyIndex == meta->indexOfProperty("Rotation")
+        || metaPropertyIndex == meta->indexOfProperty("Flip")) {
+        return d->connectionCount.loadAcquire() == 0;
+    }
+    return true;
+}
+
+bool CSubCircuit::isPropertyEnabled(int) const
+{
+    return true;
+}
+
+// ---- ICircuitElementEx ----------------------------------------------------
+
+void CSubCircuit::setCircuit(ICircuit *circuit)
+{
+    if (circuit)
+        d->circuit = circuit;
+}
+
+// ---- ICircuitBlockOutputVariablesPartWriter -------------------------------
+
+void CSubCircuit::beginOutputVariablesPart(QTextStream &, ICircuit *)
+{
+}
+
+int CSubCircuit::exposedOutputVariableCount() const
+{
+    return d->exposedOutputVariables.size();
+}
+
+QString CSubCircuit::exposedOutputVariableName(int index) const
+{
+    return index >= 0 && index < d->exposedOutputVariables.size()
+               ? d->exposedOutputVariables.at(index).name
+               : QString();
+}
+
+QString CSubCircuit::solverVariableName(int index) const
+{
+    if (index < 0 || index >= d->exposedOutputVariables.size())
+        return QString();
+    const SubCircuitOutputVariable &r = d->exposedOutputVariables.at(index);
+    const CSubCircuit *nested = asSubCircuit(r.element);
+    if (!nested)
+        return QString();
+    const QList<SubCircuitOutputVariable> &inner = nested->d->exposedOutputVariables;
+    int j = -1;
+    for (int i = 0; i < inner.size(); ++i) {
+        if (inner.at(i).name == r.outVarName) {
+            j = i;
+            break;
+        }
+    }
+    if (j < 0)
+        return QStringLiteral("Error!!!");
+    const SubCircuitOutputVariable &nr = inner.at(j);
+    if (isSubCircuitKind(nr.element))
+        return nested->solverVariableName(j);
+    return QStringLiteral("%1_of_%2").arg(nr.outVarName, nr.element ? nr.element->caption() : QString());
+}
+
+void CSubCircuit::writeOutputVariablesPart(QTextStream &stream, ICircuitOutputVariable *variable)
+{
+    if (!variable)
+        return;
+    const QString wanted = variable->elementVariableName();
+    for (int i = 0; i < d->exposedOutputVariables.size(); ++i) {
+        const SubCircuitOutputVariable &r = d->exposedOutputVariables.at(i);
+        if (r.name != wanted)
+            continue;
+        if (r.outVarName.isEmpty() || !r.element)
+            stream << "# information about this out-var not available!";
+        else if (isSubCircuitKind(r.element))
+            stream << variable->variableName() << "=" << solverVariableName(i);
+        else
+            stream << variable->variableName() << "=" << r.outVarName << "_of_" << r.element->caption();
+        return;
+    }
+}
+
+// ---- IPropertyEditorNotifications -----------------------------------------
+
+void CSubCircuit::propertyEditorShown(QWidget *, QObject *) {}
+void CSubCircuit::propertyEditorHidden(QWidget *, QObject *) {}
+
+void CSubCircuit::validatePropertyChange(const EditedProperty &editedProperty, QWidget *)
+{
+    const int index = editedProperty.propertyIndex();
+    if (index < 0)
+        return;
+    const QVariant value = propertyValue(index);
+    const QString text = value.toString().trimmed();
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s"));
+    if (!text.contains(whiteSpace))
+        return;
+    const QString name = QString::fromUtf8(editedProperty.propertyName());
+    QMessageBox::information(
+        QApplication::activeWindow(), QStringLiteral("Invalid Property Value"),
+        QStringLiteral("Property \"%1\" of \"%2\" cannot have a value with spaces in it. "
+                       "Hence \"%3\" is not a valid value.\n\nPlease specify a valid value.")
+            .arg(name, d->caption, value.toString()),
+        QMessageBox::Ok);
+    setPropertyValue(index, defaultPropertyValue(name));
+}
+
+// ---- ICircuit -------------------------------------------------------------
+
+ICircuitOwner *CSubCircuit::circuitOwner() const
+{
+    return d->circuit ? d->circuit->circuitOwner() : nullptr;
+}
+
+void CSubCircuit::addElement(ICircuitElement *element)
+{
+    if (!element || d->elementObjects.contains(element))
+        return;
+
+    QString prefix = element->elementDesc() ? element->elementDesc()->elementTypeName() : QString();
+    prefix.replace(QLatin1Char('.'), QLatin1Char('_'));
+    prefix += QLatin1Char('$');
+    if (INameService *names = CSubCircuitHostServices::cachedNameService()) {
+        element->setCaption(names->uniqueName(prefix));
+        names->registerName(element->caption());
+    }
+
+    d->elements.append(element);
+    d->elementObjects.insert(element, element->containerObject());
+    if (ICircuitElementEx *ex = ElementCasts::elementEx(element))
+        ex->setCircuit(this);
+    emit elementAdded(element);
+}
+
+void CSubCircuit::forgetElement(ICircuitElement *element)
+{
+    d->elements.removeAll(element);
+    d->elementObjects.remove(element);
+
+    // Nothing may keep pointing into an element that is about to go.
+    for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {
+        if (terminal->internalElement() == element) {
+            terminal->setInternalElement(nullptr);
+            terminal->setInternalNode(nullptr);
+            terminal->setInternalPropertyIndex(-1);
+        }
+    }
+    IEditableProperties *props = ElementCasts::editableProperties(element);
+    for (SubCircuitProperty &record : d->properties) {
+        if (props && record.target == props) {
+            record.target = nullptr;
+            record.targetIndex = -1;
+        }
+    }
+    for (SubCircuitOutputVariable &variable : d->exposedOutputVariables) {
+        if (variable.element == element)
+            variable.element = nullptr;
+    }
+    for (ICircuitNode *node : std::as_const(d->nodes)) {
+        if (auto *internal = qobject_cast<CSubCircuitInternalNode *>(node->containerObject()))
+            internal->forgetElement(element);
+    }
+}
+
+void CSubCircuit::removeElement(ICircuitElement *element)
+{
+    ICircuitOwner *owner = circuitOwner();
+    if (!owner || !element || !d->elementObjects.contains(element)
+        || element->circuit() != static_cast<ICircuit *>(this)) {
+        return;
+    }
+    owner->elementAboutToBeRemoved(element);
+    const QPointer<QObject> object = d->elementObjects.value(element);
+    forgetElement(element);
+    if (ICircuitElementEx *ex = ElementCasts::elementEx(element))
+        ex->setCircuit(nullptr);
+    emit elementRemoved(element);
+    if (object)
+        disposeElement(element, true);
+}
+
+int CSubCircuit::elementCount() const
+{
+    return d->elements.size();
+}
+
+ICircuitElement *CSubCircuit::element(int index) const
+{
+    return d->elements.value(index, nullptr);
+}
+
+void CSubCircuit::addNode(ICircuitNode *node)
+{
+    if (!node || d->nodeSet.contains(node))
+        return;
+    QObject *object = node->containerObject();
+    if (!object || !object->qt_metacast("CSubCircuitInternalNode"))
+        return;
+    node->setNodeName(QStringLiteral("%1_%2").arg(d->caption, node->nodeName()));
+    d->nodes.append(node);
+    d->nodeSet.insert(node);
+    emit nodeAdded(node);
+}
+
+void CSubCircuit::removeNode(ICircuitNode *node)
+{
+    if (!circuitOwner() || !node || !d->nodeSet.contains(node))
+        return;
+    QObject *object = node->containerObject();
+    if (!object || !object->qt_metacast("CSubCircuitInternalNode"))
+        return;
+    d->nodes.removeAll(node);
+    d->nodeSet.remove(node);
+    emit nodeRemoved(node);
+}
+
+int CSubCircuit::nodeCount() const
+{
+    return d->nodes.size();
+}
+
+ICircuitNode *CSubCircuit::node(int index) const
+{
+    return d->nodes.value(index, nullptr);
+}
+
+QList<ICircuitNode *> CSubCircuit::findNodes(const QString &name)
+{
+    QList<ICircuitNode *> found;
+    if (name.isEmpty())
+        return found;
+    QList<int> positions;
+    for (int i = 0; i < d->nodes.size(); ++i) {
+        if (d->nodes.at(i)->nodeName() == name) {
+            found.append(d->nodes.at(i));
+            positions.append(i);
+        }
+    }
+    const int n = positions.size();
+    if (n > 1 && positions.at(n - 1) - positions.at(n - 2) != 1) {
+        QList<ICircuitNode *> reordered;
+        reordered.reserve(d->nodes.size());
+        for (int i = n - 1; i >= 0; --i)
+            reordered.append(found.at(i));
+        int next = 0;
+        for (int i = 0; i < d->nodes.size(); ++i) {
+            if (next < n && positions.at(next) == i) {
+                ++next;
+                continue;
+            }
+            reordered.append(d->nodes.at(i));
+        }
+        d->nodes = reordered;
+    }
+    return found;
+}
+
+void CSubCircuit::clear()
+{
+    ICircuitOwner *owner = circuitOwner();
+    if (!owner)
+        return;
+
+    while (!d->nodes.isEmpty()) {
+        ICircuitNode *node = d->nodes.first();
+        removeNode(node);
+        // removeNode may have declined; the node goes all the same.
+        d->nodes.removeAll(node);
+        d->nodeSet.remove(node);
+        delete node->containerObject();
+    }
+
+    while (!d->elements.isEmpty()) {
+        ICircuitElement *element = d->elements.first();
+        const QPointer<QObject> object = d->elementObjects.value(element);
+        owner->elementAboutToBeRemoved(element);
+        removeElement(element);
+        if (d->elementObjects.contains(element)) {
+            // Not ours to remove by the rules above (it names another
+            // circuit); it still leaves this one.
+            forgetElement(element);
+        }
+        // removeElement handed it to a factory or scheduled its deletion;
+        // whatever still lives is destroyed here, once.
+        delete object.data();
+    }
+}
+
+// ---- global variables -----------------------------------------------------
+
+void CSubCircuit::addGlobalVariable(const QString &name, const QVariant &value, bool typeFlag)
+{
+    SubCircuitGlobalVariable variable;
+    variable.name = name;
+    variable.typeFlag = typeFlag;
+    variable.isString = false;
+    variable.valueIndex = d->globalVariableProperties.size();
+    d->globalVariables.append(variable);
+
+    SubCircuitProperty record;
+    record.name = name;
+    record.group = QStringLiteral("Global Variables");
+    record.value = value;
+    d->globalVariableProperties.append(record);
+    emit propertyConfigurationChanged();
+}
+
+void CSubCircuit::addStringGlobalVariable(const QString &name, const QString &value)
+{
+    addGlobalVariable(name, QVariant(value), false);
+    d->globalVariables.last().isString = true;
+}
+
+bool CSubCircuit::isStringGlobalVariable(int index) const
+{
+    return index >= 0 && index < d->globalVariables.size() && d->globalVariables.at(index).isString;
+}
+
+void CSubCircuit::removeGlobalVariable(const QString &name)
+{
+    int position = -1;
+    for (int i = 0; i < d->globalVariables.size(); ++i) {
+        if (d->globalVariables.at(i).name == name) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0)
+        return;
+    d->globalVariables.removeAt(position);
+    for (int i = position; i < d->globalVariables.size(); ++i)
+        --d->globalVariables[i].valueIndex;
+    for (int i = 0; i < d->globalVariableProperties.size(); ++i) {
+        if (d->globalVariableProperties.at(i).name == name) {
+            d->globalVariableProperties.removeAt(i);
+            break;
+        }
+    }
+    emit propertyConfigurationChanged();
+}
+
+void CSubCircuit::setGlobalVariableValue(const QString &name, const QString &value)
+{
+    for (const SubCircuitGlobalVariable &variable : std::as_const(d->globalVariables)) {
+        if (variable.name != name)
+            continue;
+        if (variable.valueIndex >= 0 && variable.valueIndex < d->globalVariableProperties.size())
+            d->globalVariableProperties[variable.valueIndex].value = QVariant(value);
+        emit propertyChanged(name);
+        return;
+    }
+}
+
+QVariant CSubCircuit::globalVariableValue(int index) const
+{
+    if (index < 0 || index >= d->globalVariables.size())
+        return QVariant();
+    const int valueIndex = d->globalVariables.at(index).valueIndex;
+    if (valueIndex < 0 || valueIndex >= d->globalVariableProperties.size())
+        return QVariant();
+    return d->globalVariableProperties.at(valueIndex).value;
+}
+
+QVariant CSubCircuit::globalVariableValueByName(const QString &name) const
+{
+    for (int i = 0; i < d->globalVariables.size(); ++i) {
+        if (d->globalVariables.at(i).name == name)
+            return globalVariableValue(i);
+    }
+    return QVariant();
+}
+
+int CSubCircuit::globalVariableCount() const
+{
+    return d->globalVariables.size();
+}
+
+QString CSubCircuit::globalVariableName(int index) const
+{
+    return index >= 0 && index < d->globalVariables.size() ? d->globalVariables.at(index).name : QString();
+}
+
+bool CSubCircuit::isGlobalVariableFlagged(int index) const
+{
+    return index >= 0 && index < d->globalVariables.size() && d->globalVariables.at(index).typeFlag;
+}
+
+int CSubCircuit::inertOperationA(int) { return 0; }
+int CSubCircuit::inertOperationB(int, int) { return 0; }
+int CSubCircuit::inertOperationC(const QString &) { return 0; }
+void CSubCircuit::inertOperationD(int) {}
+int CSubCircuit::inertOperationE() { return 0; }
+int CSubCircuit::inertOperationF(int) { return 0; }
+
+// ---- output variable entries ----------------------------------------------
+
+void CSubCircuit::setOutputVariable(const QString &name, const QString &definition)
+{
+    for (CircuitOutputVariableEntry &entry : d->circuitOutputVariables) {
+        if (entry.name == name) {
+            entry.definition = definition;
+            return;
+        }
+    }
+    for (CircuitOutputVariableEntry &entry : d->circuitOutputVariables) {
+        if (entry.definition == definition) {
+            entry.name = name;
+            return;
+        }
+    }
+    d->circuitOutputVariables.append({name, definition});
+}
+
+void CSubCircuit::removeOutputVariable(const QString &name)
+{
+    for (int i = 0; i < d->circuitOutputVariables.size(); ++i) {
+        if (d->circuitOutputVariables.at(i).name == name) {
+            d->circuitOutputVariables.removeAt(i);
+            return;
+        }
+    }
+}
+
+int CSubCircuit::outputVariableCount() const
+{
+    return d->circuitOutputVariables.size();
+}
+
+QString CSubCircuit::outputVariableName(int index) const
+{
+    return index >= 0 && index < d->circuitOutputVariables.size() ? d->circuitOutputVariables.at(index).name
+                                                                  : QString();
+}
+
+QString CSubCircuit::outputVariableExpression(int index) const
+{
+    return index >= 0 && index < d->circuitOutputVariables.size()
+               ? d->circuitOutputVariables.at(index).definition
+               : QString();
+}

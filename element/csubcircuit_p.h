@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+class CSubCircuit;
+class CSubCircuitElementNode;
+class ICircuit;
+class ICircuitElement;
+class ICircuitElementFactory;
+class ICircuitElementSymbol;
+class ICircuitNode;
+class IEditableProperties;
+class IElementDesc;
+
+// One editable property of a sub-circuit element: a terminal's connection
+// ("Nodes"), an exposed parameter, or a global variable's value.
+struct SubCircuitProperty
+{
+    QString name;
+    QString group;
+    QVariant value;
+    CSubCircuitElementNode *terminal = nullptr;
+    IEditableProperties *target = nullptr;
+    int targetIndex = -1;
+};
+
+struct SubCircuitGlobalVariable
+{
+    QString name;
+    bool typeFlag = false;
+    bool isString = false;
+    int valueIndex = -1; // into globalVariableProperties
+};
+
+struct SubCircuitOutputVariable
+{
+    QString name;
+    ICircuitElement *element = nullptr;
+    QString outVarName;
+};
+
+struct CircuitOutputVariableEntry
+{
+    QString name;
+    QString definition;
+};
+
+class CSubCircuitData
+{
+public:
+    explicit CSubCircuitData(CSubCircuit *owner) : owner(owner) {}
+
+    int flip = 0;
+    int rotation = 0;
+    IElementDesc *elementDesc = nullptr;
+    ICircuitElementFactory *elementFactory = nullptr; // stored only
+    QString caption;
+    ICircuitElementSymbol *symbolObject = nullptr;
+    ICircuit *circuit = nullptr;
+    QPixmap symbolPixmap;
+    QPixmap basePixmap;
+    QSizeF symbolSize = QSizeF(0, 0);
+    QList<CSubCircuitElementNode *> terminals; // owned
+    QList<SubCircuitProperty> properties;
+    QMap<int, int> parameterGroups;
+    QList<ICircuitElement *> elements; // owned, freed through a factory
+    QList<ICircuitNode *> nodes;       // QObject children
+    QList<SubCircuitOutputVariable> exposedOutputVariables;
+    QList<SubCircuitGlobalVariable> globalVariables;
+    QList<SubCircuitProperty> globalVariableProperties;
+    QList<CircuitOutputVariableEntry> circuitOutputVariables;
+    QAtomicInt connectionCount;
+    CSubCircuit *owner;
+
+    // Membership tests on large internal circuits stay O(1); elementObjects
+    // also tells whether an element is still alive when it is to be freed.
+    QHash<ICircuitElement *, QPointer<QObject>> elementObjects;
+    QSet<ICircuitNode *> nodeSet;
+    // The host factory that made the internal elements: it frees them too.
+    ICircuitElementFactory *internalFactory = nullptr;
+    QPointer<QObject> internalFactoryObject;
+};

@@ -1,0 +1,96 @@
+#include "csubcircuitbuilder.h"
+
+#include "csubcircuit.h"
+#include "csubcircuitelementnode.h"
+#include "elementcasts_p.h"
+
+#include "domaccess.h"
+#include "icircuitelementsymbol.h"
+#include "ielementdesc.h"
+#include "isubcircuitelementdesc.h"
+
+#include <QColor>
+
+namespace {
+
+ICircuitElementNode *internalTerminal(ICircuitElement *internal, const QString &originalName)
+{
+    const QStringList parts = originalName.split(QLatin1Char('_'));
+    ICircuitElementNode *node = internal->elementNode(parts.last());
+    // A terminal name may hold "_" itself: the first part is the element's
+    // name, the rest the terminal's.
+    if (!node && parts.size() > 2)
+        node = internal->elementNode(parts.mid(1).join(QLatin1Char('_')));
+    return node;
+}
+
+int terminalPropertyIndex(ICircuitElement *internal, ICircuitElementNode *node)
+{
+    IEditableProperties *props = ElementCasts::editableProperties(internal);
+    if (!props)
+        return -1;
+    const QString name = node->nodeName();
+    const int count = props->propertyCount();
+    for (int i = 0; i < count; ++i) {
+        if (props->propertyGroup(i) == QLatin1String("Nodes") && props->propertyName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFactory *factory, QObject *parent)
+{
+    if (!desc)
+        return nullptr;
+
+    void *symbolOut = nullptr;
+    auto *symbol = desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), &symbolOut)
+                       ? static_cast<ICircuitElementSymbol *>(symbolOut)
+                       : nullptr;
+
+    auto *element = new CSubCircuit(parent);
+    element->setSymbolPixmap(symbol ? symbol->symbolPixmap() : QPixmap());
+    element->loadFromDesc(desc);
+    element->setSymbolObject(symbol);
+    element->setElementFactory(factory);
+
+    void *self = nullptr;
+    void *subOut = nullptr;
+    if (!desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &self)
+        || !desc->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &subOut)) {
+        return element;
+    }
+    auto *subDesc = static_cast<ISubCircuitElementDesc *>(subOut);
+
+    const Dorn::DomAccess access(subDesc->subCircuitDocument());
+    for (QDomElement n = access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element(); !n.isNull();
+         n = n.nextSiblingElement(QStringLiteral("Node"))) {
+        auto *terminal = new CSubCircuitElementNode;
+        terminal->setName(n.attribute(QStringLiteral("ElementNodeName")));
+        terminal->setDescription(n.attribute(QStringLiteral("ElementNodeType")));
+        const QString colorName = n.attribute(QStringLiteral("Color"));
+        QColor color;
+        if (!colorName.isEmpty())
+            color.setNamedColor(colorName);
+        terminal->setColor(color);
+        const QPointF position(n.attribute(QStringLiteral("X")).toDouble(),
+                               n.attribute(QStringLiteral("Y")).toDouble());
+        terminal->setPosition(position);
+        terminal->setBasePosition(position);
+
+        ICircuitElement *internal =
+            element->elementByUniqueId(n.attribute(QStringLiteral("ElementID")).toInt(nullptr, 10));
+        terminal->setInternalElement(internal);
+        if (internal) {
+            ICircuitElementNode *node =
+                internalTerminal(internal, n.attribute(QStringLiteral("ElementNodeOriginalName")));
+            terminal->setInternalNode(node);
+            if (node)
+                terminal->setInternalPropertyIndex(terminalPropertyIndex(internal, node));
+        }
+        element->addElementNode(terminal);
+    }
+    return element;
+}

@@ -1,0 +1,75 @@
+#include "csubcircuithostservices.h"
+
+#include "icircuitelementfactory.h"
+#include "inameservice.h"
+#include "iqobjectloadsave.h"
+#include "ixmlutils.h"
+#include "objectiterator.h"
+
+#include <QPointer>
+
+namespace {
+
+// The services are host components' objects; QPointer notices when a host
+// is torn down, so a stale pointer is never handed out.
+struct ServiceCache
+{
+    QPointer<QObject> loadSave;
+    QPointer<QObject> xmlUtils;
+    QPointer<QObject> nameService;
+};
+
+ServiceCache &cache()
+{
+    static ServiceCache c;
+    return c;
+}
+
+template<typename T>
+T *cached(QPointer<QObject> &slot, const char *id)
+{
+    if (!slot)
+        slot = CSubCircuitHostServices::findObject(id);
+    return slot ? static_cast<T *>(slot->qt_metacast(id)) : nullptr;
+}
+
+} // namespace
+
+QObject *CSubCircuitHostServices::findObject(const char *interfaceId)
+{
+    Dorn::ObjectIterator it;
+    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
+        if (object->qt_metacast(interfaceId))
+            return object;
+    }
+    return nullptr;
+}
+
+ICircuitElementFactory *CSubCircuitHostServices::elementFactory()
+{
+    const char *id = "com.tarnwick.ICircuitElementFactory/1.0";
+    QObject *object = findObject(id);
+    return object ? static_cast<ICircuitElementFactory *>(object->qt_metacast(id)) : nullptr;
+}
+
+INameService *CSubCircuitHostServices::nameService()
+{
+    const char *id = "com.tarnwick.INameService/1.0";
+    QObject *object = findObject(id);
+    return object ? static_cast<INameService *>(object->qt_metacast(id)) : nullptr;
+}
+
+IQObjectLoadSave *CSubCircuitHostServices::cachedLoadSave()
+{
+    return cached<IQObjectLoadSave>(cache().loadSave, "com.tarnwick.IQObjectLoadSave/1.0");
+}
+
+IXmlUtils *CSubCircuitHostServices::cachedXmlUtils()
+{
+    return cached<IXmlUtils>(cache().xmlUtils, "com.tarnwick.IXmlUtils/1.0");
+}
+
+INameService *CSubCircuitHostServices::cachedNameService()
+{
+    return cached<INameService>(cache().nameService, "com.tarnwick.INameService/1.0");
+}

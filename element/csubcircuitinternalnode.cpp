@@ -1,0 +1,324 @@
+#include "csubcircuitinternalnode.h"
+
+#include "csubcircuithostservices.h"
+#include "elementcasts_p.h"
+
+#include "icircuit.h"
+#include "icircuitelementnode.h"
+#include "ielementdesc.h"
+#include "inameservice.h"
+
+#include <QComboBox>
+#include <QList>
+
+#include <algorithm>
+
+class CSubCircuitInternalNodePrivate
+{
+public:
+    ICircuit *circuit = nullptr;
+    QList<ICircuitElementNode *> elementNodes;
+    QString nodeType;
+    QString nodeName;
+    bool renaming = false; // blocks re-entry through the elements' nodeNameChanged
+    int bendDistance = 30;
+    bool assignPower = false;
+    ICircuitElement *powerElement = nullptr;
+    QObject *powerObject = nullptr; // watched for destruction
+};
+
+namespace {
+
+int terminalPropertyIndex(IEditableProperties *props, const QString &terminalName)
+{
+    if (!props)
+        return -1;
+    const int count = props->propertyCount();
+    for (int i = 0; i < count; ++i) {
+        if (props->propertyName(i) == terminalName)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+CSubCircuitInternalNode::CSubCircuitInternalNode(QObject *parent)
+    : QObject(parent), d(new CSubCircuitInternalNodePrivate)
+{
+}
+
+CSubCircuitInternalNode::~CSubCircuitInternalNode()
+{
+    delete d;
+}
+
+QObject *CSubCircuitInternalNode::containerObject()
+{
+    return this;
+}
+
+void CSubCircuitInternalNode::setCircuit(ICircuit *circuit)
+{
+    d->circuit = circuit;
+}
+
+void CSubCircuitInternalNode::connectElementNode(ICircuitElementNode *node)
+{
+    if (!node || d->elementNodes.contains(node))
+        return;
+
+    d->elementNodes.append(node);
+    ICircuitElement *element = node->element();
+    IEditableProperties *props = ElementCasts::editableProperties(element);
+
+    if (!d->assignPower && element && element->elementDesc()
+        && element->elementDesc()->elementName() == QLatin1String("assign_power")) {
+        d->assignPower = true;
+        emit propertyConfigurationChanged();
+    }
+
+    const int index = terminalPropertyIndex(props, node->nodeName());
+    if (d->elementNodes.count() == 1) {
+        if (index >= 0) {
+            d->nodeName = props->propertyValue(index).toString();
+            d->nodeType = node->nodeDescription();
+        }
+    } else if (index >= 0) {
+        if (INameService *names = CSubCircuitHostServices::cachedNameService())
+            names->releaseName(props->propertyValue(index).toString());
+        props->setPropertyValue(index, d->nodeName);
+    }
+
+    QObject *object = element ? element->containerObject() : nullptr;
+    if (object) {
+        const QMetaObject *meta = object->metaObject();
+        if (meta->indexOfMethod("connectionNotify(ICircuitNode*)") >= 0) {
+            QMetaObject::invokeMethod(object, "connectionNotify", Qt::DirectConnection,
+                                      Q_ARG(ICircuitNode *, this));
+        }
+    }
+
+    emit nodeChanged();
+    emit elementNodeAdded(node);
+
+    if (object && object->metaObject()->indexOfSignal("nodeNameChanged(ICircuitElementNode*,QString)") >= 0) {
+        connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*,QString)), this,
+                SLOT(on_nodeNameChanged(ICircuitElementNode*,QString)), Qt::UniqueConnection);
+    }
+}
+
+void CSubCircuitInternalNode::setBendDistance(int distance)
+{
+    d->bendDistance = distance;
+    emit nodeChanged();
+}
+
+void CSubCircuitInternalNode::forgetElement(ICircuitElement *element)
+{
+    if (!element)
+        return;
+    d->elementNodes.erase(std::remove_if(d->elementNodes.begin(), d->elementNodes.end(),
+                                         [element](ICircuitElementNode *node) {
+                                             return node->element() == element;
+                                         }),
+                          d->elementNodes.end());
+    if (QObject *object = element->containerObject())
+        disconnect(object, nullptr, this, nullptr);
+    if (element == d->powerElement) {
+        d->powerElement = nullptr;
+        d->powerObject = nullptr;
+    }
+}
+
+bool CSubCircuitInternalNode::isConnecting() const
+{
+    return d->circuit && d->elementNodes.count() >= 2;
+}
+
+ICircuit *CSubCircuitInternalNode::circuit() const
+{
+    return d->circuit;
+}
+
+int CSubCircuitInternalNode::elementNodeCount() const
+{
+    return d->elementNodes.count();
+}
+
+ICircuitElementNode *CSubCircuitInternalNode::elementNode(int index) const
+{
+    return d->elementNodes.value(index, nullptr);
+}
+
+void CSubCircuitInternalNode::writeTerminalName(ICircuitElementNode *node, const QString &name)
+{
+    IEditableProperties *props = ElementCasts::editableProperties(node->element());
+    const int index = terminalPropertyIndex(props, node->nodeName());
+    if (index >= 0)
+        props->setPropertyValue(index, name);
+}
+
+void CSubCircuitInternalNode::setNodeName(const QString &name)
+{
+    if (name == d->nodeName)
+        return;
+    d->renaming = true;
+    for (ICircuitElementNode *node : std::as_const(d->elementNodes))
+        writeTerminalName(node, name);
+    d->nodeName = name;
+    emit nodeChanged();
+    d->renaming = false;
+}
+
+QString CSubCircuitInternalNode::nodeName() const
+{
+    return d->nodeName;
+}
+
+int CSubCircuitInternalNode::bendDistance() const
+{
+    return d->bendDistance;
+}
+
+QString CSubCircuitInternalNode::nodeType() const
+{
+    return d->nodeType;
+}
+
+void CSubCircuitInternalNode::on_nodeNameChanged(ICircuitElementNode *node, const QString &nodeName)
+{
+    if (d->renaming || !d->elementNodes.contains(node))
+        return;
+    d->renaming = true;
+    for (ICircuitElementNode *other : std::as_const(d->elementNodes)) {
+        if (other != node)
+            writeTerminalName(other, nodeName);
+    }
+    d->nodeName = nodeName;
+    emit nodeChanged();
+    d->renaming = false;
+}
+
+void CSubCircuitInternalNode::on_eelement_destroyed(QObject *obj)
+{
+    if (obj && obj == d->powerObject) {
+        d->powerObject = nullptr;
+        d->powerElement = nullptr;
+    }
+}
+
+int CSubCircuitInternalNode::propertyCount() const
+{
+    return d->assignPower ? 1 : 0;
+}
+
+QString CSubCircuitInternalNode::propertyName(int) const
+{
+    return d->assignPower ? QStringLiteral("ECE_Element") : QString();
+}
+
+QString CSubCircuitInternalNode::propertyGroup(int) const
+{
+    return d->assignPower ? QStringLiteral("Assign Power") : QString();
+}
+
+QVariant CSubCircuitInternalNode::propertyValue(int) const
+{
+    if (!d->assignPower)
+        return QVariant();
+    return QVariant::fromValue<ICircuitElement *>(d->powerElement);
+}
+
+void CSubCircuitInternalNode::setPropertyValue(int, const QVariant &value)
+{
+    if (!d->assignPower)
+        return;
+    ICircuitElement *element = value.canConvert<ICircuitElement *>() ? value.value<ICircuitElement *>() : nullptr;
+    if (element == d->powerElement)
+        return;
+    if (d->powerObject)
+        disconnect(d->powerObject, nullptr, this, nullptr);
+    d->powerElement = element;
+    d->powerObject = element ? element->containerObject() : nullptr;
+    if (d->powerObject)
+        connect(d->powerObject, &QObject::destroyed, this, &CSubCircuitInternalNode::on_eelement_destroyed);
+}
+
+bool CSubCircuitInternalNode::hasEditor(int) const
+{
+    return d->assignPower;
+}
+
+QWidget *CSubCircuitInternalNode::createEditor(int)
+{
+    if (!d->assignPower)
+        return nullptr;
+    auto *combo = new QComboBox;
+    if (d->circuit) {
+        const int count = d->circuit->elementCount();
+        for (int i = 0; i < count; ++i) {
+            ICircuitElement *element = d->circuit->element(i);
+            if (element && element->elementDesc() && element->elementDesc()->elementKind() == 0)
+                combo->addItem(element->elementName(), QVariant::fromValue<ICircuitElement *>(element));
+        }
+    }
+    return combo;
+}
+
+void CSubCircuitInternalNode::setEditorValue(int, QWidget *editor, const QVariant &value)
+{
+    if (!d->assignPower)
+        return;
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo)
+        return;
+    ICircuitElement *wanted = value.value<ICircuitElement *>();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i, Qt::UserRole).value<ICircuitElement *>() == wanted) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+QVariant CSubCircuitInternalNode::editorValue(int, QWidget *editor) const
+{
+    if (!d->assignPower)
+        return QVariant();
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo || combo->currentIndex() < 0)
+        return QVariant();
+    return combo->itemData(combo->currentIndex(), Qt::UserRole);
+}
+
+bool CSubCircuitInternalNode::connectEditor(int, QWidget *editor, QObject *receiver, const char *member)
+{
+    if (!d->assignPower)
+        return false;
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo || !receiver || !member)
+        return false;
+    // The receiver's slot comes as signature text from the property editor.
+    return connect(combo, SIGNAL(currentIndexChanged(int)), receiver, member);
+}
+
+QString CSubCircuitInternalNode::propertyValueString(int) const
+{
+    if (!d->assignPower || !d->powerElement)
+        return QString();
+    return d->powerElement->elementName();
+}
+
+QVariant CSubCircuitInternalNode::propertyValueFromString(int, const QString &text) const
+{
+    if (!d->assignPower || !d->circuit)
+        return QVariant();
+    const int count = d->circuit->elementCount();
+    for (int i = 0; i < count; ++i) {
+        ICircuitElement *element = d->circuit->element(i);
+        if (element && element->elementName() == text)
+            return QVariant::fromValue<ICircuitElement *>(element);
+    }
+    return QVariant();
+}

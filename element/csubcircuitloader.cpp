@@ -1,0 +1,239 @@
+#include "csubcircuitloader.h"
+
+#include "csubcircuit.h"
+#include "csubcircuit_p.h"
+#include "csubcircuithostservices.h"
+#include "csubcircuitinternalnode.h"
+#include "elementcasts_p.h"
+
+#include "domaccess.h"
+#include "icircuitelementfactory.h"
+#include "ielementdesc.h"
+#include "iqobjectloadsave.h"
+#include "isubcircuitelementdesc.h"
+#include "ixmlutils.h"
+
+#include <QHash>
+
+namespace {
+
+// Shared by every sub-circuit element of the process, whatever its type.
+int g_captionCounter = 0;
+
+int wholeNumber(const QDomElement &e, const QString &attribute)
+{
+    return e.attribute(attribute).toInt(nullptr, 10);
+}
+
+ISubCircuitElementDesc *subCircuitDesc(IElementDesc *desc)
+{
+    void *self = nullptr;
+    void *iface = nullptr;
+    if (!desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &self))
+        return nullptr;
+    if (!desc->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &iface))
+        return nullptr;
+    return static_cast<ISubCircuitElementDesc *>(iface);
+}
+
+} // namespace
+
+CSubCircuitLoader::CSubCircuitLoader(CSubCircuit *element)
+    : m_element(element), d(element->d)
+{
+}
+
+void CSubCircuitLoader::load(IElementDesc *desc)
+{
+    d->elementDesc = desc;
+    if (!desc)
+        return;
+
+    d->caption = QStringLiteral("%1$%2").arg(desc->elementName(), QString::number(g_captionCounter++));
+    d->caption.replace(QLatin1Char('.'), QLatin1Char('_'));
+
+    ISubCircuitElementDesc *subDesc = subCircuitDesc(desc);
+    if (!subDesc)
+        return;
+
+    m_loadSave = CSubCircuitHostServices::cachedLoadSave();
+    m_xmlUtils = CSubCircuitHostServices::cachedXmlUtils();
+    CSubCircuitHostServices::cachedNameService();
+    m_factory = CSubCircuitHostServices::elementFactory();
+    d->internalFactory = m_factory;
+    d->internalFactoryObject = m_factory ? m_factory->containerObject() : nullptr;
+
+    const Dorn::DomAccess access(subDesc->subCircuitDocument());
+
+    const QList<QDomElement> elements = access.query(QStringLiteral("CircuitInfo.Elements.Element")).elements();
+    for (const QDomElement &e : elements)
+        loadElement(e);
+
+    const QList<QDomElement> nodes = access.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements();
+    for (const QDomElement &n : nodes)
+        loadNode(n);
+
+    const QList<ICircuitElement *> loaded = d->elements;
+    for (ICircuitElement *element : loaded) {
+        QObject *object = element->containerObject();
+        if (object && object->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
+            QMetaObject::invokeMethod(object, "resolveControlNodesAndBranches", Qt::DirectConnection);
+    }
+
+    const QList<QDomElement> globals =
+        access.query(QStringLiteral("CircuitInfo.GlobalVariables.GlobalVariable")).elements();
+    for (const QDomElement &g : globals) {
+        m_element->addGlobalVariable(g.attribute(QStringLiteral("Name")),
+                                     QVariant(g.attribute(QStringLiteral("Value"))),
+                                     wholeNumber(g, QStringLiteral("Type")) != 0);
+    }
+
+    const QList<QDomElement> outputs =
+        access.query(QStringLiteral("SubCircuitInfo.OutputVariables.OutputVariable")).elements();
+    for (const QDomElement &o : outputs)
+        loadOutputVariable(o);
+
+    d->parameterGroups.clear();
+    const QList<QDomElement> parameters =
+        access.query(QStringLiteral("SubCircuitInfo.Parameters.Parameter")).elements();
+    for (const QDomElement &p : parameters) {
+        if (wholeNumber(p, QStringLiteral("Group")) > 0)
+            loadParameter(p);
+    }
+    for (const QDomElement &p : parameters) {
+        if (wholeNumber(p, QStringLiteral("Group")) == 0)
+            loadParameter(p);
+    }
+
+    m_element->makeNodeNamesUnique();
+}
+
+void CSubCircuitLoader::loadElement(const QDomElement &e)
+{
+    if (e.isNull())
+        return;
+    const QString type = e.attribute(QStringLiteral("ElementType"));
+    if (type.isEmpty() || !m_factory)
+        return;
+    ICircuitElement *element = m_factory->createElement(type);
+    if (!element)
+        return;
+    QObject *object = element->containerObject();
+    IEditableProperties *props = ElementCasts::editableProperties(element);
+
+    // The node names saved with the element belong to the circuit it was
+    // saved from; the terminals go back to the names they were created with.
+    QHash<QString, QString> terminalValues;
+    if (props) {
+        const int count = props->propertyCount();
+        for (int i = 0; i < count; ++i) {
+            if (props->propertyGroup(i) != QLatin1String("Nodes"))
+                continue;
+            const QVariant value = props->propertyValue(i);
+            if (value.isValid())
+                terminalValues.insert(props->propertyName(i), value.toString());
+        }
+    }
+
+    if (ICircuitElementEx *ex = ElementCasts::elementEx(element))
+        ex->setCircuit(m_element);
+    if (object)
+        object->setProperty("_UniqueId_", QVariant(wholeNumber(e, QStringLiteral("ID"))));
+    if (e.hasAttribute(QStringLiteral("ModelName")))
+        element->setAssignedModel(e.attribute(QStringLiteral("ModelName")));
+    if (m_loadSave && object)
+        m_loadSave->loadObject(object, e.ownerDocument(), e);
+    if (object)
+        object->setProperty("__OriginalElementCaption__", QVariant(element->caption()));
+
+    if (props && !terminalValues.isEmpty()) {
+        const int count = props->propertyCount();
+        for (int i = 0; i < count; ++i) {
+            const auto it = terminalValues.constFind(props->propertyName(i));
+            if (it != terminalValues.constEnd())
+                props->setPropertyValue(i, QVariant(it.value()));
+        }
+    }
+
+    m_element->addElement(element);
+}
+
+void CSubCircuitLoader::loadNode(const QDomElement &n)
+{
+    if (!m_xmlUtils)
+        return;
+    const QList<QDomElement> refs = m_xmlUtils->childElements(n, QStringLiteral("ElementNode"));
+    if (refs.size() < 2)
+        return;
+
+    auto resolve = [this](const QDomElement &ref) -> ICircuitElementNode * {
+        ICircuitElement *element = m_element->elementByUniqueId(wholeNumber(ref, QStringLiteral("ElementID")));
+        return element ? element->elementNode(ref.attribute(QStringLiteral("ElementNodeName"))) : nullptr;
+    };
+
+    ICircuitElementNode *first = resolve(refs.at(0));
+    ICircuitElementNode *second = resolve(refs.at(1));
+    if (!first || !second)
+        return;
+
+    auto *node = new CSubCircuitInternalNode(m_element);
+    node->setCircuit(m_element);
+    node->connectElementNode(first);
+    node->connectElementNode(second);
+    for (int i = 2; i < refs.size(); ++i) {
+        ICircuitElementNode *terminal = resolve(refs.at(i));
+        // The node keeps what it joined so far but stays out of the circuit;
+        // it is freed with the element.
+        if (!terminal)
+            return;
+        node->connectElementNode(terminal);
+    }
+
+    if (m_loadSave)
+        m_loadSave->loadObject(node, n.ownerDocument(), n);
+    m_element->addNode(node);
+    node->setNodeName(n.attribute(QStringLiteral("Name")));
+}
+
+void CSubCircuitLoader::loadOutputVariable(const QDomElement &o)
+{
+    SubCircuitOutputVariable variable;
+    variable.name = o.attribute(QStringLiteral("Name"));
+    variable.element = m_element->elementByUniqueId(wholeNumber(o, QStringLiteral("ElementID")));
+    variable.outVarName = o.attribute(QStringLiteral("OutVarName"));
+    d->exposedOutputVariables.append(variable);
+}
+
+void CSubCircuitLoader::loadParameter(const QDomElement &p)
+{
+    const int elementId = wholeNumber(p, QStringLiteral("ElementID"));
+    const QString elementParameter = p.attribute(QStringLiteral("ElementParameter"));
+    const QString type = p.attribute(QStringLiteral("ParameterType"));
+    const int group = wholeNumber(p, QStringLiteral("Group"));
+
+    SubCircuitProperty record;
+    record.name = p.attribute(QStringLiteral("Name"));
+    record.group = type;
+    record.value = QVariant(p.attribute(QStringLiteral("ParameterValue")));
+    record.targetIndex = -1;
+
+    if (group > 0) {
+        auto it = d->parameterGroups.find(group);
+        if (it == d->parameterGroups.end())
+            it = d->parameterGroups.insert(group, d->parameterGroups.size() + 1);
+        record.group = QStringLiteral("%1 - Group %2").arg(type, QString::number(it.value()));
+    }
+
+    ICircuitElement *element = m_element->elementByUniqueId(elementId);
+    record.target = ElementCasts::editableProperties(element);
+    if (record.target) {
+        const int count = record.target->propertyCount();
+        for (int i = 0; i < count; ++i) {
+            if (record.target->propertyGroup(i) == type && record.target->propertyName(i) == elementParameter) {
+                record.targetIndex = i;
+                break;
+            }
+        }
+    }
+    d->properties.append(record);
+}
