@@ -1,0 +1,38 @@
+#pragma once
+
+#include "czoomablegraphicsview.h"
+#include "subcircuit_export.h"
+
+class CCircuitPreviewPrivate;
+class ICircuitEditor;
+class ICircuitElementNode;
+class ICircuitNode;
+
+// Shows the host editor's live circuit scene read-only: a press on a terminal
+// or node names it, a drag carries it to the symbol, a double click opens
+// the property editor on an element or node.
+class SUBCIRCUIT_EXPORT CCircuitPreview final : public CZoomableGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit CCircuitPreview(QWidget *parent = nullptr);
+    ~CCircuitPreview() override;
+
+    void setCircuitEditor(ICircuitEditor *editor);
+    QSize sizeHint() const override;
+
+signals:
+    void nodePressed(ICircuitElementNode *elementNode);
+    void nodePressed(ICircuitNode *node);
+    void circuitPressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    CCircuitPreviewPrivate *const d;
+};
