@@ -1,0 +1,132 @@
+#include <domaccess.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Dorn::DomAccess;
+
+namespace {
+
+QStringList ids(const Dorn::DomElement &result)
+{
+    QStringList list;
+    for (const QDomElement &e : result.elements())
+        list << e.attribute(QStringLiteral("id"));
+    return list;
+}
+
+} // namespace
+
+class tst_DomAccess final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void query_data();
+    void query();
+    void unreadableFile_data();
+    void unreadableFile();
+    void manyMatches();
+};
+
+void tst_DomAccess::query_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList nodes = {"n1", "n2", "n3"};
+    QTest::newRow("from the root's children") << "SubCircuitInfo.Nodes.Node" << nodes;
+    QTest::newRow("led by the root's name") << "SubCircuit.SubCircuitInfo.Nodes.Node" << nodes;
+    QTest::newRow("project file") << "CircuitInfo.VelmarProjectFile" << QStringList{"p"};
+    QTest::newRow("project file, root-led") << "SubCircuit.CircuitInfo.VelmarProjectFile" << QStringList{"p"};
+    QTest::newRow("the root itself") << "SubCircuit" << QStringList{"root"};
+    QTest::newRow("two elements") << "CircuitInfo.Elements.Element" << QStringList{"e0", "e1"};
+    QTest::newRow("matches under several parents, in document order")
+        << "Groups.Group.Item" << QStringList{"i1", "i2", "i3", "i4"};
+    QTest::newRow("present but empty") << "SubCircuitInfo.Parameters.Parameter" << QStringList();
+    QTest::newRow("middle step missing") << "SubCircuitInfo.Missing.Node" << QStringList();
+    QTest::newRow("first step missing") << "Missing" << QStringList();
+    QTest::newRow("not a child of the root") << "Nodes.Node" << QStringList();
+    QTest::newRow("tags are case-sensitive") << "subcircuitinfo.Nodes.Node" << QStringList();
+    QTest::newRow("empty path") << "" << QStringList();
+    QTest::newRow("empty step") << "SubCircuitInfo..Node" << QStringList();
+    QTest::newRow("trailing dot") << "SubCircuitInfo.Nodes." << QStringList();
+    QTest::newRow("leading dot") << ".SubCircuitInfo.Nodes.Node" << QStringList();
+}
+
+void tst_DomAccess::query()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+    const QString file = QFINDTESTDATA("data/subcircuit.xml");
+    QVERIFY(!file.isEmpty());
+
+    const DomAccess fromFile(file);
+    QVERIFY(fromFile.isValid());
+    const DomAccess fromDocument(fromFile.document());
+    for (const DomAccess *access : {&fromFile, &fromDocument}) {
+        const Dorn::DomElement result = access->query(path);
+        QCOMPARE(ids(result), expected);
+        QCOMPARE(result.count(), expected.size());
+        QCOMPARE(result.element().isNull(), expected.isEmpty());
+        if (!expected.isEmpty())
+            QCOMPARE(result.element().attribute(QStringLiteral("id")), expected.first());
+    }
+}
+
+void tst_DomAccess::unreadableFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
+
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("plain text") << QByteArray("SubCircuitInfo Nodes Node");
+    QTest::newRow("unclosed element") << QByteArray("<SubCircuit><SubCircuitInfo><Nodes><Node/></Nodes>");
+    QTest::newRow("mismatched tags") << QByteArray("<SubCircuit><SubCircuitInfo></Nodes></SubCircuit>");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe<\x01>", 6);
+}
+
+void tst_DomAccess::unreadableFile()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("broken.subckt"));
+    if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    const DomAccess access(path);
+    QVERIFY(!access.isValid());
+    QVERIFY(access.document().documentElement().isNull());
+    QCOMPARE(access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).count(), 0);
+    QCOMPARE(access.query(QStringLiteral("SubCircuit")).count(), 0);
+    QVERIFY(access.query(QStringLiteral("SubCircuitInfo")).element().isNull());
+}
+
+void tst_DomAccess::manyMatches()
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("SubCircuit"));
+    document.appendChild(root);
+    QDomElement info = document.createElement(QStringLiteral("SubCircuitInfo"));
+    root.appendChild(info);
+    QDomElement nodes = document.createElement(QStringLiteral("Nodes"));
+    info.appendChild(nodes);
+    const int total = 10000;
+    for (int i = 0; i < total; ++i) {
+        QDomElement node = document.createElement(i % 2 ? QStringLiteral("Node") : QStringLiteral("Other"));
+        node.setAttribute(QStringLiteral("id"), i);
+        nodes.appendChild(node);
+    }
+
+    const QList<QDomElement> found = DomAccess(document).query(QStringLiteral("SubCircuitInfo.Nodes.Node")).elements();
+    QCOMPARE(found.size(), total / 2);
+    for (int i = 0; i < found.size(); ++i)
+        QCOMPARE(found.at(i).attribute(QStringLiteral("id")).toInt(), 2 * i + 1);
+}
+
+QTEST_MAIN(tst_DomAccess)
+#include "tst_domaccess.moc"
