@@ -1,0 +1,777 @@
+#include "hostcircuit.h"
+
+#include "hostelementfactory.h"
+#include "hostnode.h"
+#include "hostoutputvariable.h"
+
+#include <icircuitelement.h>
+#include <icircuitelementex.h>
+#include <icircuitelementnode.h>
+#include <icircuitowner.h>
+#include <ieditableproperties.h>
+#include <ielementdesc.h>
+#include <inameservice.h>
+
+#include <QHash>
+#include <QMetaMethod>
+
+namespace {
+
+const QString nodesGroup = QStringLiteral("Nodes");
+const char nodeNameChangedSignature[] = "nodeNameChanged(ICircuitElementNode*,QString)";
+
+struct GlobalVariable
+{
+    QString name;
+    QVariant value;
+    bool flagged = false;
+    bool isString = false;
+};
+
+// What a circuit holds; the project sets whole contents aside.
+struct Contents
+{
+    QList<ICircuitElement *> elements;
+    QList<ICircuitNode *> nodes;
+    QHash<QObject *, ICircuitElement *> elementOf; // container object -> element
+    QHash<QObject *, QString> captionOf; // the caption registered for it
+    QHash<ICircuitElementNode *, HostNode *> nodeOf;
+    QHash<ICircuitElementNode *, QObject *> terminalOwner; // terminal -> element object
+    QList<GlobalVariable> globals;
+    QList<HostOutputVariable *> outputs; // owned
+};
+
+IEditableProperties *propertiesOf(ICircuitElement *element)
+{
+    QObject *object = element ? element->containerObject() : nullptr;
+    return object ? static_cast<IEditableProperties *>(
+               object->qt_metacast("com.tarnwick.IEditableProperties/1.0"))
+                  : nullptr;
+}
+
+int nodesPropertyIndex(IEditableProperties *props, const QString &terminalName)
+{
+    if (!props)
+        return -1;
+    for (int i = 0; i < props->propertyCount(); ++i) {
+        if (props->propertyGroup(i) == nodesGroup && props->propertyName(i) == terminalName)
+            return i;
+    }
+    return -1;
+}
+
+QList<ICircuitElementNode *> terminalsOf(ICircuitElement *element)
+{
+    QList<ICircuitElementNode *> terminals;
+    for (const QString &name : element->elementNodeNames()) {
+        if (ICircuitElementNode *t = element->elementNode(name))
+            terminals.append(t);
+    }
+    return terminals;
+}
+
+// Elements that want to know about their connections have these slots.
+void notify(ICircuitElementNode *terminal, const char *method, const char *signature, ICircuitNode *node)
+{
+    ICircuitElement *element = terminal ? terminal->element() : nullptr;
+    QObject *object = element ? element->containerObject() : nullptr;
+    if (object && object->metaObject()->indexOfMethod(signature) >= 0)
+        QMetaObject::invokeMethod(object, method, Qt::DirectConnection, Q_ARG(ICircuitNode *, node));
+}
+
+} // namespace
+
+class HostCircuitPrivate
+{
+public:
+    explicit HostCircuitPrivate(HostCircuit *q)
+        : q(q)
+    {
+    }
+
+    HostCircuit *q;
+    HostElementFactory *factory = nullptr;
+    INameService *names = nullptr;
+    ICircuitOwner *owner = nullptr;
+    Contents *current = new Contents;
+    QList<Contents *> setAside; // oldest first
+    int writing = 0; // > 0 while the circuit writes a "Nodes" property itself
+
+    bool ownsNode(ICircuitNode *node) const
+    {
+        auto *hostNode = qobject_cast<HostNode *>(node ? node->containerObject() : nullptr);
+        return hostNode && hostNode->circuit() == q;
+    }
+    HostNode *findOwnNode(const QString &name) const
+    {
+        for (ICircuitNode *n : std::as_const(current->nodes)) {
+            if (n->nodeName() == name && ownsNode(n))
+                return static_cast<HostNode *>(n->containerObject());
+        }
+        return nullptr;
+    }
+    bool holdsTerminal(ICircuitElementNode *t) const
+    {
+        return t && current->terminalOwner.contains(t);
+    }
+
+    HostNode *newNode(const QString &name);
+    void dropNode(HostNode *node);
+    void writeTerminalName(ICircuitElementNode *t, const QString &name);
+    void attach(ICircuitElementNode *t, HostNode *node, bool writeName = true);
+    void detach(ICircuitElementNode *t, bool clearName);
+    void merge(HostNode *from, HostNode *into);
+    void forgetObject(QObject *object);
+    void removeOutputsOf(ICircuitElement *element);
+    void emitAll(Contents *contents, bool added);
+};
+
+HostNode *HostCircuitPrivate::newNode(const QString &name)
+{
+    auto *node = new HostNode(q, name);
+    if (names)
+        names->registerName(name);
+    current->nodes.append(node);
+    emit q->nodeAdded(node);
+    return node;
+}
+
+// The node is empty or its terminals have gone: it leaves and is deleted.
+void HostCircuitPrivate::dropNode(HostNode *node)
+{
+    current->nodes.removeAll(node);
+    if (names)
+        names->releaseName(node->nodeName());
+    emit q->nodeRemoved(node);
+    delete node;
+}
+
+void HostCircuitPrivate::writeTerminalName(ICircuitElementNode *t, const QString &name)
+{
+    IEditableProperties *props = propertiesOf(t->element());
+    const int index = nodesPropertyIndex(props, t->nodeName());
+    if (index < 0 || props->propertyValue(index).toString() == name)
+        return;
+    ++writing;
+    props->setPropertyValue(index, name);
+    --writing;
+}
+
+void HostCircuitPrivate::attach(ICircuitElementNode *t, HostNode *node, bool writeName)
+{
+    HostNode *old = current->nodeOf.value(t);
+    if (old == node)
+        return;
+    if (old)
+        detach(t, false);
+    node->attach(t);
+    current->nodeOf.insert(t, node);
+    if (writeName)
+        writeTerminalName(t, node->nodeName());
+    notify(t, "connectionNotify", "connectionNotify(ICircuitNode*)", node);
+    emit node->elementNodeAdded(t);
+    emit node->nodeChanged();
+}
+
+void HostCircuitPrivate::detach(ICircuitElementNode *t, bool clearName)
+{
+    HostNode *node = current->nodeOf.take(t);
+    if (!node)
+        return;
+    node->detach(t);
+    if (clearName)
+        writeTerminalName(t, QString());
+    notify(t, "disconnectionNotify", "disconnectionNotify(ICircuitNode*)", node);
+    emit node->elementNodeRemoved(t);
+    emit node->nodeChanged();
+    if (node->elementNodeCount() == 0)
+        dropNode(node);
+}
+
+void HostCircuitPrivate::merge(HostNode *from, HostNode *into)
+{
+    if (from == into)
+        return;
+    const QList<ICircuitElementNode *> moving = from->elementNodes();
+    if (moving.isEmpty()) {
+        dropNode(from);
+        return;
+    }
+    // The last move empties from, which then drops it.
+    for (ICircuitElementNode *t : moving)
+        attach(t, into);
+}
+
+// An element object was deleted behind the circuit's back (for instance with
+// its QObject parent): forget it without touching it.
+void HostCircuitPrivate::forgetObject(QObject *object)
+{
+    QList<Contents *> all = setAside;
+    all.append(current);
+    for (Contents *c : std::as_const(all)) {
+        ICircuitElement *element = c->elementOf.take(object);
+        if (!element)
+            continue;
+        c->elements.removeAll(element);
+        if (names)
+            names->releaseName(c->captionOf.value(object));
+        c->captionOf.remove(object);
+        for (auto it = c->terminalOwner.begin(); it != c->terminalOwner.end();) {
+            if (it.value() != object) {
+                ++it;
+                continue;
+            }
+            ICircuitElementNode *t = it.key();
+            if (HostNode *node = c->nodeOf.take(t)) {
+                node->detach(t);
+                if (node->elementNodeCount() == 0 && c == current) {
+                    dropNode(node);
+                } else if (node->elementNodeCount() == 0) {
+                    c->nodes.removeAll(node);
+                    if (names)
+                        names->releaseName(node->nodeName());
+                    delete node;
+                }
+            }
+            it = c->terminalOwner.erase(it);
+        }
+        for (int i = c->outputs.size() - 1; i >= 0; --i) {
+            HostOutputVariable *var = c->outputs.at(i);
+            if (var->element() == element) {
+                c->outputs.removeAt(i);
+                if (c == current)
+                    emit q->outputVariableRemoved(var);
+                delete var;
+            }
+        }
+        if (c == current)
+            emit q->elementRemoved(element);
+    }
+}
+
+void HostCircuitPrivate::removeOutputsOf(ICircuitElement *element)
+{
+    for (int i = current->outputs.size() - 1; i >= 0; --i) {
+        HostOutputVariable *var = current->outputs.at(i);
+        if (var->element() == element) {
+            current->outputs.removeAt(i);
+            emit q->outputVariableRemoved(var);
+            delete var;
+        }
+    }
+}
+
+void HostCircuitPrivate::emitAll(Contents *contents, bool added)
+{
+    for (ICircuitElement *e : std::as_const(contents->elements))
+        added ? emit q->elementAdded(e) : emit q->elementRemoved(e);
+    for (ICircuitNode *n : std::as_const(contents->nodes))
+        added ? emit q->nodeAdded(n) : emit q->nodeRemoved(n);
+    for (const GlobalVariable &g : std::as_const(contents->globals))
+        added ? emit q->globalVariableAdded(g.name) : emit q->globalVariableRemoved(g.name);
+    for (HostOutputVariable *v : std::as_const(contents->outputs))
+        added ? emit q->outputVariableAdded(v) : emit q->outputVariableRemoved(v);
+}
+
+HostCircuit::HostCircuit(HostElementFactory *factory, INameService *names, QObject *parent)
+    : QObject(parent)
+    , d(new HostCircuitPrivate(this))
+{
+    d->factory = factory;
+    d->names = names;
+}
+
+HostCircuit::~HostCircuit()
+{
+    clear();
+    while (bringBack()) {
+    }
+    clear();
+    delete d->current;
+    delete d;
+}
+
+void HostCircuit::setCircuitOwner(ICircuitOwner *owner)
+{
+    d->owner = owner;
+}
+
+ICircuitOwner *HostCircuit::circuitOwner() const
+{
+    return d->owner;
+}
+
+void HostCircuit::addElement(ICircuitElement *element)
+{
+    if (!element || d->current->elements.contains(element))
+        return;
+    QObject *object = element->containerObject();
+    if (!object)
+        return;
+
+    QString base = QStringLiteral("element");
+    if (IElementDesc *desc = element->elementDesc())
+        base = desc->elementTypeName();
+    base.replace(QLatin1Char('.'), QLatin1Char('_'));
+    base += QLatin1Char('$');
+    QString caption = element->caption();
+    if (d->names) {
+        caption = d->names->uniqueName(base);
+        d->names->registerName(caption);
+    }
+    element->setCaption(caption);
+
+    d->current->elements.append(element);
+    d->current->elementOf.insert(object, element);
+    d->current->captionOf.insert(object, caption);
+    for (ICircuitElementNode *t : terminalsOf(element))
+        d->current->terminalOwner.insert(t, object);
+
+    if (auto *ex = static_cast<ICircuitElementEx *>(object->qt_metacast("com.tarnwick.ICircuitElementEx/1.0")))
+        ex->setCircuit(this);
+    if (object->metaObject()->indexOfSignal(nodeNameChangedSignature) >= 0) {
+        connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*,QString)), this,
+                SLOT(onNodeNameChanged(ICircuitElementNode*,QString)));
+    }
+    connect(object, &QObject::destroyed, this, [this](QObject *gone) { d->forgetObject(gone); });
+
+    emit elementAdded(element);
+    if (d->owner)
+        d->owner->elementAdded(element);
+}
+
+void HostCircuit::removeElement(ICircuitElement *element)
+{
+    if (!element || !d->current->elements.contains(element))
+        return;
+    if (d->owner)
+        d->owner->elementAboutToBeRemoved(element);
+    if (!d->current->elements.contains(element))
+        return; // the owner took it out itself
+
+    QObject *object = element->containerObject();
+    for (auto it = d->current->terminalOwner.begin(); it != d->current->terminalOwner.end();) {
+        if (it.value() == object) {
+            d->detach(it.key(), false);
+            it = d->current->terminalOwner.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    d->removeOutputsOf(element);
+    d->current->elements.removeAll(element);
+    d->current->elementOf.remove(object);
+    if (d->names)
+        d->names->releaseName(d->current->captionOf.value(object));
+    d->current->captionOf.remove(object);
+    disconnect(object, nullptr, this, nullptr);
+    if (auto *ex = static_cast<ICircuitElementEx *>(object->qt_metacast("com.tarnwick.ICircuitElementEx/1.0")))
+        ex->setCircuit(nullptr);
+    emit elementRemoved(element);
+
+    if (d->factory)
+        d->factory->destroyElement(element);
+    else
+        delete object;
+}
+
+int HostCircuit::elementCount() const
+{
+    return d->current->elements.size();
+}
+
+ICircuitElement *HostCircuit::element(int index) const
+{
+    return index >= 0 && index < d->current->elements.size() ? d->current->elements.at(index) : nullptr;
+}
+
+void HostCircuit::addNode(ICircuitNode *node)
+{
+    if (!node || d->current->nodes.contains(node))
+        return;
+    d->current->nodes.append(node);
+    emit nodeAdded(node);
+}
+
+void HostCircuit::removeNode(ICircuitNode *node)
+{
+    if (!node || !d->current->nodes.contains(node))
+        return;
+    if (!d->ownsNode(node)) {
+        d->current->nodes.removeAll(node);
+        emit nodeRemoved(node);
+        return;
+    }
+    auto *hostNode = static_cast<HostNode *>(node->containerObject());
+    const QList<ICircuitElementNode *> terminals = hostNode->elementNodes();
+    if (terminals.isEmpty()) {
+        d->dropNode(hostNode);
+        return;
+    }
+    // Letting go of the last terminal drops and deletes the node.
+    for (ICircuitElementNode *t : terminals)
+        d->detach(t, true);
+}
+
+int HostCircuit::nodeCount() const
+{
+    return d->current->nodes.size();
+}
+
+ICircuitNode *HostCircuit::node(int index) const
+{
+    return index >= 0 && index < d->current->nodes.size() ? d->current->nodes.at(index) : nullptr;
+}
+
+QList<ICircuitNode *> HostCircuit::findNodes(const QString &name)
+{
+    QList<ICircuitNode *> found;
+    if (name.isEmpty())
+        return found;
+    for (ICircuitNode *n : std::as_const(d->current->nodes)) {
+        if (n->nodeName() == name)
+            found.append(n);
+    }
+    return found;
+}
+
+void HostCircuit::clear()
+{
+    while (!d->current->elements.isEmpty()) {
+        const int before = d->current->elements.size();
+        removeElement(d->current->elements.constFirst());
+        if (d->current->elements.size() >= before) // an owner that refuses cannot stall the loop
+            d->current->elements.removeFirst();
+    }
+    while (!d->current->nodes.isEmpty())
+        removeNode(d->current->nodes.constFirst());
+    while (!d->current->globals.isEmpty())
+        removeGlobalVariable(d->current->globals.constFirst().name);
+    while (!d->current->outputs.isEmpty()) {
+        HostOutputVariable *var = d->current->outputs.takeFirst();
+        emit outputVariableRemoved(var);
+        delete var;
+    }
+}
+
+void HostCircuit::addGlobalVariable(const QString &name, const QVariant &value, bool typeFlag)
+{
+    if (name.isEmpty())
+        return;
+    for (GlobalVariable &g : d->current->globals) {
+        if (g.name == name) { // one variable per name: a second add sets it anew
+            g = {name, value, typeFlag, false};
+            return;
+        }
+    }
+    d->current->globals.append({name, value, typeFlag, false});
+    emit globalVariableAdded(name);
+}
+
+void HostCircuit::removeGlobalVariable(const QString &name)
+{
+    for (int i = 0; i < d->current->globals.size(); ++i) {
+        if (d->current->globals.at(i).name == name) {
+            d->current->globals.removeAt(i);
+            emit globalVariableRemoved(name);
+            return;
+        }
+    }
+}
+
+void HostCircuit::setGlobalVariableValue(const QString &name, const QString &value)
+{
+    for (GlobalVariable &g : d->current->globals) {
+        if (g.name == name) {
+            g.value = value;
+            return;
+        }
+    }
+}
+
+QVariant HostCircuit::globalVariableValue(int index) const
+{
+    return index >= 0 && index < d->current->globals.size() ? d->current->globals.at(index).value : QVariant();
+}
+
+QVariant HostCircuit::globalVariableValueByName(const QString &name) const
+{
+    for (const GlobalVariable &g : std::as_const(d->current->globals)) {
+        if (g.name == name)
+            return g.value;
+    }
+    return {};
+}
+
+int HostCircuit::globalVariableCount() const
+{
+    return d->current->globals.size();
+}
+
+QString HostCircuit::globalVariableName(int index) const
+{
+    return index >= 0 && index < d->current->globals.size() ? d->current->globals.at(index).name : QString();
+}
+
+bool HostCircuit::isGlobalVariableFlagged(int index) const
+{
+    return index >= 0 && index < d->current->globals.size() && d->current->globals.at(index).flagged;
+}
+
+int HostCircuit::inertOperationA(int)
+{
+    return 0;
+}
+
+int HostCircuit::inertOperationB(int, int)
+{
+    return 0;
+}
+
+int HostCircuit::inertOperationC(const QString &)
+{
+    return 0;
+}
+
+void HostCircuit::inertOperationD(int)
+{
+}
+
+int HostCircuit::inertOperationE()
+{
+    return 0;
+}
+
+int HostCircuit::inertOperationF(int)
+{
+    return 0;
+}
+
+void HostCircuit::setOutputVariable(const QString &name, const QString &definition)
+{
+    const int dot = definition.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return;
+    ICircuitElement *target = elementByCaption(definition.left(dot));
+    if (!target)
+        return;
+    addOutputVariable(name, target, definition.mid(dot + 1), false);
+}
+
+void HostCircuit::removeOutputVariable(const QString &name)
+{
+    for (int i = 0; i < d->current->outputs.size(); ++i) {
+        HostOutputVariable *var = d->current->outputs.at(i);
+        if (var->variableName() == name) {
+            d->current->outputs.removeAt(i);
+            emit outputVariableRemoved(var);
+            delete var;
+            return;
+        }
+    }
+}
+
+int HostCircuit::outputVariableCount() const
+{
+    return d->current->outputs.size();
+}
+
+QString HostCircuit::outputVariableName(int index) const
+{
+    const ICircuitOutputVariable *var = outputVariable(index);
+    return var ? var->variableName() : QString();
+}
+
+QString HostCircuit::outputVariableExpression(int index) const
+{
+    const ICircuitOutputVariable *var = outputVariable(index);
+    return var ? var->expression() : QString();
+}
+
+void HostCircuit::addStringGlobalVariable(const QString &name, const QString &value)
+{
+    addGlobalVariable(name, value, false);
+    for (GlobalVariable &g : d->current->globals) {
+        if (g.name == name)
+            g.isString = true;
+    }
+}
+
+bool HostCircuit::isStringGlobalVariable(int index) const
+{
+    return index >= 0 && index < d->current->globals.size() && d->current->globals.at(index).isString;
+}
+
+ICircuitElement *HostCircuit::placeElement(const QString &typeName)
+{
+    ICircuitElement *created = d->factory ? d->factory->createElement(typeName) : nullptr;
+    if (created)
+        addElement(created);
+    return created;
+}
+
+ICircuitNode *HostCircuit::connectTerminals(ICircuitElementNode *a, ICircuitElementNode *b)
+{
+    if (!d->holdsTerminal(a) || !d->holdsTerminal(b))
+        return nullptr;
+    HostNode *na = d->current->nodeOf.value(a);
+    HostNode *nb = d->current->nodeOf.value(b);
+    if (a == b)
+        return na;
+    if (na && nb) {
+        d->merge(nb, na);
+        return na;
+    }
+    if (na) {
+        d->attach(b, na);
+        return na;
+    }
+    if (nb) {
+        d->attach(a, nb);
+        return nb;
+    }
+    HostNode *node = d->newNode(d->names ? d->names->uniqueName(QStringLiteral("N$")) : QStringLiteral("N$"));
+    d->attach(a, node);
+    d->attach(b, node);
+    return node;
+}
+
+ICircuitNode *HostCircuit::connectTerminal(ICircuitElementNode *terminal, const QString &nodeName)
+{
+    if (!d->holdsTerminal(terminal))
+        return nullptr;
+    if (nodeName.isEmpty()) {
+        d->detach(terminal, true);
+        return nullptr;
+    }
+    HostNode *node = d->findOwnNode(nodeName);
+    if (!node)
+        node = d->newNode(nodeName);
+    d->attach(terminal, node);
+    return node;
+}
+
+void HostCircuit::disconnectTerminal(ICircuitElementNode *terminal)
+{
+    if (d->holdsTerminal(terminal))
+        d->detach(terminal, true);
+}
+
+ICircuitNode *HostCircuit::nodeOf(ICircuitElementNode *terminal) const
+{
+    return d->current->nodeOf.value(terminal);
+}
+
+int HostCircuit::indexOfElement(ICircuitElement *element) const
+{
+    return d->current->elements.indexOf(element);
+}
+
+ICircuitElement *HostCircuit::elementByCaption(const QString &caption) const
+{
+    for (ICircuitElement *e : std::as_const(d->current->elements)) {
+        if (e->caption() == caption)
+            return e;
+    }
+    return nullptr;
+}
+
+bool HostCircuit::setElementCaption(ICircuitElement *element, const QString &caption)
+{
+    if (!element || !d->current->elements.contains(element))
+        return false;
+    QObject *object = element->containerObject();
+    const QString registered = d->current->captionOf.value(object);
+    const bool free = !caption.isEmpty()
+        && (caption == registered || !d->names || !d->names->isNameRegistered(caption));
+    // On refusal the element shows the caption the circuit registered for it
+    // again, whatever was written into it meanwhile.
+    const QString chosen = free ? caption : registered;
+    if (chosen != registered && d->names) {
+        d->names->releaseName(registered);
+        d->names->registerName(chosen);
+    }
+    d->current->captionOf.insert(object, chosen);
+    if (element->caption() != chosen)
+        element->setCaption(chosen);
+    return free;
+}
+
+ICircuitOutputVariable *HostCircuit::addOutputVariable(const QString &name, ICircuitElement *element,
+                                                       const QString &elementVariableName, bool ac)
+{
+    if (name.isEmpty() || !element || !d->current->elements.contains(element))
+        return nullptr;
+    for (HostOutputVariable *var : std::as_const(d->current->outputs)) {
+        if (var->variableName() == name) {
+            var->setElement(element);
+            var->setElementVariableName(elementVariableName);
+            emit outputVariableEdited(var);
+            return var;
+        }
+    }
+    auto *var = new HostOutputVariable(this, name, element, elementVariableName, ac);
+    d->current->outputs.append(var);
+    emit outputVariableAdded(var);
+    return var;
+}
+
+ICircuitOutputVariable *HostCircuit::outputVariable(int index) const
+{
+    return index >= 0 && index < d->current->outputs.size() ? d->current->outputs.at(index) : nullptr;
+}
+
+void HostCircuit::setAside()
+{
+    Contents *old = d->current;
+    d->setAside.append(old);
+    d->current = new Contents;
+    d->emitAll(old, false);
+}
+
+bool HostCircuit::bringBack()
+{
+    if (d->setAside.isEmpty())
+        return false;
+    clear();
+    delete d->current;
+    d->current = d->setAside.takeLast();
+    d->emitAll(d->current, true);
+    return true;
+}
+
+int HostCircuit::setAsideCount() const
+{
+    return d->setAside.size();
+}
+
+void HostCircuit::onNodeNameChanged(ICircuitElementNode *terminal, const QString &nodeName)
+{
+    if (d->writing > 0 || !d->holdsTerminal(terminal))
+        return;
+    if (nodeName.isEmpty()) {
+        d->detach(terminal, false);
+        return;
+    }
+    HostNode *node = d->findOwnNode(nodeName);
+    if (!node)
+        node = d->newNode(nodeName);
+    d->attach(terminal, node, false);
+}
+
+void HostCircuit::renameNode(HostNode *node, const QString &name)
+{
+    if (!node || name.isEmpty() || name == node->nodeName() || !d->current->nodes.contains(node))
+        return;
+    if (HostNode *existing = d->findOwnNode(name)) {
+        d->merge(node, existing); // one name, one node
+        return;
+    }
+    if (d->names) {
+        d->names->releaseName(node->nodeName());
+        d->names->registerName(name);
+    }
+    node->setName(name);
+    for (ICircuitElementNode *t : node->elementNodes())
+        d->writeTerminalName(t, name);
+}

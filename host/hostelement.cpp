@@ -1,0 +1,258 @@
+#include "hostelement.h"
+
+#include "hostelementtype.h"
+#include "hostterminal.h"
+
+namespace {
+
+const QString nodesGroup = QStringLiteral("Nodes");
+
+struct Property
+{
+    QString name;
+    QString group;
+    QVariant value;
+    HostTerminal *terminal = nullptr; // set for a "Nodes" property
+};
+
+} // namespace
+
+class HostElementPrivate
+{
+public:
+    HostElementType *type = nullptr;
+    QString caption;
+    QString comment;
+    QString model;
+    int rotation = 0;
+    int flip = 0;
+    ICircuit *circuit = nullptr;
+    QList<HostTerminal *> terminals; // owned
+    QList<Property> properties;
+
+    bool valid(int index) const { return index >= 0 && index < properties.size(); }
+};
+
+HostElement::HostElement(HostElementType *type, QObject *parent)
+    : QObject(parent)
+    , d(new HostElementPrivate)
+{
+    d->type = type;
+    if (!type)
+        return;
+    for (const HostTerminalInfo &info : type->terminals()) {
+        auto *terminal = new HostTerminal(this, info);
+        d->terminals.append(terminal);
+        d->properties.append({info.name, nodesGroup, QString(), terminal});
+    }
+    for (const QString &group : HostElementType::parameterGroups()) {
+        const Dorn::DataStore params = type->parameters(group);
+        for (const QString &name : params.keys())
+            d->properties.append({name, group, params.value(name), nullptr});
+    }
+}
+
+HostElement::~HostElement()
+{
+    qDeleteAll(d->terminals);
+    delete d;
+}
+
+HostElementType *HostElement::elementType() const
+{
+    return d->type;
+}
+
+QString HostElement::comment() const
+{
+    return d->comment;
+}
+
+void HostElement::setComment(const QString &comment)
+{
+    d->comment = comment;
+}
+
+void HostElement::setRotation(int rotation)
+{
+    rotation = ((rotation % 4) + 4) % 4;
+    if (rotation == d->rotation)
+        return;
+    d->rotation = rotation;
+    emit propertyChanged(QStringLiteral("Rotation"));
+    emit elementChanged();
+}
+
+void HostElement::setFlip(int flip)
+{
+    if (flip < 0 || flip > 2 || flip == d->flip)
+        return;
+    d->flip = flip;
+    emit propertyChanged(QStringLiteral("Flip"));
+    emit elementChanged();
+}
+
+int HostElement::propertyIndex(const QString &group, const QString &name) const
+{
+    for (int i = 0; i < d->properties.size(); ++i) {
+        if (d->properties.at(i).group == group && d->properties.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+bool HostElement::isSpecialElement() const
+{
+    return false;
+}
+
+QString HostElement::elementName() const
+{
+    return d->caption;
+}
+
+QString HostElement::caption() const
+{
+    return d->caption;
+}
+
+void HostElement::setCaption(const QString &caption)
+{
+    if (caption == d->caption)
+        return;
+    d->caption = caption;
+    emit propertyChanged(QStringLiteral("Caption"));
+    emit elementChanged();
+}
+
+ICircuit *HostElement::circuit() const
+{
+    return d->circuit;
+}
+
+ICircuitElementSymbol *HostElement::elementSymbol() const
+{
+    return d->type;
+}
+
+IElementDesc *HostElement::elementDesc() const
+{
+    return d->type;
+}
+
+QStringList HostElement::elementNodeNames() const
+{
+    QStringList names;
+    for (const HostTerminal *t : d->terminals)
+        names.append(t->nodeName());
+    return names;
+}
+
+ICircuitElementNode *HostElement::elementNode(const QString &name) const
+{
+    for (HostTerminal *t : d->terminals) {
+        if (t->nodeName() == name)
+            return t;
+    }
+    return nullptr;
+}
+
+int HostElement::flip() const
+{
+    return d->flip;
+}
+
+int HostElement::rotation() const
+{
+    return d->rotation;
+}
+
+void HostElement::setAssignedModel(const QString &model)
+{
+    if (model == d->model)
+        return;
+    d->model = model;
+    emit assignedModelChanged();
+}
+
+QString HostElement::assignedModel() const
+{
+    return d->model;
+}
+
+void HostElement::setCircuit(ICircuit *circuit)
+{
+    d->circuit = circuit;
+}
+
+int HostElement::propertyCount() const
+{
+    return d->properties.size();
+}
+
+QString HostElement::propertyName(int index) const
+{
+    return d->valid(index) ? d->properties.at(index).name : QString();
+}
+
+QString HostElement::propertyGroup(int index) const
+{
+    return d->valid(index) ? d->properties.at(index).group : QString();
+}
+
+QVariant HostElement::propertyValue(int index) const
+{
+    return d->valid(index) ? d->properties.at(index).value : QVariant();
+}
+
+void HostElement::setPropertyValue(int index, const QVariant &value)
+{
+    if (!d->valid(index))
+        return;
+    Property &p = d->properties[index];
+    // Values are kept as text, the way the solver line and the files use them.
+    const QVariant text(value.toString());
+    if (p.value == text)
+        return;
+    p.value = text;
+    const QString name = p.name;
+    HostTerminal *terminal = p.terminal;
+    emit propertyChanged(name);
+    if (terminal)
+        emit nodeNameChanged(terminal, text.toString());
+    emit elementChanged();
+}
+
+bool HostElement::hasEditor(int) const
+{
+    return false; // plain text values: the property editor's own line edit serves
+}
+
+QWidget *HostElement::createEditor(int)
+{
+    return nullptr;
+}
+
+void HostElement::setEditorValue(int, QWidget *, const QVariant &)
+{
+}
+
+QVariant HostElement::editorValue(int, QWidget *) const
+{
+    return {};
+}
+
+bool HostElement::connectEditor(int, QWidget *, QObject *, const char *)
+{
+    return false;
+}
+
+QString HostElement::propertyValueString(int index) const
+{
+    return propertyValue(index).toString();
+}
+
+QVariant HostElement::propertyValueFromString(int index, const QString &text) const
+{
+    return d->valid(index) ? QVariant(text) : QVariant();
+}

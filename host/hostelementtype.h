@@ -1,0 +1,76 @@
+#pragma once
+
+#include "subckthost_export.h"
+
+#include <icircuitelementsymbol.h>
+#include <ielementbasicparametersdesc.h>
+#include <ielementdesc.h>
+#include <ielementdescnodeinfo.h>
+
+#include <QList>
+
+class HostElementTypePrivate;
+
+// One terminal of a primitive element type, as the catalog gives it.
+struct HostTerminalInfo
+{
+    QString name;
+    QString type; // the type letter
+    QColor color;
+    QPointF position;
+};
+
+// One primitive element type of the host's catalog. Owned by the catalog:
+// destroySelf() refuses.
+class SUBCKTHOST_EXPORT HostElementType final : public virtual IElementDesc,
+                                                public virtual IElementBasicParametersDesc,
+                                                public virtual IElementDescNodeInfo,
+                                                public virtual ICircuitElementSymbol
+{
+public:
+    // The five parameter groups, in the order an element lists them.
+    static const QStringList &parameterGroups();
+
+    HostElementType(const QString &name, int kind, const QString &description, const QString &lineTemplate);
+    ~HostElementType() override;
+    HostElementType(const HostElementType &) = delete;
+    HostElementType &operator=(const HostElementType &) = delete;
+
+    void addTerminal(const HostTerminalInfo &terminal);
+    // False for a group that is not one of parameterGroups().
+    bool addParameter(const QString &group, const QString &name, const QString &defaultValue);
+    void addOutputVariable(const QString &name, bool ac);
+
+    QList<HostTerminalInfo> terminals() const;
+    Dorn::DataStore parameters(const QString &group) const;
+    QString description() const;
+    QString lineTemplate() const;
+
+    // IQueryable
+    bool queryInterface(const QString &name, void **out) override;
+    bool destroySelf() override;
+    // IElementDesc
+    QString elementName() const override;
+    QString elementTypeName() const override;
+    int elementKind() const override;
+    Dorn::DataStore elementInfo() const override;
+    // IElementBasicParametersDesc
+    Dorn::DataStore stParams() const override;
+    Dorn::DataStore iParams() const override;
+    Dorn::DataStore rParams() const override;
+    Dorn::DataStore igParams() const override;
+    Dorn::DataStore sParams() const override;
+    Dorn::DataStore outputVariables() const override;
+    Dorn::DataStore acOutputVariables() const override;
+    // IElementDescNodeInfo
+    QStringList nodeNames() const override;
+    QString nodeType(const QString &nodeName) const override;
+    QColor nodeColor(const QString &nodeName) const override;
+    // ICircuitElementSymbol: drawn on first use, so a GUI application must exist by then.
+    QPixmap symbolPixmap() const override;
+    QSizeF symbolSize() const override;
+    void *symbolObject() const override;
+
+private:
+    HostElementTypePrivate *const d;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "subckthost_export.h"
+
+#include <inameservice.h>
+
+#include <QObject>
+
+class HostNameServicePrivate;
+
+// Names unique in the whole host: element captions, node names and the
+// plugin's placeholders all come from here.
+class SUBCKTHOST_EXPORT HostNameService final : public QObject, public virtual INameService
+{
+    Q_OBJECT
+    Q_INTERFACES(INameService)
+
+public:
+    explicit HostNameService(QObject *parent = nullptr);
+    ~HostNameService() override;
+
+    QObject *containerObject() override { return this; }
+
+    bool isNameRegistered(const QString &name) const override;
+    QString uniqueName(const QString &base) override;
+    void registerName(const QString &name) override;
+    void releaseName(const QString &name) override;
+
+private:
+    HostNameServicePrivate *const d;
+};

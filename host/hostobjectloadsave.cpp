@@ -1,0 +1,111 @@
+#include "hostobjectloadsave.h"
+
+#include <ieditableproperties.h>
+
+#include <QMetaProperty>
+
+namespace {
+
+const QString propertyTag = QStringLiteral("Property");
+const QString editableTag = QStringLiteral("EditableProperty");
+const QString nameAttribute = QStringLiteral("Name");
+const QString groupAttribute = QStringLiteral("Group");
+const QString valueAttribute = QStringLiteral("Value");
+
+IEditableProperties *editablePropertiesOf(QObject *object)
+{
+    return static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+}
+
+bool saveable(const QMetaProperty &p)
+{
+    return p.isStored() && p.isWritable() && p.isReadable()
+        && qstrcmp(p.name(), "objectName") != 0;
+}
+
+} // namespace
+
+HostObjectLoadSave::HostObjectLoadSave(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HostObjectLoadSave::~HostObjectLoadSave() = default;
+
+bool HostObjectLoadSave::saveObject(QObject *object, QDomDocument doc, QDomElement element)
+{
+    if (!object || doc.isNull() || element.isNull())
+        return false;
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (!saveable(p))
+            continue;
+        const QVariant value = p.read(object);
+        QString text;
+        if (p.isEnumType())
+            text = QString::number(value.toInt());
+        else if (value.canConvert<QString>())
+            text = value.toString();
+        else
+            continue; // pointers and the like cannot be written as text
+        QDomElement e = doc.createElement(propertyTag);
+        e.setAttribute(nameAttribute, QString::fromLatin1(p.name()));
+        e.setAttribute(valueAttribute, text);
+        element.appendChild(e);
+    }
+    if (IEditableProperties *props = editablePropertiesOf(object)) {
+        for (int i = 0; i < props->propertyCount(); ++i) {
+            QDomElement e = doc.createElement(editableTag);
+            e.setAttribute(groupAttribute, props->propertyGroup(i));
+            e.setAttribute(nameAttribute, props->propertyName(i));
+            e.setAttribute(valueAttribute, props->propertyValueString(i));
+            element.appendChild(e);
+        }
+    }
+    return true;
+}
+
+bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement element)
+{
+    if (!object || element.isNull())
+        return false;
+    const QMetaObject *meta = object->metaObject();
+    for (QDomElement e = element.firstChildElement(propertyTag); !e.isNull();
+         e = e.nextSiblingElement(propertyTag)) {
+        const int index = meta->indexOfProperty(e.attribute(nameAttribute).toLatin1().constData());
+        if (index < 0)
+            continue;
+        const QMetaProperty p = meta->property(index);
+        if (!saveable(p))
+            continue;
+        const QString text = e.attribute(valueAttribute);
+        QVariant value(text);
+        if (p.isEnumType()) {
+            value = text.toInt();
+        } else if (!value.convert(p.metaType())) {
+            continue;
+        }
+        p.write(object, value);
+    }
+
+    IEditableProperties *props = editablePropertiesOf(object);
+    if (!props)
+        return true;
+    // Properties are matched by group and name; a repeated pair matches the
+    // next one of that pair.
+    QList<bool> taken(props->propertyCount(), false);
+    for (QDomElement e = element.firstChildElement(editableTag); !e.isNull();
+         e = e.nextSiblingElement(editableTag)) {
+        const QString group = e.attribute(groupAttribute);
+        const QString name = e.attribute(nameAttribute);
+        for (int i = 0; i < props->propertyCount() && i < taken.size(); ++i) {
+            if (taken.at(i) || props->propertyGroup(i) != group || props->propertyName(i) != name)
+                continue;
+            taken[i] = true;
+            props->setPropertyValue(i, props->propertyValueFromString(i, e.attribute(valueAttribute)));
+            break;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,183 @@
+#include "hostprojectfile.h"
+
+#include "hostcircuit.h"
+#include "hostnode.h"
+
+#include <icircuitelement.h>
+#include <icircuitelementnode.h>
+#include <icircuitnode.h>
+#include <icircuitoutputvariable.h>
+#include <ielementdesc.h>
+#include <iqobjectloadsave.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+const QString rootTag = QStringLiteral("VelmarProject");
+
+QString typeNameOf(ICircuitElement *element)
+{
+    IElementDesc *desc = element->elementDesc();
+    return desc ? desc->elementTypeName() : QString();
+}
+
+} // namespace
+
+QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave *loadSave)
+{
+    QDomDocument doc(rootTag);
+    QDomElement root = doc.createElement(rootTag);
+    root.setAttribute(QStringLiteral("Version"), 1);
+    doc.appendChild(root);
+
+    QDomElement elements = doc.createElement(QStringLiteral("Elements"));
+    root.appendChild(elements);
+    for (int i = 0; i < circuit->elementCount(); ++i) {
+        ICircuitElement *element = circuit->element(i);
+        QDomElement e = doc.createElement(QStringLiteral("Element"));
+        e.setAttribute(QStringLiteral("Type"), typeNameOf(element));
+        e.setAttribute(QStringLiteral("Caption"), element->caption());
+        e.setAttribute(QStringLiteral("Model"), element->assignedModel());
+        if (loadSave)
+            loadSave->saveObject(element->containerObject(), doc, e);
+        elements.appendChild(e);
+    }
+
+    QDomElement nodes = doc.createElement(QStringLiteral("Nodes"));
+    root.appendChild(nodes);
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        ICircuitNode *node = circuit->node(i);
+        QDomElement n = doc.createElement(QStringLiteral("Node"));
+        n.setAttribute(QStringLiteral("Name"), node->nodeName());
+        n.setAttribute(QStringLiteral("BendDistance"), node->bendDistance());
+        for (int k = 0; k < node->elementNodeCount(); ++k) {
+            ICircuitElementNode *t = node->elementNode(k);
+            const int index = t ? circuit->indexOfElement(t->element()) : -1;
+            if (index < 0)
+                continue;
+            QDomElement te = doc.createElement(QStringLiteral("Terminal"));
+            te.setAttribute(QStringLiteral("Element"), index);
+            te.setAttribute(QStringLiteral("Name"), t->nodeName());
+            n.appendChild(te);
+        }
+        nodes.appendChild(n);
+    }
+
+    QDomElement globals = doc.createElement(QStringLiteral("GlobalVariables"));
+    root.appendChild(globals);
+    for (int i = 0; i < circuit->globalVariableCount(); ++i) {
+        QDomElement g = doc.createElement(QStringLiteral("GlobalVariable"));
+        g.setAttribute(QStringLiteral("Name"), circuit->globalVariableName(i));
+        g.setAttribute(QStringLiteral("Value"), circuit->globalVariableValue(i).toString());
+        g.setAttribute(QStringLiteral("Flagged"), circuit->isGlobalVariableFlagged(i) ? 1 : 0);
+        g.setAttribute(QStringLiteral("String"), circuit->isStringGlobalVariable(i) ? 1 : 0);
+        globals.appendChild(g);
+    }
+
+    QDomElement outputs = doc.createElement(QStringLiteral("OutputVariables"));
+    root.appendChild(outputs);
+    for (int i = 0; i < circuit->outputVariableCount(); ++i) {
+        ICircuitOutputVariable *var = circuit->outputVariable(i);
+        QDomElement o = doc.createElement(QStringLiteral("OutputVariable"));
+        o.setAttribute(QStringLiteral("Name"), var->variableName());
+        o.setAttribute(QStringLiteral("Element"), circuit->indexOfElement(var->element()));
+        o.setAttribute(QStringLiteral("Variable"), var->elementVariableName());
+        o.setAttribute(QStringLiteral("AC"), var->isAcVariable() ? 1 : 0);
+        outputs.appendChild(o);
+    }
+    return doc;
+}
+
+bool HostProjectFile::write(HostCircuit *circuit, IQObjectLoadSave *loadSave, const QString &fileName)
+{
+    if (!circuit)
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream stream(&file);
+    toDocument(circuit, loadSave).save(stream, 1);
+    stream.flush();
+    return stream.status() == QTextStream::Ok && file.commit();
+}
+
+QDomDocument HostProjectFile::read(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QDomDocument doc;
+    if (!doc.setContent(&file) || doc.documentElement().tagName() != rootTag)
+        return {};
+    return doc;
+}
+
+void HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit, IQObjectLoadSave *loadSave)
+{
+    const QDomElement root = doc.documentElement();
+    QList<ICircuitElement *> byIndex; // file index -> element, null when not made
+
+    const QDomElement elements = root.firstChildElement(QStringLiteral("Elements"));
+    for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Element"))) {
+        ICircuitElement *element = circuit->placeElement(e.attribute(QStringLiteral("Type")));
+        byIndex.append(element);
+        if (!element)
+            continue;
+        if (loadSave) {
+            QDomElement copy = e;
+            loadSave->loadObject(element->containerObject(), doc, copy);
+        }
+        element->setAssignedModel(e.attribute(QStringLiteral("Model")));
+        // Restoring the properties brought the saved caption back: keep it
+        // when it is free, else the unique one the circuit gave.
+        const QString saved = e.attribute(QStringLiteral("Caption"));
+        circuit->setElementCaption(element, saved);
+    }
+
+    const QDomElement nodes = root.firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement n = nodes.firstChildElement(QStringLiteral("Node")); !n.isNull();
+         n = n.nextSiblingElement(QStringLiteral("Node"))) {
+        const QString name = n.attribute(QStringLiteral("Name"));
+        ICircuitNode *node = nullptr;
+        for (QDomElement t = n.firstChildElement(QStringLiteral("Terminal")); !t.isNull();
+             t = t.nextSiblingElement(QStringLiteral("Terminal"))) {
+            bool ok = false;
+            const int index = t.attribute(QStringLiteral("Element")).toInt(&ok);
+            ICircuitElement *element = ok ? byIndex.value(index) : nullptr;
+            ICircuitElementNode *terminal = element ? element->elementNode(t.attribute(QStringLiteral("Name"))) : nullptr;
+            if (terminal)
+                node = circuit->connectTerminal(terminal, name);
+        }
+        bool ok = false;
+        const int bend = n.attribute(QStringLiteral("BendDistance")).toInt(&ok);
+        if (auto *hostNode = qobject_cast<HostNode *>(node ? node->containerObject() : nullptr); hostNode && ok)
+            hostNode->setBendDistance(bend);
+    }
+
+    const QDomElement globals = root.firstChildElement(QStringLiteral("GlobalVariables"));
+    for (QDomElement g = globals.firstChildElement(QStringLiteral("GlobalVariable")); !g.isNull();
+         g = g.nextSiblingElement(QStringLiteral("GlobalVariable"))) {
+        const QString name = g.attribute(QStringLiteral("Name"));
+        const QString value = g.attribute(QStringLiteral("Value"));
+        if (g.attribute(QStringLiteral("String")).toInt() != 0)
+            circuit->addStringGlobalVariable(name, value);
+        else
+            circuit->addGlobalVariable(name, value, g.attribute(QStringLiteral("Flagged")).toInt() != 0);
+    }
+
+    const QDomElement outputs = root.firstChildElement(QStringLiteral("OutputVariables"));
+    for (QDomElement o = outputs.firstChildElement(QStringLiteral("OutputVariable")); !o.isNull();
+         o = o.nextSiblingElement(QStringLiteral("OutputVariable"))) {
+        bool ok = false;
+        const int index = o.attribute(QStringLiteral("Element")).toInt(&ok);
+        if (ICircuitElement *element = ok ? byIndex.value(index) : nullptr) {
+            circuit->addOutputVariable(o.attribute(QStringLiteral("Name")), element,
+                                       o.attribute(QStringLiteral("Variable")),
+                                       o.attribute(QStringLiteral("AC")).toInt() != 0);
+        }
+    }
+}
