@@ -1,0 +1,60 @@
+#include "listtypescommand.h"
+
+#include <ielementdesc.h>
+#include <ielementdescdict.h>
+#include <ielementdescnodeinfo.h>
+#include <objectiterator.h>
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+namespace {
+
+const QString optionName = QStringLiteral("list-types");
+
+IElementDescDict *findDictionary()
+{
+    Dorn::ObjectIterator it;
+    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
+        if (void *found = object->qt_metacast("com.tarnwick.IElementDescDict/1.0"))
+            return static_cast<IElementDescDict *>(found);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void ListTypesCommand::addOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(optionName,
+                                        QStringLiteral("Print the element types with their kind and terminals.")));
+}
+
+bool ListTypesCommand::isRequested(const QCommandLineParser &parser) const
+{
+    return parser.isSet(optionName);
+}
+
+int ListTypesCommand::run(const QCommandLineParser &, QTextStream &out, QTextStream &err)
+{
+    IElementDescDict *dict = findDictionary();
+    if (!dict) {
+        err << "subckt-host: the host offers no element type dictionary\n";
+        return 1;
+    }
+    for (const QString &name : dict->elementTypeNames()) {
+        IElementDesc *desc = dict->elementDesc(name);
+        if (!desc)
+            continue;
+        out << name << ' ' << desc->elementKind();
+        void *info = nullptr;
+        if (desc->queryInterface(QStringLiteral("IElementDescNodeInfo"), &info) && info) {
+            auto *nodes = static_cast<IElementDescNodeInfo *>(info);
+            for (const QString &terminal : nodes->nodeNames())
+                out << ' ' << terminal << ':' << nodes->nodeType(terminal);
+        }
+        out << '\n';
+    }
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "appcommand.h"
+
+// --list-types: one line per element type of the host's dictionary:
+// "<type> <kind> <terminal>:<type letter> ...".
+class ListTypesCommand final : public AppCommand
+{
+public:
+    void addOptions(QCommandLineParser &parser) override;
+    bool isRequested(const QCommandLineParser &parser) const override;
+    int run(const QCommandLineParser &parser, QTextStream &out, QTextStream &err) override;
+};
