@@ -34,7 +34,9 @@ public:
     // register its component.
     void addPlugin(IComponentPlugin *plugin);
     // Loads one module library; false with a message naming the library and
-    // the reason when it is refused.
+    // the reason when it is refused (also printed as a warning). A refused
+    // library is unloaded; an accepted one never is, and loading it again is
+    // a no-op that succeeds.
     bool loadPlugin(const QString &libraryPath, QString *errorMessage = nullptr);
     // Loads every library of a folder; returns the messages of those refused.
     QStringList loadPlugins(const QString &directory);
@@ -44,7 +46,8 @@ public:
     void startComponents();
     bool isStarted() const;
     // Finalises every component (dependents first) and destroys them in
-    // reverse order of creation.
+    // reverse order of creation, then deletes the plugin objects. The kinds
+    // stay registered, so the components can be started again.
     void stopComponents();
 
 private:
