@@ -114,7 +114,7 @@ void HostDeckWriterPrivate::writeElements(QTextStream &stream, ICircuit *c, int 
         const QString lineTemplate =
             desc ? desc->elementInfo().value(QStringLiteral("LineTemplate")).toString() : QString();
         if (!lineTemplate.isEmpty()) {
-            stream << line(element, lineTemplate) << '\n';
+            stream << line(element, lineTemplate).trimmed() << '\n';
         } else if (ICircuit *inner = innerCircuitOf(element); inner && depth < maxDepth) {
             stream << "* begin " << element->caption() << '\n';
             writeElements(stream, inner, depth + 1);
