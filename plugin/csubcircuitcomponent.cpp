@@ -136,15 +136,12 @@ void CSubCircuitComponent::creationAnnounced()
     if (auto *factories = static_cast<ICircuitElementFactoryCollection *>(
             findHostObject("com.tarnwick.ICircuitElementFactoryCollection/1.0", nullptr, &owner))) {
         factories->registerFactory(QStringLiteral("subckt"), this);
-        if (owner)
-            addDependency(owner, this);
+        addDependency(owner, this);
     }
 
-    for (const char *name : {"CCircuitSolverComponent", "CCircuitEditorComponent"}) {
-        if (Dorn::AbstractComponent *other =
-                Dorn::ComponentFactory::instance().findComponent(QString::fromLatin1(name)))
-            addDependency(other, this);
-    }
+    Dorn::ComponentFactory &factory = Dorn::ComponentFactory::instance();
+    addDependency(factory.findComponent(QStringLiteral("CCircuitSolverComponent")), this);
+    addDependency(factory.findComponent(QStringLiteral("CCircuitEditorComponent")), this);
 }
 
 void CSubCircuitComponent::initializeComponent()

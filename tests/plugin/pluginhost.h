@@ -1,0 +1,108 @@
+#pragma once
+
+// Shared by the plugin's tests: the reference host started through the
+// framework with the plugin loaded from the build tree, as the application
+// does, plus small helpers to reach the host and answer message boxes.
+
+#include "csubcircuitcomponent.h"
+#include "csubcircuitwriter.h"
+#include "hostcircuit.h"
+#include "referencehost.h"
+
+#include "componentfactory.h"
+#include "icircuitelement.h"
+#include "icircuitsolver.h"
+#include "ieditableproperties.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace PluginHost {
+
+inline QString libraryDirectory()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/SubCircuits");
+}
+
+// An empty library folder.
+inline void cleanLibrary()
+{
+    QDir(libraryDirectory()).removeRecursively();
+    QDir().mkpath(libraryDirectory());
+}
+
+inline bool start(const QStringList &omittedServices = {})
+{
+    ReferenceHost::registerComponents(omittedServices);
+    QString error;
+    if (!Dorn::ComponentFactory::instance().loadPlugin(QStringLiteral(SUBCIRCUIT_PLUGIN), &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    Dorn::ComponentFactory::instance().startComponents();
+    return CSubCircuitComponent::instance() != nullptr;
+}
+
+template<typename T>
+T *service(const char *interfaceId)
+{
+    return static_cast<T *>(CSubCircuitComponent::findHostObject(interfaceId));
+}
+
+inline HostCircuit *circuit()
+{
+    auto *solver = service<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0");
+    return solver ? qobject_cast<HostCircuit *>(solver->circuit()->containerObject()) : nullptr;
+}
+
+inline IEditableProperties *propertiesOf(ICircuitElement *element)
+{
+    return static_cast<IEditableProperties *>(
+        element->containerObject()->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+}
+
+inline int propertyIndex(ICircuitElement *element, const QString &group, const QString &name)
+{
+    IEditableProperties *properties = propertiesOf(element);
+    for (int i = 0; i < properties->propertyCount(); ++i) {
+        if (properties->propertyGroup(i) == group && properties->propertyName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+inline void setParameter(ICircuitElement *element, const QString &group, const QString &name,
+                         const QVariant &value)
+{
+    propertiesOf(element)->setPropertyValue(propertyIndex(element, group, name), value);
+}
+
+// Clicks button on the next modal message box, once it is up.
+inline void answerMessageBox(QMessageBox::StandardButton button, QString *text = nullptr)
+{
+    QTimer::singleShot(0, qApp, [button, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerMessageBox(button, text);
+            return;
+        }
+        if (text)
+            *text = box->windowTitle() + QLatin1Char('|') + box->text();
+        box->button(button)->click();
+    });
+}
+
+// Writes name.subckt into the library from the host's current circuit.
+inline QString writeSubCircuit(const QString &name, const SubCircuitContents &contents)
+{
+    CSubCircuitWriter writer(circuit(), libraryDirectory());
+    if (writer.writeSubCircuit(name, contents) != CSubCircuitWriter::Result::Written)
+        return QString();
+    return writer.filePath(name);
+}
+
+} // namespace PluginHost

@@ -1,0 +1,427 @@
+#include "pluginhost.h"
+
+#include "csubcircuitdesc.h"
+
+#include "icircuitelementnode.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+using PluginHost::circuit;
+
+namespace {
+
+struct DescDeleter
+{
+    void operator()(CSubCircuitDesc *desc) const { desc->destroySelf(); }
+};
+using DescPtr = std::unique_ptr<CSubCircuitDesc, DescDeleter>;
+
+QColor pixel(const QPixmap &pixmap, const QPoint &point)
+{
+    return pixmap.toImage().pixelColor(point);
+}
+
+ICircuitElementNode *terminal(ICircuitElement *element, const char *name)
+{
+    return element->elementNode(QString::fromLatin1(name));
+}
+
+SubCircuitSymbolNode symbolNode(ICircuitElementNode *terminal, const QString &name, qreal x = 0)
+{
+    SubCircuitSymbolNode node;
+    node.position = QPointF(x, 0);
+    node.terminal = terminal;
+    node.name = name;
+    if (terminal)
+        node.originalName = terminal->element()->caption() + QLatin1Char('_') + terminal->nodeName();
+    return node;
+}
+
+} // namespace
+
+class tst_SubCircuitDesc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void stores();
+    void nodeClassification();
+    void picture_data();
+    void picture();
+    void pictureUsesItemColour();
+    void reloadKeepsNothingOld();
+    void reloadAfterDeletion();
+    void queryInterface_data();
+    void queryInterface();
+    void badInput_data();
+    void badInput();
+
+private:
+    // A written library file whose symbol is size x zoomFit with that picture
+    // and no nodes.
+    QString writeSymbolOnly(const QString &name, const QSize &size, bool zoomFit, const QImage &picture);
+};
+
+void tst_SubCircuitDesc::initTestCase()
+{
+    PluginHost::cleanLibrary();
+    QVERIFY(PluginHost::start());
+    QVERIFY(circuit());
+}
+
+void tst_SubCircuitDesc::init()
+{
+    circuit()->clear();
+    PluginHost::cleanLibrary();
+}
+
+QString tst_SubCircuitDesc::writeSymbolOnly(const QString &name, const QSize &size, bool zoomFit,
+                                            const QImage &picture)
+{
+    circuit()->placeElement(QStringLiteral("resistor"));
+    SubCircuitContents contents;
+    contents.symbol.size = size;
+    contents.symbol.zoomFit = zoomFit;
+    contents.symbol.picture = picture;
+    return PluginHost::writeSubCircuit(name, contents);
+}
+
+void tst_SubCircuitDesc::stores()
+{
+    HostCircuit *c = circuit();
+    ICircuitElement *source = c->placeElement(QStringLiteral("voltage_source"));
+    ICircuitElement *r1 = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *r2 = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *cap = c->placeElement(QStringLiteral("capacitor"));
+    QVERIFY(source && r1 && r2 && cap);
+    c->connectTerminals(terminal(source, "p"), terminal(r1, "p"));
+    c->connectTerminals(terminal(r1, "n"), terminal(r2, "p"));
+    c->connectTerminals(terminal(r2, "n"), terminal(source, "n"));
+    c->connectTerminals(terminal(cap, "p"), terminal(r2, "p"));
+    PluginHost::setParameter(r1, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k"));
+    PluginHost::setParameter(cap, QStringLiteral("igparams"), QStringLiteral("IC"), QStringLiteral("0.5"));
+
+    SubCircuitContents contents;
+    contents.symbol.nodes = {symbolNode(terminal(r1, "p"), QStringLiteral("in")),
+                             symbolNode(terminal(r2, "p"), QStringLiteral("out"))};
+    contents.parameters = {
+        {r1, QStringLiteral("rparams"), QStringLiteral("Rtop"), QStringLiteral("R1_R"), QStringLiteral("R"), 1},
+        {r2, QStringLiteral("rparams"), QStringLiteral("Rbottom"), QStringLiteral("R2_R"), QStringLiteral("R"), 1},
+        {cap, QStringLiteral("igparams"), QStringLiteral("Vstart"), QStringLiteral("C_IC"), QStringLiteral("IC"), 0},
+        {source, QStringLiteral("sparams"), QStringLiteral("Shape"), QStringLiteral("V_W"), QStringLiteral("Waveform"), 0}};
+    contents.outputVariables = {
+        {r2, QStringLiteral("Vout"), QStringLiteral("R2_v"), QStringLiteral("OutVar"), QStringLiteral("v")},
+        {r2, QStringLiteral("Vmag"), QStringLiteral("R2_vm"), QStringLiteral("OutVarAC"), QStringLiteral("vm")}};
+    const QString path = PluginHost::writeSubCircuit(QStringLiteral("divider"), contents);
+    QVERIFY(!path.isEmpty());
+
+    DescPtr desc(new CSubCircuitDesc(path));
+    QCOMPARE(desc->elementName(), QStringLiteral("divider.subckt"));
+    QCOMPARE(desc->elementTypeName(), QStringLiteral("divider.subckt"));
+    QCOMPARE(desc->elementKind(), 5);
+    QCOMPARE(desc->subCircuitFilePath(), path);
+    QVERIFY(desc->elementInfo().isEmpty());
+
+    QCOMPARE(desc->rParams().keys(), QStringList({QStringLiteral("Rtop"), QStringLiteral("Rbottom")}));
+    QCOMPARE(desc->rParams()[QStringLiteral("Rtop")], QVariant(QStringLiteral("2k")));
+    QCOMPARE(desc->rParams()[QStringLiteral("Rbottom")], QVariant(QStringLiteral("1k")));
+    QCOMPARE(desc->igParams().keys(), QStringList(QStringLiteral("Vstart")));
+    QCOMPARE(desc->igParams()[QStringLiteral("Vstart")], QVariant(QStringLiteral("0.5")));
+    QCOMPARE(desc->sParams()[QStringLiteral("Shape")], QVariant(QStringLiteral("")));
+    QVERIFY(desc->iParams().isEmpty());
+    QVERIFY(desc->stParams().isEmpty());
+
+    QCOMPARE(desc->outputVariables().keys(), QStringList(QStringLiteral("Vout")));
+    QCOMPARE(desc->outputVariables()[QStringLiteral("Vout")], QVariant(QStringLiteral("")));
+    QCOMPARE(desc->acOutputVariables().keys(), QStringList(QStringLiteral("Vmag")));
+
+    QCOMPARE(desc->nodeNames(), QStringList({QStringLiteral("in"), QStringLiteral("out")}));
+    QCOMPARE(desc->nodeColor(QStringLiteral("in")), QColor());
+    QCOMPARE(desc->symbolSize(), QSizeF(0, 0));
+    QVERIFY(!desc->symbolObject());
+    // The parsed document is shared, not re-read.
+    QCOMPARE(desc->subCircuitDocument(), desc->subCircuitDocument());
+    QCOMPARE(desc->subCircuitDocument().documentElement().tagName(), QStringLiteral("SubCircuit"));
+}
+
+void tst_SubCircuitDesc::nodeClassification()
+{
+    HostCircuit *c = circuit();
+    ICircuitElement *thermal = c->placeElement(QStringLiteral("thermal_resistor"));
+    ICircuitElement *resistor = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *gate = c->placeElement(QStringLiteral("and_gate"));
+    ICircuitElement *ground = c->placeElement(QStringLiteral("ground"));
+    ICircuitElement *probe = c->placeElement(QStringLiteral("voltage_probe"));
+    ICircuitElement *supply = c->placeElement(QStringLiteral("power_supply"));
+
+    SubCircuitContents contents;
+    contents.symbol.nodes = {symbolNode(terminal(thermal, "hot"), QStringLiteral("T")),
+                             symbolNode(terminal(resistor, "p"), QStringLiteral("E")),
+                             symbolNode(terminal(gate, "a"), QStringLiteral("D")),
+                             symbolNode(terminal(ground, "gnd"), QStringLiteral("G")),
+                             symbolNode(terminal(probe, "in"), QStringLiteral("A")),
+                             symbolNode(terminal(supply, "vdd"), QStringLiteral("P")),
+                             symbolNode(nullptr, QStringLiteral("U"))};
+    const QString path = PluginHost::writeSubCircuit(QStringLiteral("letters"), contents);
+    QVERIFY(!path.isEmpty());
+
+    DescPtr desc(new CSubCircuitDesc(path));
+    // The unbound node has no name in the file: it is listed with an empty one.
+    QCOMPARE(desc->nodeNames(), QStringList({"T", "E", "D", "G", "A", "P", ""}));
+    QCOMPARE(desc->typeTNodeNames(), QStringList({"T"}));
+    QCOMPARE(desc->typeENodeNames(), QStringList({"E", "A", ""}));
+    QCOMPARE(desc->typeDNodeNames(), QStringList({"D"}));
+    QCOMPARE(desc->typeGNodeNames(), QStringList({"G"}));
+    QCOMPARE(desc->typePNodeNames(), QStringList({"P"}));
+    QCOMPARE(desc->nodeType(QStringLiteral("A")), QStringLiteral("a"));
+    QCOMPARE(desc->nodeType(QStringLiteral("P")), QStringLiteral("p"));
+    QCOMPARE(desc->nodeType(QStringLiteral("nope")), QString());
+}
+
+void tst_SubCircuitDesc::picture_data()
+{
+    QTest::addColumn<bool>("zoomFit");
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<QList<QColor>>("colours");
+
+    const QColor white(Qt::white), black(Qt::black), cyan(Qt::cyan), red(Qt::red), blue(Qt::blue);
+    // The 8 x 4 body: canvas 90 x 50, body (5,5)..(84,44), outline on its outermost pixels.
+    const QList<QPoint> frame = {{0, 0}, {4, 25}, {89, 49}, {85, 25}, {45, 45}, // margin
+                                 {5, 5}, {84, 5}, {5, 44}, {84, 44}, {45, 5}, {5, 25}, {84, 25}, {45, 44}}; // outline
+    const QList<QColor> frameColours = {white, white, white, white, white,
+                                        black, black, black, black, black, black, black, black};
+
+    QTest::newRow("no picture: body in the item colour")
+        << true << QImage() << (frame + QList<QPoint>{{6, 6}, {83, 43}, {45, 25}})
+        << (frameColours + QList<QColor>{cyan, cyan, cyan});
+
+    QImage redBlock(20, 10, QImage::Format_ARGB32);
+    redBlock.fill(red);
+    // Centred on ((80 + 9) / 2, (40 + 9) / 2) = (44, 24): x 34..53, y 19..28.
+    QTest::newRow("Center: natural size, centred")
+        << false << redBlock
+        << (frame + QList<QPoint>{{34, 19}, {53, 28}, {44, 24}, {33, 19}, {54, 28}, {34, 18}, {34, 29}})
+        << (frameColours + QList<QColor>{red, red, red, cyan, cyan, cyan, cyan});
+
+    QImage large(200, 100, QImage::Format_ARGB32);
+    large.fill(red);
+    QTest::newRow("Center: larger than the canvas, outline on top")
+        << false << large << QList<QPoint>{{0, 0}, {89, 49}, {45, 25}, {5, 5}, {84, 44}}
+        << QList<QColor>{red, red, red, black, black};
+
+    QImage halves(2, 1, QImage::Format_ARGB32);
+    halves.setPixelColor(0, 0, black);
+    halves.setPixelColor(1, 0, blue);
+    QTest::newRow("ZoomFit: scaled into the body")
+        << true << halves << (frame + QList<QPoint>{{8, 25}, {81, 25}, {8, 8}, {81, 41}})
+        << (frameColours + QList<QColor>{black, blue, black, blue});
+}
+
+void tst_SubCircuitDesc::picture()
+{
+    QFETCH(bool, zoomFit);
+    QFETCH(QImage, picture);
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QList<QColor>, colours);
+
+    const QString path = writeSymbolOnly(QStringLiteral("symbol"), QSize(8, 4), zoomFit, picture);
+    QVERIFY(!path.isEmpty());
+    DescPtr desc(new CSubCircuitDesc(path));
+    const QPixmap pixmap = desc->symbolPixmap();
+    QCOMPARE(pixmap.size(), QSize(90, 50));
+    for (int i = 0; i < points.size(); ++i) {
+        QCOMPARE(pixel(pixmap, points.at(i)), colours.at(i));
+    }
+}
+
+void tst_SubCircuitDesc::pictureUsesItemColour()
+{
+    const QString path = writeSymbolOnly(QStringLiteral("coloured"), QSize(2, 2), true, QImage());
+    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+    QVERIFY(component->setProperty("SubCircuitItemColorName", QStringLiteral("red")));
+    DescPtr desc(new CSubCircuitDesc(path));
+    QVERIFY(component->setProperty("SubCircuitItemColorName", QStringLiteral("cyan")));
+    QCOMPARE(pixel(desc->symbolPixmap(), QPoint(15, 15)), QColor(Qt::red));
+    desc->reload();
+    QCOMPARE(pixel(desc->symbolPixmap(), QPoint(15, 15)), QColor(Qt::cyan));
+}
+
+void tst_SubCircuitDesc::reloadKeepsNothingOld()
+{
+    HostCircuit *c = circuit();
+    ICircuitElement *r1 = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *r2 = c->placeElement(QStringLiteral("resistor"));
+    SubCircuitContents first;
+    first.symbol.nodes = {symbolNode(terminal(r1, "p"), QStringLiteral("a")),
+                          symbolNode(terminal(r1, "n"), QStringLiteral("b")),
+                          symbolNode(terminal(r2, "n"), QStringLiteral("c"))};
+    first.parameters = {{r1, QStringLiteral("rparams"), QStringLiteral("Rold"), QString(), QStringLiteral("R"), 0}};
+    first.outputVariables = {{r1, QStringLiteral("old_v"), QString(), QStringLiteral("OutVar"), QStringLiteral("v")}};
+    const QString path = PluginHost::writeSubCircuit(QStringLiteral("changing"), first);
+    DescPtr desc(new CSubCircuitDesc(path));
+    QCOMPARE(desc->nodeNames().size(), 3);
+
+    SubCircuitContents second;
+    second.symbol.nodes = {symbolNode(terminal(r2, "p"), QStringLiteral("z"))};
+    second.symbol.size = QSize(4, 2);
+    second.parameters = {{r2, QStringLiteral("rparams"), QStringLiteral("Rnew"), QString(), QStringLiteral("R"), 0}};
+    QCOMPARE(PluginHost::writeSubCircuit(QStringLiteral("changing"), second), path);
+    desc->reload();
+
+    QCOMPARE(desc->nodeNames(), QStringList(QStringLiteral("z")));
+    QCOMPARE(desc->typeENodeNames(), QStringList(QStringLiteral("z")));
+    QCOMPARE(desc->rParams().keys(), QStringList(QStringLiteral("Rnew")));
+    QVERIFY(desc->outputVariables().isEmpty());
+    QCOMPARE(desc->symbolPixmap().size(), QSize(50, 30));
+    QCOMPARE(desc->elementTypeName(), QStringLiteral("changing.subckt"));
+}
+
+void tst_SubCircuitDesc::reloadAfterDeletion()
+{
+    const QString path = QFINDTESTDATA("data/valid.subckt");
+    const QString copy = PluginHost::libraryDirectory() + QStringLiteral("/gone.subckt");
+    QVERIFY(QFile::copy(path, copy));
+    DescPtr desc(new CSubCircuitDesc(copy));
+    QCOMPARE(desc->nodeNames().size(), 2);
+    QVERIFY(QFile::remove(copy));
+    desc->reload();
+    QCOMPARE(desc->elementName(), QStringLiteral("gone.subckt"));
+    QCOMPARE(desc->subCircuitFilePath(), copy);
+    QCOMPARE(desc->elementKind(), 5);
+    QVERIFY(desc->nodeNames().isEmpty());
+    QVERIFY(desc->rParams().isEmpty());
+    QVERIFY(desc->outputVariables().isEmpty());
+    QVERIFY(desc->symbolPixmap().isNull());
+    QVERIFY(desc->subCircuitDocument().documentElement().isNull());
+    QCOMPARE(desc->nodeType(QStringLiteral("in")), QString());
+}
+
+void tst_SubCircuitDesc::queryInterface_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("class") << "CSubCircuitDesc" << true;
+    QTest::newRow("IElementDesc") << "IElementDesc" << true;
+    QTest::newRow("IElementBasicParametersDesc") << "IElementBasicParametersDesc" << true;
+    QTest::newRow("IElementDescNodeInfo") << "IElementDescNodeInfo" << true;
+    QTest::newRow("ISubCircuitElementDesc") << "ISubCircuitElementDesc" << true;
+    QTest::newRow("ICircuitElementSymbol") << "ICircuitElementSymbol" << true;
+    QTest::newRow("QObject") << "QObject" << false;
+    QTest::newRow("interface id") << "com.tarnwick.IElementDesc/1.0" << false;
+    QTest::newRow("other case") << "ielementdesc" << false;
+    QTest::newRow("IQueryable") << "IQueryable" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_SubCircuitDesc::queryInterface()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, answered);
+    DescPtr desc(new CSubCircuitDesc(QFINDTESTDATA("data/valid.subckt")));
+    void *out = reinterpret_cast<void *>(quintptr(1));
+    QCOMPARE(desc->queryInterface(name, &out), answered);
+    if (!answered) {
+        QVERIFY(!out);
+        QVERIFY(!desc->queryInterface(name, nullptr));
+        return;
+    }
+    void *expected = nullptr;
+    CSubCircuitDesc *object = desc.get();
+    if (name == QLatin1String("CSubCircuitDesc"))
+        expected = object;
+    else if (name == QLatin1String("IElementDesc"))
+        expected = static_cast<IElementDesc *>(object);
+    else if (name == QLatin1String("IElementBasicParametersDesc"))
+        expected = static_cast<IElementBasicParametersDesc *>(object);
+    else if (name == QLatin1String("IElementDescNodeInfo"))
+        expected = static_cast<IElementDescNodeInfo *>(object);
+    else if (name == QLatin1String("ISubCircuitElementDesc"))
+        expected = static_cast<ISubCircuitElementDesc *>(object);
+    else if (name == QLatin1String("ICircuitElementSymbol"))
+        expected = static_cast<ICircuitElementSymbol *>(object);
+    QCOMPARE(out, expected);
+    QVERIFY(!desc->queryInterface(name, nullptr));
+}
+
+void tst_SubCircuitDesc::badInput_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<int>("rParams");
+    QTest::addColumn<int>("iParams");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<int>("acOutputs");
+    QTest::addColumn<QSize>("symbol");     // invalid: no symbol picture
+    QTest::addColumn<QColor>("bodyLeft");  // at (8, 25); invalid: not checked
+
+    const QColor cyan(Qt::cyan), black(Qt::black), none;
+    const QSize body(70, 50), noSymbol;
+    QTest::newRow("valid") << "valid" << 2 << 1 << 0 << 1 << 0 << body << black;
+    QTest::newRow("empty file") << "empty" << 0 << 0 << 0 << 0 << 0 << noSymbol << none;
+    QTest::newRow("not XML") << "notxml" << 0 << 0 << 0 << 0 << 0 << noSymbol << none;
+    QTest::newRow("truncated XML") << "truncated" << 0 << 0 << 0 << 0 << 0 << noSymbol << none;
+    QTest::newRow("other root name") << "otherroot" << 2 << 1 << 0 << 1 << 0 << body << black;
+    QTest::newRow("no SubCircuitInfo") << "no-subcircuitinfo" << 0 << 0 << 0 << 0 << 0 << body << black;
+    QTest::newRow("no Nodes") << "no-nodes" << 0 << 1 << 0 << 1 << 0 << body << black;
+    QTest::newRow("no Parameters") << "no-parameters" << 2 << 0 << 0 << 1 << 0 << body << black;
+    QTest::newRow("no OutputVariables") << "no-outputvariables" << 2 << 1 << 0 << 0 << 0 << body << black;
+    QTest::newRow("no Pixmap") << "no-pixmap" << 2 << 1 << 0 << 1 << 0 << body << cyan;
+    QTest::newRow("no Dimensions: 5 x 5") << "no-dimensions" << 2 << 1 << 0 << 1 << 0 << QSize(60, 60) << black;
+    QTest::newRow("huge dimensions") << "huge-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none;
+    QTest::newRow("overflowing dimensions") << "overflowing-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none;
+    QTest::newRow("negative dimensions") << "negative-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none;
+    QTest::newRow("fewer picture bytes than announced") << "short-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
+    QTest::newRow("huge picture") << "huge-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
+    QTest::newRow("overflowing picture") << "overflowing-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
+    QTest::newRow("negative picture") << "negative-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
+    QTest::newRow("non-numeric numbers read 0") << "nonnumeric" << 2 << 1 << 0 << 1 << 0 << QSize(10, 10) << none;
+    QTest::newRow("unknown parameter types ignored") << "unknown-parameter-types" << 2 << 1 << 0 << 1 << 0 << body << black;
+    QTest::newRow("repeated names: later wins") << "repeated-names" << 2 << 1 << 1 << 1 << 1 << body << black;
+}
+
+void tst_SubCircuitDesc::badInput()
+{
+    QFETCH(QString, file);
+    QFETCH(int, nodes);
+    QFETCH(int, rParams);
+    QFETCH(int, iParams);
+    QFETCH(int, outputs);
+    QFETCH(int, acOutputs);
+    QFETCH(QSize, symbol);
+    QFETCH(QColor, bodyLeft);
+
+    const QString path = QFINDTESTDATA(QStringLiteral("data/%1.subckt").arg(file));
+    QVERIFY(!path.isEmpty());
+    DescPtr desc(new CSubCircuitDesc(path));
+    QCOMPARE(desc->elementTypeName(), file + QStringLiteral(".subckt"));
+    QCOMPARE(desc->elementKind(), 5);
+    QCOMPARE(desc->nodeNames().size(), nodes);
+    QCOMPARE(desc->rParams().count(), rParams);
+    QCOMPARE(desc->iParams().count(), iParams);
+    QCOMPARE(desc->stParams().count() + desc->igParams().count() + desc->sParams().count(), 0);
+    QCOMPARE(desc->outputVariables().count(), outputs);
+    QCOMPARE(desc->acOutputVariables().count(), acOutputs);
+    if (symbol.isValid()) {
+        QCOMPARE(desc->symbolPixmap().size(), symbol);
+        if (bodyLeft.isValid())
+            QCOMPARE(pixel(desc->symbolPixmap(), QPoint(8, 25)), bodyLeft);
+    } else {
+        QVERIFY(desc->symbolPixmap().isNull());
+    }
+    if (file == QLatin1String("repeated-names")) {
+        QCOMPARE(desc->rParams()[QStringLiteral("R")], QVariant(QStringLiteral("2k")));
+        QCOMPARE(desc->iParams()[QStringLiteral("R")], QVariant(QStringLiteral("7")));
+        QCOMPARE(desc->typeENodeNames(), QStringList(QStringLiteral("in")));
+        QCOMPARE(desc->typeDNodeNames(), QStringList(QStringLiteral("in")));
+        QCOMPARE(desc->nodeType(QStringLiteral("in")), QStringLiteral("e")); // the first match
+    }
+}
+
+QTEST_MAIN(tst_SubCircuitDesc)
+#include "tst_subcircuitdesc.moc"

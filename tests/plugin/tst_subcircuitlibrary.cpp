@@ -1,0 +1,310 @@
+#include "pluginhost.h"
+
+#include "csubcircuitdesc.h"
+#include "subcircuitformat.h"
+
+#include "domaccess.h"
+#include "icircuitelementnode.h"
+#include "ielementdescdict.h"
+#include "ielementexplorer.h"
+#include "iprojectpart.h"
+#include "ixmlutils.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QtTest>
+
+using PluginHost::circuit;
+using PluginHost::libraryDirectory;
+using PluginHost::service;
+
+namespace {
+
+IElementDescDict *dictionary()
+{
+    return service<IElementDescDict>("com.tarnwick.IElementDescDict/1.0");
+}
+
+CSubCircuitDesc *libraryDesc(const QString &typeName)
+{
+    return dynamic_cast<CSubCircuitDesc *>(dictionary()->elementDesc(typeName));
+}
+
+// A library file whose symbol exposes the named terminals of one resistor.
+QString writeEntry(const QString &name, const QStringList &nodeNames)
+{
+    circuit()->clear();
+    ICircuitElement *resistor = circuit()->placeElement(QStringLiteral("resistor"));
+    SubCircuitContents contents;
+    const QStringList terminals = {QStringLiteral("p"), QStringLiteral("n")};
+    for (int i = 0; i < nodeNames.size(); ++i) {
+        SubCircuitSymbolNode node;
+        node.terminal = resistor->elementNode(terminals.at(i % 2));
+        node.name = nodeNames.at(i);
+        node.originalName = resistor->caption() + QLatin1Char('_') + node.terminal->nodeName();
+        contents.symbol.nodes.append(node);
+    }
+    const QString path = PluginHost::writeSubCircuit(name, contents);
+    circuit()->clear();
+    return path;
+}
+
+// Opens the explorer's context menu on name; the menu's actions are what the plugin added.
+QList<QAction *> rightClick(const QString &name, QMenu *menu)
+{
+    QObject *explorer = service<IElementExplorer>("com.tarnwick.IElementExplorer/1.0")->containerObject();
+    QMetaObject::invokeMethod(explorer, "elementRightClicked", Q_ARG(QString, name), Q_ARG(QMenu *, menu));
+    return menu->actions();
+}
+
+QAction *actionStartingWith(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text().startsWith(text))
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_SubCircuitLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void registerTwice();
+    void watcherReloadsReplacedFile();
+    void fileDeletedThenChanged();
+    void loadSymbolAndDestroyElement();
+    void contextMenu_data();
+    void contextMenu();
+    void remove_data();
+    void remove();
+    void openInternalCircuit();
+    void openWithoutProject();
+};
+
+void tst_SubCircuitLibrary::initTestCase()
+{
+    PluginHost::cleanLibrary();
+    QVERIFY(PluginHost::start());
+}
+
+void tst_SubCircuitLibrary::init()
+{
+    circuit()->clear();
+}
+
+void tst_SubCircuitLibrary::cleanup()
+{
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_SubCircuitLibrary::registerTwice()
+{
+    const QString path = writeEntry(QStringLiteral("twice"), {QStringLiteral("a"), QStringLiteral("b")});
+    QSignalSpy added(dictionary()->containerObject(), SIGNAL(elementDescAdded(IElementDesc*)));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    CSubCircuitDesc *desc = libraryDesc(QStringLiteral("twice.subckt"));
+    QVERIFY(desc);
+    QCOMPARE(desc->nodeNames(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+
+    QCOMPARE(writeEntry(QStringLiteral("twice"), {QStringLiteral("c")}), path);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(libraryDesc(QStringLiteral("twice.subckt")), desc);
+    QCOMPARE(desc->nodeNames(), QStringList(QStringLiteral("c")));
+}
+
+void tst_SubCircuitLibrary::watcherReloadsReplacedFile()
+{
+    const QString path = writeEntry(QStringLiteral("watched"), {QStringLiteral("a")});
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    CSubCircuitDesc *desc = libraryDesc(QStringLiteral("watched.subckt"));
+    QVERIFY(desc);
+
+    // The writer replaces the file by a new one; each change is seen, the
+    // second one only if the replaced file is still watched.
+    writeEntry(QStringLiteral("watched"), {QStringLiteral("b"), QStringLiteral("c")});
+    QTRY_COMPARE(desc->nodeNames(), QStringList({QStringLiteral("b"), QStringLiteral("c")}));
+    writeEntry(QStringLiteral("watched"), {QStringLiteral("d")});
+    QTRY_COMPARE(desc->nodeNames(), QStringList(QStringLiteral("d")));
+}
+
+void tst_SubCircuitLibrary::fileDeletedThenChanged()
+{
+    const QString path = writeEntry(QStringLiteral("vanishing"), {QStringLiteral("a")});
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    CSubCircuitDesc *desc = libraryDesc(QStringLiteral("vanishing.subckt"));
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY(desc->nodeNames().isEmpty());
+    QCOMPARE(libraryDesc(QStringLiteral("vanishing.subckt")), desc);
+    QVERIFY(desc->subCircuitDocument().isNull());
+    QVERIFY(desc->symbolPixmap().isNull());
+}
+
+void tst_SubCircuitLibrary::loadSymbolAndDestroyElement()
+{
+    const QString path = writeEntry(QStringLiteral("symbolic"), {QStringLiteral("a")});
+    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+    component->registerSubCircuitFile(path);
+    CSubCircuitDesc *desc = libraryDesc(QStringLiteral("symbolic.subckt"));
+    QCOMPARE(component->loadSymbol(desc), static_cast<ICircuitElementSymbol *>(desc));
+    QVERIFY(!component->loadSymbol(nullptr));
+
+    ICircuitElement *resistor = circuit()->placeElement(QStringLiteral("resistor"));
+    QVERIFY(!component->destroyElement(resistor));
+    QVERIFY(!component->destroyElement(nullptr));
+    QCOMPARE(circuit()->element(0), resistor); // still there, untouched
+    QCOMPARE(resistor->elementDesc()->elementTypeName(), QStringLiteral("resistor"));
+}
+
+void tst_SubCircuitLibrary::contextMenu_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("circuitHasElements");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("removeEnabled");
+    const QStringList entryTexts = {QStringLiteral("Edit amp.subckt"),
+                                    QStringLiteral("Open amp.subckt - internal circuit"),
+                                    QStringLiteral("Remove amp.subckt")};
+    QTest::newRow("library entry, empty circuit") << "amp.subckt" << false << entryTexts << true;
+    QTest::newRow("library entry, circuit has elements") << "amp.subckt" << true << entryTexts << false;
+    QTest::newRow("primitive type") << "resistor" << false << QStringList() << false;
+    QTest::newRow("extension in other case") << "amp.SUBCKT" << false << QStringList() << false;
+}
+
+void tst_SubCircuitLibrary::contextMenu()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, circuitHasElements);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, removeEnabled);
+    if (circuitHasElements)
+        circuit()->placeElement(QStringLiteral("resistor"));
+
+    QMenu menu;
+    QStringList shown;
+    for (QAction *action : rightClick(name, &menu))
+        shown.append(action->text());
+    QCOMPARE(shown, texts);
+    if (texts.isEmpty())
+        return;
+    QAction *edit = menu.actions().at(0);
+    QVERIFY(!edit->isEnabled()); // no edit dialog yet
+    QVERIFY(!edit->toolTip().isEmpty());
+    QVERIFY(menu.actions().at(1)->isEnabled());
+    QCOMPARE(menu.actions().at(2)->isEnabled(), removeEnabled);
+
+    // A null menu is ignored.
+    QObject *explorer = service<IElementExplorer>("com.tarnwick.IElementExplorer/1.0")->containerObject();
+    QMetaObject::invokeMethod(explorer, "elementRightClicked", Q_ARG(QString, name),
+                              Q_ARG(QMenu *, nullptr));
+}
+
+void tst_SubCircuitLibrary::remove_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("No keeps everything") << QMessageBox::No;
+    QTest::newRow("Yes removes the entry") << QMessageBox::Yes;
+}
+
+void tst_SubCircuitLibrary::remove()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    const QString path = writeEntry(QStringLiteral("doomed"), {QStringLiteral("a")});
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    QVERIFY(libraryDesc(QStringLiteral("doomed.subckt")));
+    QSignalSpy removed(dictionary()->containerObject(), SIGNAL(elementDescRemoved(IElementDesc*)));
+
+    QMenu menu;
+    rightClick(QStringLiteral("doomed.subckt"), &menu);
+    QString asked;
+    PluginHost::answerMessageBox(answer, &asked);
+    actionStartingWith(&menu, QStringLiteral("Remove"))->trigger();
+    QCOMPARE(asked, QStringLiteral("Remove confirmation|Are you sure you want to delete doomed.subckt from your "
+                                   "list of subcircuits? Note: This action cannot be reverted!"));
+
+    if (answer == QMessageBox::No) {
+        QVERIFY(QFile::exists(path));
+        QVERIFY(libraryDesc(QStringLiteral("doomed.subckt")));
+        QCOMPARE(removed.size(), 0);
+        // Leave the library as the Yes row expects it.
+        PluginHost::answerMessageBox(QMessageBox::Yes);
+        actionStartingWith(&menu, QStringLiteral("Remove"))->trigger();
+        return;
+    }
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!dictionary()->elementDesc(QStringLiteral("doomed.subckt")));
+    QCOMPARE(removed.size(), 1);
+
+    // A new file of the same name is a fresh entry.
+    QCOMPARE(writeEntry(QStringLiteral("doomed"), {QStringLiteral("x"), QStringLiteral("y")}), path);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    CSubCircuitDesc *fresh = libraryDesc(QStringLiteral("doomed.subckt"));
+    QVERIFY(fresh);
+    QCOMPARE(fresh->nodeNames(), QStringList({QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+void tst_SubCircuitLibrary::openInternalCircuit()
+{
+    HostCircuit *c = circuit();
+    ICircuitElement *r1 = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *r2 = c->placeElement(QStringLiteral("resistor"));
+    c->connectTerminals(r1->elementNode(QStringLiteral("n")), r2->elementNode(QStringLiteral("p")));
+    const QString path = PluginHost::writeSubCircuit(QStringLiteral("opened"), SubCircuitContents());
+    QVERIFY(!path.isEmpty());
+    c->clear();
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+
+    // The user's own circuit, set aside while the internal one is open.
+    ICircuitElement *own = c->placeElement(QStringLiteral("capacitor"));
+    const QString ownCaption = own->caption();
+
+    QMenu menu;
+    rightClick(QStringLiteral("opened.subckt"), &menu);
+    actionStartingWith(&menu, QStringLiteral("Open"))->trigger();
+
+    const QString projectPath = libraryDirectory() + QStringLiteral("/tmp.vmproj");
+    QFile project(projectPath);
+    QVERIFY(project.open(QIODevice::ReadOnly));
+    QByteArray stored;
+    auto *xmlUtils = service<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
+    const QDomElement element =
+        Dorn::DomAccess(path).query(QLatin1String(SubCircuitFormat::ProjectFilePath)).element();
+    QVERIFY(xmlUtils->readBinaryData(element, stored));
+    QCOMPARE(project.readAll(), qUncompress(stored));
+
+    QCOMPARE(c->elementCount(), 2);
+    QCOMPARE(c->element(0)->elementDesc()->elementTypeName(), QStringLiteral("resistor"));
+    QCOMPARE(c->nodeCount(), 1);
+
+    QVERIFY(service<IProjectPart>("com.tarnwick.IProjectPart/1.0")->closeProject());
+    QCOMPARE(c->elementCount(), 1);
+    QCOMPARE(c->element(0)->caption(), ownCaption);
+}
+
+void tst_SubCircuitLibrary::openWithoutProject()
+{
+    // A hand-written entry holds no project: nothing is written or opened.
+    const QString path = libraryDirectory() + QStringLiteral("/bare.subckt");
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/valid.subckt"), path));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    QFile::remove(libraryDirectory() + QStringLiteral("/tmp.vmproj"));
+    ICircuitElement *own = circuit()->placeElement(QStringLiteral("capacitor"));
+
+    QMenu menu;
+    rightClick(QStringLiteral("bare.subckt"), &menu);
+    actionStartingWith(&menu, QStringLiteral("Open"))->trigger();
+    QVERIFY(!QFile::exists(libraryDirectory() + QStringLiteral("/tmp.vmproj")));
+    QCOMPARE(circuit()->elementCount(), 1);
+    QCOMPARE(circuit()->element(0), own);
+}
+
+QTEST_MAIN(tst_SubCircuitLibrary)
+#include "tst_subcircuitlibrary.moc"
