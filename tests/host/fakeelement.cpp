@@ -63,7 +63,7 @@ void FakeElement::writeOutputVariablesPart(QTextStream &stream, ICircuitOutputVa
 
 ICircuitElement *FakeFactory::createElement(const QString &typeName)
 {
-    if (!typeName.endsWith(QLatin1String(".test")))
+    if (!typeName.contains(QLatin1String(".test")))
         return nullptr;
     created.append(typeName);
     return new FakeElement(&m_desc);

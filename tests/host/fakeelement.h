@@ -114,7 +114,7 @@ private:
     QList<QVariant> m_values;
 };
 
-// Serves "*.test" types. destroyElement answers `disposes`: when true it
+// Serves types whose name holds ".test". destroyElement answers `disposes`: when true it
 // deletes the element itself.
 class FakeFactory final : public QObject, public virtual ICircuitElementFactory
 {
