@@ -1,0 +1,684 @@
+#include "pluginhost.h"
+
+#include "csubcircuit.h"
+#include "csubcircuitbuilder.h"
+#include "csubcircuitinternalnode.h"
+
+#include "icircuitelementfactory.h"
+#include "icircuitelementnode.h"
+#include "ielementdescdict.h"
+#include "icircuitoutputvariable.h"
+#include "inameservice.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextStream>
+#include <QtTest>
+
+using namespace PluginHost;
+
+namespace {
+
+SubCircuitSymbolNode symbolNode(ICircuitElement *element, const QString &terminal, const QString &exposed,
+                                const QPointF &position)
+{
+    SubCircuitSymbolNode node;
+    node.position = position;
+    node.terminal = element->elementNode(terminal);
+    node.originalName = element->caption() + QLatin1Char('_') + terminal;
+    node.name = exposed;
+    return node;
+}
+
+ExposedParameter parameter(ICircuitElement *element, const QString &name, const QString &elementParameter,
+                           int group)
+{
+    ExposedParameter p;
+    p.element = element;
+    p.type = QStringLiteral("rparams");
+    p.name = name;
+    p.originalName = element->caption() + QLatin1Char('_') + elementParameter;
+    p.elementParameter = elementParameter;
+    p.group = group;
+    return p;
+}
+
+ExposedOutputVariable outputVariable(ICircuitElement *element, const QString &name, const QString &outVarName)
+{
+    ExposedOutputVariable v;
+    v.element = element;
+    v.name = name;
+    v.originalName = element->caption() + QLatin1Char('_') + outVarName;
+    v.type = QStringLiteral("OutVar");
+    v.outVarName = outVarName;
+    return v;
+}
+
+CSubCircuit *subCircuitOf(ICircuitElement *element)
+{
+    return element ? qobject_cast<CSubCircuit *>(element->containerObject()) : nullptr;
+}
+
+CSubCircuit *place(const QString &type)
+{
+    return subCircuitOf(circuit()->placeElement(type));
+}
+
+// The internal element reached by file IDs, one per nesting level.
+ICircuitElement *internalElement(ICircuitElement *element, const QList<int> &path)
+{
+    for (int id : path) {
+        CSubCircuit *s = subCircuitOf(element);
+        element = s ? s->elementByUniqueId(id) : nullptr;
+    }
+    return element;
+}
+
+QString terminalValue(ICircuitElement *element, const QString &terminal)
+{
+    return propertiesOf(element)->propertyValue(propertyIndex(element, QStringLiteral("Nodes"), terminal)).toString();
+}
+
+int indexOfProperty(IEditableProperties *props, const QString &name)
+{
+    for (int i = 0; i < props->propertyCount(); ++i) {
+        if (props->propertyName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+// Every object of an element's internal circuit, all levels down.
+void collectInternals(CSubCircuit *s, QList<QPointer<QObject>> &out)
+{
+    for (int i = 0; i < s->elementCount(); ++i) {
+        QObject *object = s->element(i)->containerObject();
+        out.append(object);
+        if (CSubCircuit *nested = qobject_cast<CSubCircuit *>(object))
+            collectInternals(nested, out);
+    }
+    for (int i = 0; i < s->nodeCount(); ++i)
+        out.append(s->node(i)->containerObject());
+}
+
+QSet<QString> internalNames(CSubCircuit *s)
+{
+    QSet<QString> names;
+    for (int i = 0; i < s->elementCount(); ++i)
+        names.insert(s->element(i)->caption());
+    for (int i = 0; i < s->nodeCount(); ++i)
+        names.insert(s->node(i)->nodeName());
+    return names;
+}
+
+} // namespace
+
+class tst_SubCircuitElement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void captionsFollowTheProcessCounter();
+    void twoInstancesAreDistinct();
+    void outerNodeReachesInternalTerminal_data();
+    void outerNodeReachesInternalTerminal();
+    void parameterGroups();
+    void parameterEditorListsFlaggedGlobals();
+    void propertyValueCheck_data();
+    void propertyValueCheck();
+    void outputVariableLines_data();
+    void outputVariableLines();
+    void flipAndRotationWhileConnected();
+    void damagedFileLoadsWhatItCan();
+    void findNodesReorders_data();
+    void findNodesReorders();
+    void globalVariableRemovedInTheMiddle();
+    void internalNodeJoinsByName();
+    void internalNodeFollowsAnElement();
+    void internalNodeAssignPower();
+    void everythingFreedOnce_data();
+    void everythingFreedOnce();
+
+private:
+    QString registerFile(const QString &path);
+};
+
+QString tst_SubCircuitElement::registerFile(const QString &path)
+{
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    return path;
+}
+
+void tst_SubCircuitElement::initTestCase()
+{
+    cleanLibrary();
+    QVERIFY(start());
+    HostCircuit *c = circuit();
+    QVERIFY(c);
+    c->clear();
+
+    // amp: two resistors in series, both ends exposed.
+    ICircuitElement *r1 = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *r2 = c->placeElement(QStringLiteral("resistor"));
+    QVERIFY(r1 && r2);
+    QVERIFY(c->connectTerminals(r1->elementNode(QStringLiteral("n")), r2->elementNode(QStringLiteral("p"))));
+    SubCircuitContents amp;
+    amp.symbol.nodes = {symbolNode(r1, QStringLiteral("p"), QStringLiteral("in"), QPointF(-30, 0)),
+                        symbolNode(r2, QStringLiteral("n"), QStringLiteral("out"), QPointF(30, 10))};
+    amp.parameters = {parameter(r1, QStringLiteral("Ra"), QStringLiteral("R"), 7),
+                      parameter(r2, QStringLiteral("Rb"), QStringLiteral("R"), 7),
+                      parameter(r1, QStringLiteral("Rc"), QStringLiteral("TC1"), 3),
+                      parameter(r2, QStringLiteral("Rload"), QStringLiteral("TC1"), 0)};
+    amp.outputVariables = {outputVariable(r2, QStringLiteral("Vout"), QStringLiteral("v")),
+                           outputVariable(r1, QStringLiteral("Iin"), QStringLiteral("i"))};
+    QVERIFY(!registerFile(writeSubCircuit(QStringLiteral("amp"), amp)).isEmpty());
+    c->clear();
+
+    // nest: an amp whose output drives a resistor.
+    ICircuitElement *x1 = c->placeElement(QStringLiteral("amp.subckt"));
+    ICircuitElement *r3 = c->placeElement(QStringLiteral("resistor"));
+    QVERIFY(subCircuitOf(x1) && r3);
+    QVERIFY(c->connectTerminals(x1->elementNode(QStringLiteral("out")), r3->elementNode(QStringLiteral("p"))));
+    SubCircuitContents nest;
+    nest.symbol.nodes = {symbolNode(x1, QStringLiteral("in"), QStringLiteral("a"), QPointF(-30, 0)),
+                         symbolNode(r3, QStringLiteral("n"), QStringLiteral("b"), QPointF(30, 0))};
+    nest.outputVariables = {outputVariable(x1, QStringLiteral("Vinner"), QStringLiteral("Vout")),
+                            outputVariable(x1, QStringLiteral("Vbad"), QStringLiteral("NoSuch")),
+                            outputVariable(r3, QStringLiteral("Vr3"), QStringLiteral("v"))};
+    QVERIFY(!registerFile(writeSubCircuit(QStringLiteral("nest"), nest)).isEmpty());
+    c->clear();
+
+    const QString damaged = libraryDirectory() + QStringLiteral("/damaged.subckt");
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/damaged.subckt"), damaged));
+    registerFile(damaged);
+}
+
+void tst_SubCircuitElement::cleanup()
+{
+    circuit()->clear();
+    QCOMPARE(circuit()->elementCount(), 0);
+}
+
+void tst_SubCircuitElement::captionsFollowTheProcessCounter()
+{
+    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+    std::unique_ptr<QObject> first(component->createElement(QStringLiteral("amp.subckt"))->containerObject());
+    std::unique_ptr<QObject> second(component->createElement(QStringLiteral("nest.subckt"))->containerObject());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^amp_subckt\\$(\\d+)$"))
+                                          .match(qobject_cast<CSubCircuit *>(first.get())->caption());
+    QVERIFY(m.hasMatch());
+    // The counter is shared by every type: the nest takes the next number.
+    QCOMPARE(qobject_cast<CSubCircuit *>(second.get())->caption(),
+             QStringLiteral("nest_subckt$%1").arg(m.captured(1).toInt() + 1));
+}
+
+void tst_SubCircuitElement::twoInstancesAreDistinct()
+{
+    CSubCircuit *a = place(QStringLiteral("nest.subckt"));
+    CSubCircuit *b = place(QStringLiteral("nest.subckt"));
+    QVERIFY(a && b);
+    QVERIFY(a->caption() != b->caption());
+    QCOMPARE(a->elementCount(), 2);
+    QCOMPARE(a->nodeCount(), 1);
+    auto *innerA = subCircuitOf(a->elementByUniqueId(0));
+    auto *innerB = subCircuitOf(b->elementByUniqueId(0));
+    QVERIFY(innerA && innerB);
+    const QSet<QString> namesA = internalNames(a) + internalNames(innerA);
+    const QSet<QString> namesB = internalNames(b) + internalNames(innerB);
+    QCOMPARE(namesA.size(), 2 + 1 + 2 + 1);
+    QVERIFY2(!namesA.intersects(namesB), qPrintable(QStringList(namesA.values()).join(QLatin1Char(' '))));
+}
+
+void tst_SubCircuitElement::outerNodeReachesInternalTerminal_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<QList<int>>("path");
+    QTest::addColumn<QString>("internalTerminal");
+    QTest::newRow("one level, in") << "amp.subckt" << "in" << QList<int>{0} << "p";
+    QTest::newRow("one level, out") << "amp.subckt" << "out" << QList<int>{1} << "n";
+    QTest::newRow("two levels") << "nest.subckt" << "a" << QList<int>{0, 0} << "p";
+    QTest::newRow("plain element of a nest") << "nest.subckt" << "b" << QList<int>{1} << "n";
+}
+
+void tst_SubCircuitElement::outerNodeReachesInternalTerminal()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, terminal);
+    QFETCH(QList<int>, path);
+    QFETCH(QString, internalTerminal);
+
+    CSubCircuit *s = place(type);
+    QVERIFY(s);
+    ICircuitElement *inner = internalElement(s, path);
+    QVERIFY(inner);
+    QSignalSpy renamed(s, &CSubCircuit::nodeNameChanged);
+    const QString outer = QStringLiteral("outer_%1").arg(QString::fromLatin1(QTest::currentDataTag()).size());
+    QVERIFY(circuit()->connectTerminal(s->elementNode(terminal), outer));
+
+    QCOMPARE(terminalValue(s, terminal), outer);
+    QCOMPARE(terminalValue(inner, internalTerminal), outer);
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(renamed.last().at(0).value<ICircuitElementNode *>(), s->elementNode(terminal));
+    QCOMPARE(renamed.last().at(1).toString(), outer);
+}
+
+void tst_SubCircuitElement::parameterGroups()
+{
+    CSubCircuit *s = place(QStringLiteral("amp.subckt"));
+    QVERIFY(s);
+    QStringList names, groups;
+    for (int i = 0; i < s->propertyCount(); ++i) {
+        names << s->propertyName(i);
+        groups << s->propertyGroup(i);
+    }
+    // Terminals stand first, latest registered first; then groups > 0, then group 0.
+    QCOMPARE(names, QStringList({"out", "in", "Ra", "Rb", "Rc", "Rload"}));
+    QCOMPARE(groups, QStringList({"Nodes", "Nodes", "rparams - Group 1", "rparams - Group 1",
+                                  "rparams - Group 2", "rparams"}));
+
+    ICircuitElement *r1 = s->elementByUniqueId(0);
+    ICircuitElement *r2 = s->elementByUniqueId(1);
+    const int r2R = propertyIndex(r2, QStringLiteral("rparams"), QStringLiteral("R"));
+    const QVariant r2Before = propertiesOf(r2)->propertyValue(r2R);
+
+    QSignalSpy changed(s, &CSubCircuit::propertyChanged);
+    s->setPropertyValue(2, QStringLiteral("5k"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("Ra"));
+    QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("Rb"));
+    QCOMPARE(s->propertyValue(3).toString(), QStringLiteral("5k"));
+    QCOMPARE(propertiesOf(r1)->propertyValue(propertyIndex(r1, QStringLiteral("rparams"), QStringLiteral("R"))).toString(),
+             QStringLiteral("5k"));
+    QCOMPARE(propertiesOf(r2)->propertyValue(r2R), r2Before);
+    QCOMPARE(s->propertyValue(4).toString(), s->propertyValue(4).toString());
+
+    s->setPropertyValue(5, QStringLiteral("0.5"));
+    QCOMPARE(propertiesOf(r2)->propertyValue(propertyIndex(r2, QStringLiteral("rparams"), QStringLiteral("TC1"))).toString(),
+             QStringLiteral("0.5"));
+    QVERIFY(!s->hasEditor(2));
+    QVERIFY(s->hasEditor(5));
+}
+
+void tst_SubCircuitElement::parameterEditorListsFlaggedGlobals()
+{
+    CSubCircuit *s = place(QStringLiteral("amp.subckt"));
+    QVERIFY(s);
+    circuit()->addGlobalVariable(QStringLiteral("g1"), 1, false);
+    circuit()->addGlobalVariable(QStringLiteral("g2"), 2.5, true);
+    std::unique_ptr<QWidget> editor(s->createEditor(indexOfProperty(s, QStringLiteral("Rload"))));
+    circuit()->removeGlobalVariable(QStringLiteral("g1"));
+    circuit()->removeGlobalVariable(QStringLiteral("g2"));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo);
+    QVERIFY(combo->isEditable());
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->itemText(0), QStringLiteral("g2"));
+    QVERIFY(!s->createEditor(indexOfProperty(s, QStringLiteral("Ra"))));
+}
+
+void tst_SubCircuitElement::propertyValueCheck_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("blank inside") << "1 k" << true;
+    QTest::newRow("tab inside") << "1\tk" << true;
+    QTest::newRow("blanks around") << " 1k " << false;
+    QTest::newRow("no blank") << "1k" << false;
+}
+
+void tst_SubCircuitElement::propertyValueCheck()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    CSubCircuit *s = place(QStringLiteral("amp.subckt"));
+    QVERIFY(s);
+    const int index = indexOfProperty(s, QStringLiteral("Rload"));
+    s->setPropertyValue(index, value);
+    QString shown;
+    if (refused)
+        answerMessageBox(QMessageBox::Ok, &shown);
+    s->validatePropertyChange(EditedProperty{"Rload", index}, nullptr);
+    if (refused) {
+        QCOMPARE(shown, QStringLiteral("Invalid Property Value|Property \"Rload\" of \"%1\" cannot have a value "
+                                       "with spaces in it. Hence \"%2\" is not a valid value.\n\nPlease "
+                                       "specify a valid value.")
+                            .arg(s->caption(), value));
+        QCOMPARE(s->propertyValue(index), QVariant(0));
+    } else {
+        QCOMPARE(s->propertyValue(index).toString(), value);
+    }
+}
+
+void tst_SubCircuitElement::outputVariableLines_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("elementVariable");
+    QTest::addColumn<QList<int>>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one level") << "amp.subckt" << "Vout" << QList<int>{1} << "VO=v_of_%1";
+    QTest::newRow("two levels name the innermost") << "nest.subckt" << "Vinner" << QList<int>{0, 1} << "VO=v_of_%1";
+    QTest::newRow("plain element beside a nested one") << "nest.subckt" << "Vr3" << QList<int>{1} << "VO=v_of_%1";
+    QTest::newRow("missing in the nested file") << "nest.subckt" << "Vbad" << QList<int>() << "VO=Error!!!";
+    QTest::newRow("not exposed") << "amp.subckt" << "Nothing" << QList<int>() << "";
+    QTest::newRow("element missing") << "damaged.subckt" << "lost" << QList<int>()
+                                     << "# information about this out-var not available!";
+    QTest::newRow("variable name missing") << "damaged.subckt" << "nameless" << QList<int>()
+                                           << "# information about this out-var not available!";
+}
+
+void tst_SubCircuitElement::outputVariableLines()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, elementVariable);
+    QFETCH(QList<int>, path);
+    QFETCH(QString, expected);
+    CSubCircuit *s = place(type);
+    QVERIFY(s);
+    ICircuitOutputVariable *variable = circuit()->addOutputVariable(QStringLiteral("VO"), s, elementVariable, false);
+    QVERIFY(variable);
+    if (!path.isEmpty()) {
+        ICircuitElement *inner = internalElement(s, path);
+        QVERIFY(inner);
+        expected = expected.arg(inner->caption());
+    }
+    QString written;
+    QTextStream stream(&written);
+    s->writeOutputVariablesPart(stream, variable);
+    stream.flush();
+    QCOMPARE(written, expected);
+}
+
+void tst_SubCircuitElement::flipAndRotationWhileConnected()
+{
+    CSubCircuit *s = place(QStringLiteral("amp.subckt"));
+    QVERIFY(s);
+    const QImage base = s->symbolPixmap().toImage();
+    QVERIFY(!base.isNull());
+    ICircuitElementNode *out = s->elementNode(QStringLiteral("out"));
+    QCOMPARE(out->position(), QPointF(30, 10));
+    const int flipIndex = s->metaObject()->indexOfProperty("Flip");
+    const int rotationIndex = s->metaObject()->indexOfProperty("Rotation");
+
+    QVERIFY(s->setProperty("Flip", CSubCircuit::Horizontal));
+    QCOMPARE(s->flip(), int(CSubCircuit::Horizontal));
+    QCOMPARE(out->position(), QPointF(-30, 10));
+    QCOMPARE(s->symbolPixmap().toImage(), base.mirrored(true, false));
+    s->setFlip(CSubCircuit::Vertical);
+    QCOMPARE(out->position(), QPointF(30, -10));
+    s->setFlip(CSubCircuit::None);
+    QCOMPARE(out->position(), QPointF(30, 10));
+    QCOMPARE(s->symbolPixmap().toImage(), base);
+
+    QVERIFY(circuit()->connectTerminal(out, QStringLiteral("flip_node")));
+    QSignalSpy changed(s, &CSubCircuit::elementChanged);
+    s->setFlip(CSubCircuit::Horizontal);
+    s->setRotation(CSubCircuit::Ninety);
+    QCOMPARE(s->flip(), int(CSubCircuit::None));
+    QCOMPARE(s->rotation(), int(CSubCircuit::Zero));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!s->isPropertyVisible(flipIndex));
+    QVERIFY(!s->isPropertyVisible(rotationIndex));
+    QVERIFY(s->isPropertyVisible(s->metaObject()->indexOfProperty("Caption")));
+
+    circuit()->disconnectTerminal(out);
+    QVERIFY(s->isPropertyVisible(flipIndex));
+    changed.clear();
+    s->setRotation(CSubCircuit::Ninety);
+    QCOMPARE(s->rotation(), int(CSubCircuit::Ninety));
+    QCOMPARE(changed.size(), 1);
+}
+
+void tst_SubCircuitElement::damagedFileLoadsWhatItCan()
+{
+    CSubCircuit *s = place(QStringLiteral("damaged.subckt"));
+    QVERIFY(s);
+    // Elements without a type or of an unknown type are skipped; of the nodes
+    // only the one with two resolvable terminals joins the circuit.
+    QCOMPARE(s->elementCount(), 3);
+    QCOMPARE(s->nodeCount(), 1);
+    QStringList names;
+    for (int i = 0; i < s->propertyCount(); ++i)
+        names << s->propertyName(i);
+    QCOMPARE(names, QStringList({"", "b", "a", "P2", "P1", "P0", "Pmissing"}));
+
+    // The unbound terminal and the parameter without element keep their values.
+    s->setPropertyValue(1, QStringLiteral("somewhere"));
+    QCOMPARE(s->propertyValue(1).toString(), QStringLiteral("somewhere"));
+    s->setPropertyValue(6, QStringLiteral("9k"));
+    QCOMPARE(s->propertyValue(6).toString(), QStringLiteral("9k"));
+    // The bound one reaches R0's terminal p.
+    s->setPropertyValue(2, QStringLiteral("there"));
+    QCOMPARE(terminalValue(s->elementByUniqueId(0), QStringLiteral("p")), QStringLiteral("there"));
+}
+
+void tst_SubCircuitElement::findNodesReorders_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<int>>("found");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("apart: moved to the front, last found first")
+        << QStringList({"A", "B", "A"}) << "A" << QList<int>{0, 2} << QList<int>{2, 0, 1};
+    QTest::newRow("adjacent: order kept") << QStringList({"A", "A", "B"}) << "A" << QList<int>{0, 1}
+                                          << QList<int>{0, 1, 2};
+    QTest::newRow("single") << QStringList({"A", "B", "C"}) << "C" << QList<int>{2} << QList<int>{0, 1, 2};
+    QTest::newRow("none") << QStringList({"A", "B"}) << "C" << QList<int>() << QList<int>{0, 1};
+    QTest::newRow("empty name") << QStringList({"", "B"}) << "" << QList<int>() << QList<int>{0, 1};
+}
+
+void tst_SubCircuitElement::findNodesReorders()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, query);
+    QFETCH(QList<int>, found);
+    QFETCH(QList<int>, order);
+    CSubCircuit s;
+    QList<ICircuitNode *> nodes;
+    for (const QString &name : names) {
+        auto *node = new CSubCircuitInternalNode(&s);
+        s.addNode(node);
+        node->setNodeName(name);
+        nodes << node;
+    }
+    QList<ICircuitNode *> expectedFound;
+    for (int i : found)
+        expectedFound << nodes.at(i);
+    QCOMPARE(s.findNodes(query), expectedFound);
+    QList<ICircuitNode *> expectedOrder;
+    for (int i : order)
+        expectedOrder << nodes.at(i);
+    QList<ICircuitNode *> actual;
+    for (int i = 0; i < s.nodeCount(); ++i)
+        actual << s.node(i);
+    QCOMPARE(actual, expectedOrder);
+}
+
+void tst_SubCircuitElement::globalVariableRemovedInTheMiddle()
+{
+    CSubCircuit s;
+    QSignalSpy configuration(&s, &CSubCircuit::propertyConfigurationChanged);
+    s.addGlobalVariable(QStringLiteral("g1"), 1, false);
+    s.addStringGlobalVariable(QStringLiteral("g2"), QStringLiteral("two"));
+    s.addGlobalVariable(QStringLiteral("g3"), 3, true);
+    s.removeGlobalVariable(QStringLiteral("g2"));
+    s.removeGlobalVariable(QStringLiteral("absent"));
+    QCOMPARE(configuration.size(), 4);
+    QCOMPARE(s.globalVariableCount(), 2);
+    QCOMPARE(s.globalVariableValue(1), QVariant(3));
+    QCOMPARE(s.globalVariableValueByName(QStringLiteral("g3")), QVariant(3));
+    QVERIFY(s.isGlobalVariableFlagged(1));
+    QVERIFY(!s.isStringGlobalVariable(1));
+    QVERIFY(!s.globalVariableValue(2).isValid());
+}
+
+namespace {
+
+struct HostElements
+{
+    ~HostElements()
+    {
+        for (const QPointer<QObject> &object : std::as_const(objects))
+            delete object.data();
+    }
+    ICircuitElement *make(const QString &type)
+    {
+        auto *factory = service<ICircuitElementFactory>("com.tarnwick.ICircuitElementFactory/1.0");
+        ICircuitElement *element = factory->createElement(type);
+        objects << element->containerObject();
+        return element;
+    }
+    QList<QPointer<QObject>> objects;
+};
+
+void setTerminal(ICircuitElement *element, const QString &terminal, const QString &value)
+{
+    propertiesOf(element)->setPropertyValue(propertyIndex(element, QStringLiteral("Nodes"), terminal), value);
+}
+
+} // namespace
+
+void tst_SubCircuitElement::internalNodeJoinsByName()
+{
+    HostElements made;
+    ICircuitElement *a = made.make(QStringLiteral("resistor"));
+    ICircuitElement *b = made.make(QStringLiteral("resistor"));
+    auto *names = service<INameService>("com.tarnwick.INameService/1.0");
+    setTerminal(a, QStringLiteral("p"), QStringLiteral("N1_join"));
+    setTerminal(b, QStringLiteral("p"), QStringLiteral("N2_join"));
+    names->registerName(QStringLiteral("N2_join"));
+
+    CSubCircuitInternalNode node;
+    QSignalSpy added(&node, &CSubCircuitInternalNode::elementNodeAdded);
+    node.connectElementNode(a->elementNode(QStringLiteral("p")));
+    node.connectElementNode(b->elementNode(QStringLiteral("p")));
+    node.connectElementNode(b->elementNode(QStringLiteral("p")));
+    QCOMPARE(added.size(), 2);
+    QCOMPARE(node.nodeName(), QStringLiteral("N1_join"));
+    QCOMPARE(node.nodeType(), QStringLiteral("e"));
+    QCOMPARE(terminalValue(b, QStringLiteral("p")), QStringLiteral("N1_join"));
+    QVERIFY(!names->isNameRegistered(QStringLiteral("N2_join")));
+    QVERIFY(!node.isConnecting()); // no circuit yet
+    QVERIFY(!node.elementNode(-1));
+    QVERIFY(!node.elementNode(node.elementNodeCount()));
+    QCOMPARE(node.elementNode(1), b->elementNode(QStringLiteral("p")));
+
+    QSignalSpy changed(&node, &CSubCircuitInternalNode::nodeChanged);
+    node.setNodeName(QStringLiteral("N1_join"));
+    QCOMPARE(changed.size(), 0);
+    node.setNodeName(QStringLiteral("N4_join"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(terminalValue(a, QStringLiteral("p")), QStringLiteral("N4_join"));
+    QCOMPARE(terminalValue(b, QStringLiteral("p")), QStringLiteral("N4_join"));
+}
+
+void tst_SubCircuitElement::internalNodeFollowsAnElement()
+{
+    HostElements made;
+    ICircuitElement *a = made.make(QStringLiteral("resistor"));
+    ICircuitElement *b = made.make(QStringLiteral("resistor"));
+    ICircuitElement *c = made.make(QStringLiteral("resistor"));
+    setTerminal(a, QStringLiteral("n"), QStringLiteral("F1"));
+    CSubCircuitInternalNode node;
+    node.connectElementNode(a->elementNode(QStringLiteral("n")));
+    node.connectElementNode(b->elementNode(QStringLiteral("p")));
+    node.connectElementNode(c->elementNode(QStringLiteral("p")));
+
+    QSignalSpy aChanged(a->containerObject(), SIGNAL(propertyChanged(QString)));
+    setTerminal(a, QStringLiteral("n"), QStringLiteral("F2"));
+    QCOMPARE(node.nodeName(), QStringLiteral("F2"));
+    QCOMPARE(terminalValue(b, QStringLiteral("p")), QStringLiteral("F2"));
+    QCOMPARE(terminalValue(c, QStringLiteral("p")), QStringLiteral("F2"));
+    // a's own property was written once, by the test, not again by the node.
+    QCOMPARE(aChanged.size(), 1);
+}
+
+void tst_SubCircuitElement::internalNodeAssignPower()
+{
+    HostElements made;
+    ICircuitElement *r = made.make(QStringLiteral("resistor"));
+    ICircuitElement *power = made.make(QStringLiteral("assign_power"));
+    ICircuitElement *chosen = made.make(QStringLiteral("resistor"));
+    CSubCircuitInternalNode node;
+    QSignalSpy configuration(&node, &CSubCircuitInternalNode::propertyConfigurationChanged);
+    node.connectElementNode(r->elementNode(QStringLiteral("p")));
+    QCOMPARE(node.propertyCount(), 0);
+    QVERIFY(!node.propertyValue(0).isValid());
+    node.connectElementNode(power->elementNode(QStringLiteral("vdd")));
+    QCOMPARE(configuration.size(), 1);
+    QCOMPARE(node.propertyCount(), 1);
+    QCOMPARE(node.propertyName(0), QStringLiteral("ECE_Element"));
+    QCOMPARE(node.propertyGroup(0), QStringLiteral("Assign Power"));
+
+    node.setPropertyValue(0, QVariant::fromValue<ICircuitElement *>(chosen));
+    QCOMPARE(node.propertyValue(0).value<ICircuitElement *>(), chosen);
+    QCOMPARE(node.propertyValueString(0), chosen->elementName());
+    delete chosen->containerObject();
+    QCOMPARE(node.propertyValue(0).value<ICircuitElement *>(), nullptr);
+    QCOMPARE(node.propertyValueString(0), QString());
+}
+
+void tst_SubCircuitElement::everythingFreedOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cleared, then removed by the host") << "clear";
+    QTest::newRow("one internal element removed") << "remove";
+    QTest::newRow("removed by the host without clearing") << "host";
+    QTest::newRow("destroyed with its parent") << "parent";
+}
+
+void tst_SubCircuitElement::everythingFreedOnce()
+{
+    QFETCH(QString, how);
+    CSubCircuit *s = nullptr;
+    std::unique_ptr<QObject> parent;
+    if (how == QLatin1String("parent")) {
+        parent.reset(new QObject);
+        s = subCircuitOf(CSubCircuitBuilder::build(
+            service<IElementDescDict>("com.tarnwick.IElementDescDict/1.0")->elementDesc(QStringLiteral("nest.subckt")),
+            CSubCircuitComponent::instance(), parent.get()));
+    } else {
+        s = place(QStringLiteral("nest.subckt"));
+    }
+    QVERIFY(s);
+    QList<QPointer<QObject>> internals;
+    collectInternals(s, internals);
+    QCOMPARE(internals.size(), 2 + 1 + 2 + 1);
+    const QPointer<QObject> element(s);
+
+    if (how == QLatin1String("clear")) {
+        s->clear();
+        QCOMPARE(s->elementCount(), 0);
+        QCOMPARE(s->nodeCount(), 0);
+        for (const QPointer<QObject> &object : std::as_const(internals))
+            QVERIFY(!object);
+        circuit()->removeElement(s);
+    } else if (how == QLatin1String("remove")) {
+        ICircuitElement *x1 = s->elementByUniqueId(0);
+        const QPointer<QObject> x1Object(x1->containerObject());
+        s->removeElement(x1);
+        QTRY_VERIFY(!x1Object);
+        QCOMPARE(s->elementCount(), 1);
+        // The terminal bound to the removed element still takes a name.
+        s->setPropertyValue(indexOfProperty(s, QStringLiteral("a")), QStringLiteral("after_removal"));
+        QCOMPARE(s->propertyValue(indexOfProperty(s, QStringLiteral("a"))).toString(),
+                 QStringLiteral("after_removal"));
+        circuit()->removeElement(s);
+    } else if (how == QLatin1String("host")) {
+        circuit()->removeElement(s);
+    } else {
+        parent.reset();
+    }
+    QTRY_VERIFY(!element);
+    for (const QPointer<QObject> &object : std::as_const(internals))
+        QVERIFY(!object);
+}
+
+QTEST_MAIN(tst_SubCircuitElement)
+#include "tst_subcircuitelement.moc"
