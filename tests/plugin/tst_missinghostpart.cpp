@@ -67,11 +67,30 @@ QString wiringReport(const QString &omitted, const QString &entryData)
         dependencies.append(other->objectName());
     std::sort(dependencies.begin(), dependencies.end());
 
-    return QStringLiteral("registered=%1 symbol=%2 factory=%3 loader=%4 menu=%5 removeEnabled=%6 dependencies=%7")
+    // Which optional pieces a file written now holds.
+    QStringList pieces;
+    const QString written = PluginHost::writeSubCircuit(QStringLiteral("written"), SubCircuitContents());
+    QFile file(written);
+    QDomDocument doc;
+    if (file.open(QIODevice::ReadOnly) && doc.setContent(&file)) {
+        const QDomElement root = doc.documentElement();
+        const QDomElement info = root.firstChildElement(QStringLiteral("CircuitInfo"));
+        for (const QDomElement &piece : {info.firstChildElement(QStringLiteral("Elements")),
+                                         info.firstChildElement(QStringLiteral("VelmarProjectFile")),
+                                         root.firstChildElement(QStringLiteral("Pixmap")),
+                                         root.firstChildElement(QStringLiteral("Dimensions"))}) {
+            if (!piece.isNull())
+                pieces.append(piece.tagName());
+        }
+    }
+
+    return QStringLiteral("registered=%1 symbol=%2 factory=%3 loader=%4 menu=%5 removeEnabled=%6 dependencies=%7"
+                          " pieces=%8")
         .arg(flag(dict, desc), flag(desc, desc && !desc->symbolPixmap().isNull()),
              flag(factories, factories && factories->factory(QStringLiteral("subckt")) == component),
              flag(loaders, loaders && loaders->symbolLoader(QStringLiteral("subckt")) == component),
-             flag(explorer, menuFilled), QString::number(int(removeEnabled)), dependencies.join(QLatin1Char(',')));
+             flag(explorer, menuFilled), QString::number(int(removeEnabled)), dependencies.join(QLatin1Char(',')),
+             pieces.join(QLatin1Char(',')));
 }
 
 } // namespace
@@ -89,23 +108,30 @@ void tst_MissingHostPart::wiring_data()
 {
     QTest::addColumn<QString>("omitted");
     QTest::addColumn<QString>("report");
-    const QString all = QStringLiteral("CCircuitEditorComponent,CCircuitSolverComponent");
+    const QString all = QStringLiteral("dependencies=CCircuitEditorComponent,CCircuitSolverComponent");
+    const QString pieces = QStringLiteral(" pieces=Elements,VelmarProjectFile,Pixmap,Dimensions");
     QTest::newRow("complete host") << QString()
-        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=0 dependencies=" + all;
+        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=0 " + all + pieces;
     QTest::newRow("no solver: no circuit") << "ICircuitSolver"
-        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=1 dependencies=" + all;
+        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=1 " + all + pieces;
     QTest::newRow("no dictionary: nothing registered") << "IElementDescDict"
-        << "registered=- symbol=- factory=1 loader=1 menu=1 removeEnabled=0 dependencies=" + all;
+        << "registered=- symbol=- factory=1 loader=1 menu=1 removeEnabled=0 " + all + pieces;
     QTest::newRow("no editor") << "ICircuitEditor"
-        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=0 dependencies=" + all;
+        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=0 " + all + pieces;
     QTest::newRow("no factory collection") << "ICircuitElementFactoryCollection"
-        << "registered=1 symbol=1 factory=- loader=1 menu=1 removeEnabled=0 dependencies=" + all;
+        << "registered=1 symbol=1 factory=- loader=1 menu=1 removeEnabled=0 " + all + pieces;
     QTest::newRow("no symbol loader collection: wiring ends") << "ICircuitElementSymbolLoaderCollection"
-        << QStringLiteral("registered=1 symbol=1 factory=1 loader=- menu=0 removeEnabled=0 dependencies=");
+        << "registered=1 symbol=1 factory=1 loader=- menu=0 removeEnabled=0 dependencies=" + pieces;
     QTest::newRow("no explorer: wiring goes on") << "IElementExplorer"
-        << "registered=1 symbol=1 factory=1 loader=1 menu=- removeEnabled=0 dependencies=" + all;
-    QTest::newRow("no XML utilities: no symbol picture") << "IXmlUtils"
-        << "registered=1 symbol=0 factory=1 loader=1 menu=1 removeEnabled=0 dependencies=" + all;
+        << "registered=1 symbol=1 factory=1 loader=1 menu=- removeEnabled=0 " + all + pieces;
+    QTest::newRow("no XML utilities: no picture, project or symbol look") << "IXmlUtils"
+        << "registered=1 symbol=0 factory=1 loader=1 menu=1 removeEnabled=0 " + all + " pieces=Elements";
+    QTest::newRow("no object load/save: no elements written") << "IQObjectLoadSave"
+        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=0 " + all
+           + " pieces=VelmarProjectFile,Pixmap,Dimensions";
+    QTest::newRow("no project service: no project written") << "IProjectPart"
+        << "registered=1 symbol=1 factory=1 loader=1 menu=1 removeEnabled=0 " + all
+           + " pieces=Elements,Pixmap,Dimensions";
 }
 
 void tst_MissingHostPart::wiring()
