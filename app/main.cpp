@@ -1,4 +1,5 @@
 #include "hostmainwindow.h"
+#include "librarycommand.h"
 #include "listtypescommand.h"
 
 #include <abstractcomponent.h>
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
 
     std::vector<std::unique_ptr<AppCommand>> commands;
     commands.push_back(std::make_unique<ListTypesCommand>());
+    commands.push_back(std::make_unique<LibraryCommand>());
     for (const auto &command : commands)
         command->addOptions(parser);
     parser.process(app);

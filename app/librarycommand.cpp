@@ -1,0 +1,125 @@
+#include "librarycommand.h"
+
+#include <ielementbasicparametersdesc.h>
+#include <ielementdesc.h>
+#include <ielementdescdict.h>
+#include <ielementdescnodeinfo.h>
+#include <isubcircuitelementdesc.h>
+#include <objectiterator.h>
+
+#include <QCommandLineParser>
+#include <QDomElement>
+#include <QHash>
+#include <QTextStream>
+
+namespace {
+
+const QString optionName = QStringLiteral("library");
+
+IElementDescDict *findDictionary()
+{
+    Dorn::ObjectIterator it;
+    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
+        if (void *found = object->qt_metacast("com.tarnwick.IElementDescDict/1.0"))
+            return static_cast<IElementDescDict *>(found);
+    }
+    return nullptr;
+}
+
+template<typename T>
+T *query(IElementDesc *desc, const char *name)
+{
+    void *out = nullptr;
+    return desc->queryInterface(QString::fromLatin1(name), &out) ? static_cast<T *>(out) : nullptr;
+}
+
+// The user's group number of each exposed parameter, from the file itself:
+// the stores keep only name and value.
+QHash<QString, QString> parameterGroups(ISubCircuitElementDesc *desc)
+{
+    QHash<QString, QString> groups;
+    const QDomElement list = desc->subCircuitDocument()
+                                 .documentElement()
+                                 .firstChildElement(QStringLiteral("SubCircuitInfo"))
+                                 .firstChildElement(QStringLiteral("Parameters"));
+    for (QDomElement p = list.firstChildElement(QStringLiteral("Parameter")); !p.isNull();
+         p = p.nextSiblingElement(QStringLiteral("Parameter"))) {
+        groups.insert(p.attribute(QStringLiteral("ParameterType")) + QLatin1Char('/') + p.attribute(QStringLiteral("Name")),
+                      p.attribute(QStringLiteral("Group")));
+    }
+    return groups;
+}
+
+void printStore(QTextStream &out, const QString &label, const Dorn::DataStore &store,
+                const QHash<QString, QString> &groups)
+{
+    if (store.isEmpty())
+        return;
+    out << "  " << label << ':';
+    for (const QString &name : store.keys()) {
+        out << ' ' << name << '=' << store.value(name).toString();
+        const QString group = groups.value(label + QLatin1Char('/') + name);
+        if (!group.isEmpty() && group != QLatin1String("0"))
+            out << " [group " << group << ']';
+    }
+    out << '\n';
+}
+
+void printNames(QTextStream &out, const QString &label, const Dorn::DataStore &store)
+{
+    if (store.isEmpty())
+        return;
+    out << "  " << label << ": " << store.keys().join(QLatin1Char(' ')) << '\n';
+}
+
+} // namespace
+
+void LibraryCommand::addOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(
+        optionName, QStringLiteral("Print the sub-circuit library: terminals, parameters, output variables.")));
+}
+
+bool LibraryCommand::isRequested(const QCommandLineParser &parser) const
+{
+    return parser.isSet(optionName);
+}
+
+int LibraryCommand::run(const QCommandLineParser &, QTextStream &out, QTextStream &err)
+{
+    IElementDescDict *dict = findDictionary();
+    if (!dict) {
+        err << "subckt-host: the host offers no element type dictionary\n";
+        return 1;
+    }
+    int entries = 0;
+    for (const QString &typeName : dict->elementTypeNames()) {
+        IElementDesc *desc = dict->elementDesc(typeName);
+        auto *subCircuit = desc ? query<ISubCircuitElementDesc>(desc, "ISubCircuitElementDesc") : nullptr;
+        if (!subCircuit)
+            continue;
+        ++entries;
+        out << typeName << '\n';
+
+        if (auto *nodes = query<IElementDescNodeInfo>(desc, "IElementDescNodeInfo")) {
+            out << "  nodes:";
+            for (const QString &node : nodes->nodeNames())
+                out << ' ' << node << ':' << nodes->nodeType(node);
+            out << '\n';
+        }
+        if (auto *parameters = query<IElementBasicParametersDesc>(desc, "IElementBasicParametersDesc")) {
+            const QHash<QString, QString> groups = parameterGroups(subCircuit);
+            printStore(out, QStringLiteral("iparams"), parameters->iParams(), groups);
+            printStore(out, QStringLiteral("rparams"), parameters->rParams(), groups);
+            printStore(out, QStringLiteral("sparams"), parameters->sParams(), groups);
+            printStore(out, QStringLiteral("igparams"), parameters->igParams(), groups);
+            printStore(out, QStringLiteral("stparams"), parameters->stParams(), groups);
+            printNames(out, QStringLiteral("output variables"), parameters->outputVariables());
+            printNames(out, QStringLiteral("ac output variables"), parameters->acOutputVariables());
+        }
+    }
+    if (entries == 0)
+        out << "no sub-circuits in the library\n";
+    out.flush();
+    return 0;
+}
