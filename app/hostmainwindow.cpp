@@ -13,13 +13,14 @@
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextStream>
 
 class HostMainWindowPrivate
 {
 public:
     QPlainTextEdit *deck = nullptr;
-    HostSolver *solver = nullptr;
+    QPointer<HostSolver> solver; // the model component may go first
 
     void refreshDeck()
     {

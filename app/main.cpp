@@ -52,11 +52,13 @@ int main(int argc, char *argv[])
         }
     }
 
-    HostMainWindow window;
-    Dorn::AbstractComponent::setMainWindow(&window);
-    window.show();
+    auto window = std::make_unique<HostMainWindow>();
+    Dorn::AbstractComponent::setMainWindow(window.get());
+    window->show();
     const int code = app.exec();
-    factory.stopComponents();
+    // The window goes before the components: it watches their circuit.
     Dorn::AbstractComponent::setMainWindow(nullptr);
+    window.reset();
+    factory.stopComponents();
     return code;
 }

@@ -75,10 +75,10 @@ bool HostProject::saveProject(const QString &fileName)
 
 bool HostProject::closeProject()
 {
-    if (d->setAside.isEmpty()) {
-        newProject();
-        return true;
-    }
+    // Nothing opened over the user's project: closing must not discard it
+    // (a caller may close after a load that failed).
+    if (d->setAside.isEmpty())
+        return false;
     const SetAside previous = d->setAside.takeLast();
     d->circuit->bringBack();
     d->fileName = previous.fileName;

@@ -40,7 +40,8 @@ public:
     void nodeNamesChanged() override;
     void elementAboutToBeRemoved(ICircuitElement *element) override;
 
-    // Projects set aside by loadProject and not yet closed.
+    // Projects set aside by loadProject and not yet closed. closeProject
+    // with none set aside does nothing and answers false.
     int openedProjectDepth() const;
 
 signals:

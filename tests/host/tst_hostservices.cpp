@@ -441,6 +441,9 @@ void tst_HostServices::projectRefusesBadFile()
     QVERIFY(!project->loadProject(bad));
     QVERIFY(!project->loadProject(dir.filePath(QStringLiteral("missing.vmproj"))));
     QCOMPARE(describe(circuit), before);
+    // A caller closing after its failed load must not lose the open circuit.
+    QVERIFY(!project->closeProject());
+    QCOMPARE(describe(circuit), before);
     QCOMPARE(hostModel()->project()->openedProjectDepth(), 0);
 }
 
