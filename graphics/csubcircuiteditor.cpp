@@ -165,6 +165,8 @@ void CSubCircuitEditor::drawBackground(QPainter *painter, const QRectF &rect)
     const QTransform m = painter->worldTransform();
     painter->save();
     painter->resetTransform();
+    // A line at a fractional device position would be smeared over two pixels.
+    painter->setRenderHint(QPainter::Antialiasing, false);
     for (int i = firstX; i < nx; ++i) {
         const qreal x = s.x() + i * g;
         painter->setPen(i % 5 == 0 ? dark : light);
