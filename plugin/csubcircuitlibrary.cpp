@@ -143,7 +143,7 @@ void CSubCircuitComponent::slotRemoveSubCircuit()
         return;
 
     CSubCircuitDesc *desc = d->descMap.value(path);
-    if (d->elementDescDict)
+    if (d->elementDescDict && desc)
         d->elementDescDict->removeElementDesc(desc);
     d->watcher.removePath(path);
     QFile::remove(path);

@@ -81,6 +81,7 @@ private slots:
     void watcherReloadsReplacedFile();
     void fileDeletedThenChanged();
     void loadSymbolAndDestroyElement();
+    void createElement();
     void contextMenu_data();
     void contextMenu();
     void remove_data();
@@ -162,6 +163,21 @@ void tst_SubCircuitLibrary::loadSymbolAndDestroyElement()
     QVERIFY(!component->destroyElement(nullptr));
     QCOMPARE(circuit()->element(0), resistor); // still there, untouched
     QCOMPARE(resistor->elementDesc()->elementTypeName(), QStringLiteral("resistor"));
+}
+
+void tst_SubCircuitLibrary::createElement()
+{
+    const QString path = writeEntry(QStringLiteral("made"), {QStringLiteral("a"), QStringLiteral("b")});
+    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+    component->registerSubCircuitFile(path);
+    QVERIFY(!component->createElement(QStringLiteral("unknown.subckt")));
+
+    ICircuitElement *element = component->createElement(QStringLiteral("made.subckt"));
+    QVERIFY(element);
+    QCOMPARE(element->containerObject()->parent(), component);
+    QCOMPARE(element->elementDesc(), static_cast<IElementDesc *>(libraryDesc(QStringLiteral("made.subckt"))));
+    QCOMPARE(element->elementNodeNames(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    circuit()->addElement(element); // the host owns it from here
 }
 
 void tst_SubCircuitLibrary::contextMenu_data()
