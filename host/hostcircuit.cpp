@@ -13,6 +13,7 @@
 #include <inameservice.h>
 
 #include <QHash>
+#include <QSet>
 #include <QMetaMethod>
 
 namespace {
@@ -115,6 +116,22 @@ public:
         return t && current->terminalOwner.contains(t);
     }
 
+    // A node name is registered only when it was free, and released only by
+    // the node that registered it: a user may name a node like a caption.
+    QSet<HostNode *> nameOwners;
+    void claimName(HostNode *node, const QString &name)
+    {
+        if (names && !names->isNameRegistered(name)) {
+            names->registerName(name);
+            nameOwners.insert(node);
+        }
+    }
+    void releaseName(HostNode *node)
+    {
+        if (nameOwners.remove(node) && names)
+            names->releaseName(node->nodeName());
+    }
+
     HostNode *newNode(const QString &name);
     void dropNode(HostNode *node);
     void writeTerminalName(ICircuitElementNode *t, const QString &name);
@@ -129,8 +146,7 @@ public:
 HostNode *HostCircuitPrivate::newNode(const QString &name)
 {
     auto *node = new HostNode(q, name);
-    if (names)
-        names->registerName(name);
+    claimName(node, name);
     current->nodes.append(node);
     emit q->nodeAdded(node);
     return node;
@@ -140,8 +156,7 @@ HostNode *HostCircuitPrivate::newNode(const QString &name)
 void HostCircuitPrivate::dropNode(HostNode *node)
 {
     current->nodes.removeAll(node);
-    if (names)
-        names->releaseName(node->nodeName());
+    releaseName(node);
     emit q->nodeRemoved(node);
     delete node;
 }
@@ -228,8 +243,7 @@ void HostCircuitPrivate::forgetObject(QObject *object)
                     dropNode(node);
                 } else if (node->elementNodeCount() == 0) {
                     c->nodes.removeAll(node);
-                    if (names)
-                        names->releaseName(node->nodeName());
+                    releaseName(node);
                     delete node;
                 }
             }
@@ -767,11 +781,9 @@ void HostCircuit::renameNode(HostNode *node, const QString &name)
         d->merge(node, existing); // one name, one node
         return;
     }
-    if (d->names) {
-        d->names->releaseName(node->nodeName());
-        d->names->registerName(name);
-    }
+    d->releaseName(node);
     node->setName(name);
+    d->claimName(node, name);
     for (ICircuitElementNode *t : node->elementNodes())
         d->writeTerminalName(t, name);
 }

@@ -209,6 +209,13 @@ void tst_HostCircuit::uniqueCaptions()
         captions.insert(e->caption());
     }
     QCOMPARE(captions.size(), placed.size());
+
+    // A node named like an element does not take the element's name away.
+    const QString taken = placed.first()->caption();
+    ICircuitElementNode *t = placed.last()->elementNode(placed.last()->elementNodeNames().first());
+    QVERIFY(circuit->connectTerminal(t, taken));
+    circuit->disconnectTerminal(t);
+    QVERIFY(names->isNameRegistered(taken));
 }
 
 void tst_HostCircuit::connectionNotify()
