@@ -3,10 +3,12 @@
 #include "czoomablegraphicsview.h"
 #include "subcircuit_export.h"
 
+// Complete types: connecting the node signals and slots needs their meta-types.
+#include <icircuitelementnode.h>
+#include <icircuitnode.h>
+
 class CCircuitPreviewPrivate;
 class ICircuitEditor;
-class ICircuitElementNode;
-class ICircuitNode;
 
 // Shows the host editor's live circuit scene read-only: a press on a terminal
 // or node names it, a drag carries it to the symbol, a double click opens

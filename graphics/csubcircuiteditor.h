@@ -3,14 +3,16 @@
 #include "czoomablegraphicsview.h"
 #include "subcircuit_export.h"
 
+// Complete types: connecting the node signals and slots needs their meta-types.
+#include <icircuitelementnode.h>
+#include <icircuitnode.h>
+
 #include <QDomDocument>
 #include <QDomElement>
 
 class CSubCircuitEditorPrivate;
 class CSubCircuitItem;
 class ICircuitEditor;
-class ICircuitElementNode;
-class ICircuitNode;
 
 // The view in which a sub-circuit's symbol is designed: one symbol item on a
 // grid, taking node drops from the circuit preview. Sizes are in grid points.

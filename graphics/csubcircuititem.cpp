@@ -242,6 +242,11 @@ void CSubCircuitItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
         painter->drawPixmap(QRect(-(sw / 2), -(sh / 2), sw, sh), pm);
     }
 
+    // Qt 4's default pen had width 0, one device pixel at any zoom; keep
+    // that look now that the default width scales with the view.
+    QPen outline = painter->pen();
+    outline.setCosmetic(true);
+    painter->setPen(outline);
     painter->drawRect(d->rect);
 
     QPen pen(Qt::black, 0, Qt::DashLine, Qt::RoundCap, Qt::BevelJoin);

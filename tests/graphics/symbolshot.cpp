@@ -1,0 +1,127 @@
+// Shows the circuit preview beside the symbol editor with a small circuit of
+// the reference host, drops two terminals onto the symbol, shows a node
+// item's tool tip and saves a screenshot of the whole screen.
+//   xvfb-run -a -s "-screen 0 1000x520x24" <build>/bin/symbolshot shot.png
+#include "ccircuitpreview.h"
+#include "csubcircuiteditor.h"
+#include "csubcircuititem.h"
+#include "csubcircuitnodeitem.h"
+#include "hostfixture.h"
+#include "noderef.h"
+
+#include <icircuiteditor.h>
+#include <icircuitelement.h>
+#include <icircuitelementnode.h>
+#include <icircuitview.h>
+
+#include <QApplication>
+#include <QGraphicsSceneDragDropEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cstdio>
+
+namespace {
+
+// What a drag from the preview delivers to the symbol item.
+void dropTerminal(CSubCircuitEditor *editor, QWidget *source, ICircuitElementNode *terminal,
+                  const QPointF &pos)
+{
+    NodeRef ref;
+    ref.kind = NodeRef::ElementNodeKind;
+    ref.elementNode = terminal;
+    QMimeData mime;
+    mime.setData(QLatin1String(NodeRef::mimeType()), ref.toPayload());
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setPos(pos);
+    drop.setScenePos(pos);
+    drop.setMimeData(&mime);
+    drop.setPossibleActions(Qt::MoveAction);
+    drop.setProposedAction(Qt::MoveAction);
+    drop.setSource(source);
+    editor->scene()->sendEvent(editor->symbolItem(), &drop);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                     : QStringLiteral("symbolshot.png");
+    QString error;
+    if (!HostFixture::start({}, &error)) {
+        std::fprintf(stderr, "symbolshot: %s\n", qPrintable(error));
+        return 1;
+    }
+    HostCircuit *circuit = HostFixture::circuit();
+    ICircuitElement *v1 = circuit->placeElement(QStringLiteral("voltage_source"));
+    ICircuitElement *r1 = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *c1 = circuit->placeElement(QStringLiteral("capacitor"));
+    ICircuitElement *gnd = circuit->placeElement(QStringLiteral("ground"));
+    circuit->connectTerminal(v1->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->connectTerminal(r1->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->connectTerminal(r1->elementNode(QStringLiteral("n")), QStringLiteral("OUT"));
+    circuit->connectTerminal(c1->elementNode(QStringLiteral("p")), QStringLiteral("OUT"));
+    circuit->connectTerminal(c1->elementNode(QStringLiteral("n")), QStringLiteral("0"));
+    circuit->connectTerminal(v1->elementNode(QStringLiteral("n")), QStringLiteral("0"));
+    circuit->connectTerminal(gnd->elementNode(QStringLiteral("gnd")), QStringLiteral("0"));
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Circuit preview and symbol editor"));
+    auto *layout = new QHBoxLayout(&window);
+    auto *preview = new CCircuitPreview;
+    auto *editor = new CSubCircuitEditor;
+    layout->addWidget(preview);
+    layout->addWidget(editor);
+    QObject::connect(preview, qOverload<ICircuitElementNode *>(&CCircuitPreview::nodePressed),
+                     editor, qOverload<ICircuitElementNode *>(&CSubCircuitEditor::highlight));
+    QObject::connect(preview, qOverload<ICircuitNode *>(&CCircuitPreview::nodePressed),
+                     editor, qOverload<ICircuitNode *>(&CSubCircuitEditor::highlight));
+
+    auto *hostEditor = findHostInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
+    if (hostEditor && hostEditor->circuitView()) {
+        preview->setScene(hostEditor->circuitView()->scene());
+        preview->setCircuitEditor(hostEditor);
+        editor->setCircuitEditor(hostEditor);
+    } else {
+        std::fprintf(stderr, "symbolshot: the host offers no circuit editor canvas; "
+                             "the preview stays empty\n");
+    }
+
+    window.resize(960, 480);
+    window.show();
+    editor->setSymbolSize(QSize(6, 4));
+    dropTerminal(editor, preview, r1->elementNode(QStringLiteral("p")), QPointF(-33, 2));
+    dropTerminal(editor, preview, c1->elementNode(QStringLiteral("n")), QPointF(31, -8));
+    editor->zoomFit();
+    preview->zoomFit();
+
+    int status = 0;
+    QTimer::singleShot(300, [&] {
+        const QList<CSubCircuitNodeItem *> items = editor->symbolItem()->nodeItems();
+        if (!items.isEmpty()) {
+            CSubCircuitNodeItem *item = items.first();
+            item->setSelected(true);
+            const QPoint at = editor->mapFromScene(item->scenePos()) + QPoint(8, 8);
+            QToolTip::showText(editor->viewport()->mapToGlobal(at), item->toolTip(),
+                               editor->viewport());
+        }
+    });
+    QTimer::singleShot(1200, [&] {
+        QPixmap shot = window.screen()->grabWindow(0);
+        if (shot.isNull()) // platforms without a screen grab: the window alone
+            shot = window.grab();
+        status = shot.save(output) ? 0 : 1;
+        std::printf("symbolshot: %s, %d node items\n", qPrintable(output),
+                    int(editor->symbolItem()->nodeItems().size()));
+        app.quit();
+    });
+    app.exec();
+    circuit->clear();
+    HostFixture::stop();
+    return status;
+}
