@@ -45,13 +45,14 @@ CSubCircuit::CSubCircuit(QObject *parent)
 CSubCircuit::~CSubCircuit()
 {
     // An element frees what it owns whether it was cleared first or not.
-    // Nodes go first: they listen to the elements and point at their terminals.
-    const QList<ICircuitNode *> nodes = d->nodes;
+    // The nodes stop listening to the elements before these go; QObject
+    // deletes them afterwards as children, all in one sweep.
     d->nodes.clear();
     d->nodeSet.clear();
     const QList<CSubCircuitInternalNode *> nodeObjects =
         findChildren<CSubCircuitInternalNode *>(QString(), Qt::FindDirectChildrenOnly);
-    qDeleteAll(nodeObjects);
+    for (CSubCircuitInternalNode *node : nodeObjects)
+        QObject::disconnect(nullptr, nullptr, node, nullptr);
 
     const QList<ICircuitElement *> elements = d->elements;
     const auto elementObjects = d->elementObjects;
@@ -148,20 +149,32 @@ void CSubCircuit::addElementNode(CSubCircuitElementNode *node)
     emit propertyConfigurationChanged();
 }
 
+namespace {
+
+const char UniqueIdProperty[] = "_UniqueId_";
+
+bool hasUniqueId(ICircuitElement *element, int id)
+{
+    QObject *object = element ? element->containerObject() : nullptr;
+    if (!object)
+        return false;
+    const QVariant value = object->property(UniqueIdProperty);
+    return value.isValid() && value.toInt() == id;
+}
+
+} // namespace
+
 ICircuitElement *CSubCircuit::elementByUniqueId(int id) const
 {
-    const char *key = "_UniqueId_";
-    auto matches = [id, key](ICircuitElement *element) {
-        QObject *object = element ? element->containerObject() : nullptr;
-        if (!object)
-            return false;
-        const QVariant value = object->property(key);
-        return value.isValid() && value.toInt() == id;
-    };
-    if (id >= 0 && id < d->elements.size() && matches(d->elements.at(id)))
+    if (id >= 0 && id < d->elements.size() && hasUniqueId(d->elements.at(id), id))
         return d->elements.at(id);
+    // Elements skipped while loading shift the indexes: the map keeps the
+    // look-up linear for a whole file; a stale entry falls back to the scan.
+    ICircuitElement *cached = d->elementById.value(id, nullptr);
+    if (cached && d->elementObjects.contains(cached) && hasUniqueId(cached, id))
+        return cached;
     for (ICircuitElement *element : std::as_const(d->elements)) {
-        if (matches(element))
+        if (hasUniqueId(element, id))
             return element;
     }
     return nullptr;
@@ -611,6 +624,9 @@ void CSubCircuit::addElement(ICircuitElement *element)
 
     d->elements.append(element);
     d->elementObjects.insert(element, element->containerObject());
+    const QVariant id = element->containerObject()->property(UniqueIdProperty);
+    if (id.isValid() && !d->elementById.contains(id.toInt()))
+        d->elementById.insert(id.toInt(), element);
     if (ICircuitElementEx *ex = ElementCasts::elementEx(element))
         ex->setCircuit(this);
     emit elementAdded(element);
@@ -620,6 +636,11 @@ void CSubCircuit::forgetElement(ICircuitElement *element)
 {
     d->elements.removeAll(element);
     d->elementObjects.remove(element);
+    if (QObject *object = element->containerObject()) {
+        const QVariant id = object->property(UniqueIdProperty);
+        if (id.isValid() && d->elementById.value(id.toInt()) == element)
+            d->elementById.remove(id.toInt());
+    }
 
     // Nothing may keep pointing into an element that is about to go.
     for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {

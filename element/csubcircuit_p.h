@@ -85,6 +85,9 @@ public:
     // also tells whether an element is still alive when it is to be freed.
     QHash<ICircuitElement *, QPointer<QObject>> elementObjects;
     QSet<ICircuitNode *> nodeSet;
+    // "_UniqueId_" -> first element added with it; checked before use, as
+    // the property can change after the element was added.
+    QHash<int, ICircuitElement *> elementById;
     // The host factory that made the internal elements: it frees them too.
     ICircuitElementFactory *internalFactory = nullptr;
     QPointer<QObject> internalFactoryObject;
