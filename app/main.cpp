@@ -1,4 +1,5 @@
 #include "hostmainwindow.h"
+#include "instantiatecommand.h"
 #include "librarycommand.h"
 #include "listtypescommand.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     std::vector<std::unique_ptr<AppCommand>> commands;
     commands.push_back(std::make_unique<ListTypesCommand>());
     commands.push_back(std::make_unique<LibraryCommand>());
+    commands.push_back(std::make_unique<InstantiateCommand>());
     for (const auto &command : commands)
         command->addOptions(parser);
     parser.process(app);

@@ -52,7 +52,7 @@ CSubCircuit::~CSubCircuit()
     const QList<CSubCircuitInternalNode *> nodeObjects =
         findChildren<CSubCircuitInternalNode *>(QString(), Qt::FindDirectChildrenOnly);
     for (CSubCircuitInternalNode *node : nodeObjects)
-        QObject::disconnect(nullptr, nullptr, node, nullptr);
+        node->releaseElements();
 
     const QList<ICircuitElement *> elements = d->elements;
     const auto elementObjects = d->elementObjects;

@@ -131,6 +131,20 @@ void CSubCircuitInternalNode::forgetElement(ICircuitElement *element)
     }
 }
 
+void CSubCircuitInternalNode::releaseElements()
+{
+    for (ICircuitElementNode *node : std::as_const(d->elementNodes)) {
+        ICircuitElement *element = node->element();
+        if (QObject *object = element ? element->containerObject() : nullptr)
+            disconnect(object, nullptr, this, nullptr);
+    }
+    if (d->powerObject)
+        disconnect(d->powerObject, nullptr, this, nullptr);
+    d->elementNodes.clear();
+    d->powerElement = nullptr;
+    d->powerObject = nullptr;
+}
+
 bool CSubCircuitInternalNode::isConnecting() const
 {
     return d->circuit && d->elementNodes.count() >= 2;

@@ -37,6 +37,8 @@ public:
     // Lets go of the terminals of an element that leaves the circuit, so the
     // node never reaches into a destroyed element.
     void forgetElement(ICircuitElement *element);
+    // Stops listening to every joined element, before they are destroyed.
+    void releaseElements();
 
     // ICircuitNode
     bool isConnecting() const override;
