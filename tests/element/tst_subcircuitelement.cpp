@@ -136,6 +136,8 @@ private slots:
     void outputVariableLines();
     void flipAndRotationWhileConnected();
     void damagedFileLoadsWhatItCan();
+    void terminalBindsByOriginalName_data();
+    void terminalBindsByOriginalName();
     void findNodesReorders_data();
     void findNodesReorders();
     void globalVariableRemovedInTheMiddle();
@@ -194,9 +196,11 @@ void tst_SubCircuitElement::initTestCase()
     QVERIFY(!registerFile(writeSubCircuit(QStringLiteral("nest"), nest)).isEmpty());
     c->clear();
 
-    const QString damaged = libraryDirectory() + QStringLiteral("/damaged.subckt");
-    QVERIFY(QFile::copy(QFINDTESTDATA("data/damaged.subckt"), damaged));
-    registerFile(damaged);
+    for (const char *name : {"damaged.subckt", "under.subckt", "over.subckt"}) {
+        const QString target = libraryDirectory() + QLatin1Char('/') + QLatin1String(name);
+        QVERIFY(QFile::copy(QFINDTESTDATA(QStringLiteral("data/") + QLatin1String(name)), target));
+        registerFile(target);
+    }
 }
 
 void tst_SubCircuitElement::cleanup()
@@ -456,6 +460,35 @@ void tst_SubCircuitElement::damagedFileLoadsWhatItCan()
     // The bound one reaches R0's terminal p.
     s->setPropertyValue(2, QStringLiteral("there"));
     QCOMPARE(terminalValue(s->elementByUniqueId(0), QStringLiteral("p")), QStringLiteral("there"));
+}
+
+void tst_SubCircuitElement::terminalBindsByOriginalName_data()
+{
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<QString>("internalTerminal");
+    // X1_in_a: "a" is no terminal of X1, the parts after the first are.
+    QTest::newRow("terminal name holding _") << "joined" << "in_a";
+    QTest::newRow("last part") << "plain" << "out";
+    QTest::newRow("no such terminal") << "unknown" << "";
+}
+
+void tst_SubCircuitElement::terminalBindsByOriginalName()
+{
+    QFETCH(QString, terminal);
+    QFETCH(QString, internalTerminal);
+    CSubCircuit *s = place(QStringLiteral("over.subckt"));
+    QVERIFY(s);
+    CSubCircuit *under = subCircuitOf(s->elementByUniqueId(0));
+    QVERIFY(under);
+    QSignalSpy underChanged(under, &CSubCircuit::propertyChanged);
+    QVERIFY(circuit()->connectTerminal(s->elementNode(terminal), QStringLiteral("bound_node")));
+    if (internalTerminal.isEmpty()) {
+        QCOMPARE(underChanged.size(), 0);
+    } else {
+        QCOMPARE(terminalValue(under, internalTerminal), QStringLiteral("bound_node"));
+        QCOMPARE(terminalValue(under->elementByUniqueId(0), internalTerminal == QLatin1String("in_a") ? "p" : "n"),
+                 QStringLiteral("bound_node"));
+    }
 }
 
 void tst_SubCircuitElement::findNodesReorders_data()
