@@ -141,6 +141,8 @@ private slots:
     void findNodesReorders_data();
     void findNodesReorders();
     void globalVariableRemovedInTheMiddle();
+    void outputVariableEntries();
+    void elementAddedOnce();
     void internalNodeJoinsByName();
     void internalNodeFollowsAnElement();
     void internalNodeAssignPower();
@@ -549,6 +551,39 @@ void tst_SubCircuitElement::globalVariableRemovedInTheMiddle()
     QVERIFY(s.isGlobalVariableFlagged(1));
     QVERIFY(!s.isStringGlobalVariable(1));
     QVERIFY(!s.globalVariableValue(2).isValid());
+}
+
+void tst_SubCircuitElement::outputVariableEntries()
+{
+    CSubCircuit s;
+    s.setOutputVariable(QStringLiteral("v"), QStringLiteral("x"));
+    s.setOutputVariable(QStringLiteral("v"), QStringLiteral("x"));
+    QCOMPARE(s.outputVariableCount(), 1);
+    s.setOutputVariable(QStringLiteral("w"), QStringLiteral("x"));
+    QCOMPARE(s.outputVariableCount(), 1);
+    QCOMPARE(s.outputVariableName(0), QStringLiteral("w"));
+    s.setOutputVariable(QStringLiteral("w"), QStringLiteral("y"));
+    QCOMPARE(s.outputVariableExpression(0), QStringLiteral("y"));
+    s.removeOutputVariable(QStringLiteral("w"));
+    QCOMPARE(s.outputVariableCount(), 0);
+    QCOMPARE(s.outputVariableName(0), QString());
+}
+
+void tst_SubCircuitElement::elementAddedOnce()
+{
+    CSubCircuit *s = place(QStringLiteral("amp.subckt"));
+    QVERIFY(s);
+    auto *factory = service<ICircuitElementFactory>("com.tarnwick.ICircuitElementFactory/1.0");
+    ICircuitElement *extra = factory->createElement(QStringLiteral("amp.subckt"));
+    QVERIFY(extra);
+    QSignalSpy added(s, &CSubCircuit::elementAdded);
+    s->addElement(extra);
+    s->addElement(extra);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(s->elementCount(), 3);
+    QVERIFY(extra->caption().startsWith(QLatin1String("amp_subckt$")));
+    QCOMPARE(extra->circuit(), static_cast<ICircuit *>(s));
+    // Freed with s, through the host's factory, when the test's cleanup clears.
 }
 
 namespace {
