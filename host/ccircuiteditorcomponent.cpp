@@ -1,11 +1,14 @@
 #include "ccircuiteditorcomponent.h"
 
 #include "ccircuitsolvercomponent.h"
+#include "hostcircuiteditor.h"
 #include "hostelementexplorer.h"
 #include "referencehost.h"
 
 #include <componentfactory.h>
+#include <icircuitview.h>
 
+#include <QGraphicsView>
 #include <QPointer>
 
 class CCircuitEditorComponentPrivate
@@ -13,6 +16,7 @@ class CCircuitEditorComponentPrivate
 public:
     // The main window may take the explorer into a dock and delete it first.
     QPointer<HostElementExplorer> explorer;
+    HostCircuitEditor *editor = nullptr;
 };
 
 Dorn::AbstractComponent *CCircuitEditorComponent::create()
@@ -25,6 +29,8 @@ CCircuitEditorComponent::CCircuitEditorComponent()
 {
     d->explorer = new HostElementExplorer;
     exposeService(QStringLiteral("elementExplorer"), d->explorer, QStringLiteral("IElementExplorer"));
+    d->editor = new HostCircuitEditor;
+    exposeService(QStringLiteral("circuitEditor"), d->editor, QStringLiteral("ICircuitEditor"));
 }
 
 CCircuitEditorComponent::~CCircuitEditorComponent()
@@ -33,6 +39,8 @@ CCircuitEditorComponent::~CCircuitEditorComponent()
         withdrawObject(d->explorer);
         delete d->explorer.data();
     }
+    withdrawObject(d->editor);
+    delete d->editor;
     delete d;
 }
 
@@ -41,10 +49,17 @@ HostElementExplorer *CCircuitEditorComponent::elementExplorer() const
     return d->explorer;
 }
 
+HostCircuitEditor *CCircuitEditorComponent::circuitEditor() const
+{
+    return d->editor;
+}
+
 QWidget *CCircuitEditorComponent::fetchWidget(const QString &completeName) const
 {
     if (completeName.section(QLatin1Char('.'), -1) == QLatin1String("elementExplorer"))
         return d->explorer;
+    if (completeName.section(QLatin1Char('.'), -1) == QLatin1String("circuitView"))
+        return d->editor->circuitView()->graphicsView();
     return nullptr;
 }
 
@@ -57,6 +72,7 @@ void CCircuitEditorComponent::creationAnnounced()
     addDependency(model, this);
     if (d->explorer)
         d->explorer->setElementDescDict(model->elementDescDict());
+    d->editor->setCircuit(model->circuit());
 }
 
 void CCircuitEditorComponent::exposeService(const QString &objectName, QObject *object, const QString &interfaceName)

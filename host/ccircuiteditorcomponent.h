@@ -4,13 +4,13 @@
 
 #include <abstractcomponent.h>
 
+class HostCircuitEditor;
 class HostElementExplorer;
 class CCircuitEditorComponentPrivate;
 
-// The host's GUI component. For now it holds the element explorer; the
-// circuit editor canvas and the property editor join it the same way: made
-// in the constructor, exposed through exposeService, wired in
-// creationAnnounced.
+// The host's GUI component: the element explorer and the circuit editor with
+// its canvas, each made in the constructor, exposed through exposeService and
+// wired to the model component in creationAnnounced.
 class SUBCKTHOST_EXPORT CCircuitEditorComponent final : public Dorn::AbstractComponent
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
     ~CCircuitEditorComponent() override;
 
     HostElementExplorer *elementExplorer() const;
+    HostCircuitEditor *circuitEditor() const;
 
     QWidget *fetchWidget(const QString &completeName) const override;
     void creationAnnounced() override;

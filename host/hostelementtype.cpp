@@ -40,6 +40,11 @@ QPixmap HostElementTypePrivate::drawSymbol() const
     for (const HostTerminalInfo &t : terminals)
         bounds = bounds.united(QRectF(t.position - QPointF(4, 4), QSizeF(8, 8)));
     bounds.adjust(-2, -2, 2, 2);
+    // Centred on the symbol's origin, so a canvas can place the picture by
+    // its centre and the terminal dots meet the terminal positions.
+    const qreal halfWidth = qMax(-bounds.left(), bounds.right());
+    const qreal halfHeight = qMax(-bounds.top(), bounds.bottom());
+    bounds = QRectF(-halfWidth, -halfHeight, 2 * halfWidth, 2 * halfHeight);
 
     QPixmap pixmap(bounds.size().toSize());
     pixmap.fill(Qt::transparent);

@@ -3,6 +3,7 @@
 #include "ccircuiteditorcomponent.h"
 #include "ccircuitsolvercomponent.h"
 #include "hostcomponentplugin.h"
+#include "propertyeditorcomponent.h"
 
 #include <componentfactory.h>
 #include <icircuit.h>
@@ -45,6 +46,13 @@ void ReferenceHost::registerComponents(const QStringList &omittedServices)
     factory.addPlugin(new HostComponentPlugin(QStringLiteral("CCircuitEditorComponent"),
                                               &CCircuitEditorComponent::create,
                                               &CCircuitEditorComponent::staticMetaObject));
+    // The property editor is found by its component's name, so leaving it
+    // out means not registering the component.
+    if (!isOmitted(QStringLiteral("IPropertyEditor"))) {
+        factory.addPlugin(new HostComponentPlugin(QStringLiteral("PropertyEditorComponent"),
+                                                  &PropertyEditorComponent::create,
+                                                  &PropertyEditorComponent::staticMetaObject));
+    }
 }
 
 QStringList ReferenceHost::omittedServices()

@@ -9,9 +9,11 @@ class SUBCKTHOST_EXPORT ReferenceHost
 {
 public:
     // Hands the framework the host's components (CCircuitSolverComponent,
-    // CCircuitEditorComponent) so they are created before any loaded plugin.
-    // omittedServices lists bare interface names ("IXmlUtils", ...) whose
-    // objects the host then does not expose. Call before startComponents().
+    // CCircuitEditorComponent, PropertyEditorComponent) so they are created
+    // before any loaded plugin. omittedServices lists bare interface names
+    // ("IXmlUtils", ...) whose objects the host then does not expose;
+    // "IPropertyEditor" leaves out the property editor component. Call
+    // before startComponents().
     static void registerComponents(const QStringList &omittedServices = {});
     // The list given to the last registerComponents().
     static QStringList omittedServices();

@@ -1,0 +1,123 @@
+#include "hostcircuiteditor.h"
+
+#include "hostcircuit.h"
+#include "hostcircuitscene.h"
+#include "hostcircuitview.h"
+#include "hostelementitem.h"
+#include "hostnodeitem.h"
+#include "hostterminalitem.h"
+
+#include <icircuitelementnode.h>
+
+class HostCircuitEditorPrivate
+{
+public:
+    HostCircuitScene *scene = nullptr;
+    HostCircuitView *view = nullptr;
+};
+
+HostCircuitEditor::HostCircuitEditor(QObject *parent)
+    : QObject(parent)
+    , d(new HostCircuitEditorPrivate)
+{
+    d->scene = new HostCircuitScene(this);
+    d->view = new HostCircuitView(d->scene, this);
+}
+
+HostCircuitEditor::~HostCircuitEditor()
+{
+    // The view's widget goes before the scene it shows.
+    delete d->view;
+    delete d->scene;
+    delete d;
+}
+
+void HostCircuitEditor::setCircuit(HostCircuit *circuit)
+{
+    d->scene->setCircuit(circuit);
+}
+
+HostCircuitScene *HostCircuitEditor::circuitScene() const
+{
+    return d->scene;
+}
+
+ICircuitView *HostCircuitEditor::circuitView() const
+{
+    return d->view;
+}
+
+ICircuit *HostCircuitEditor::circuit() const
+{
+    return d->scene->circuit();
+}
+
+void HostCircuitEditor::clearHighlight()
+{
+    d->scene->clearHighlight();
+}
+
+void HostCircuitEditor::highlightElementNode(ICircuitElementNode *terminal)
+{
+    d->scene->highlight(ElementNodeItem, terminal);
+}
+
+void HostCircuitEditor::highlightElement(ICircuitElement *element)
+{
+    d->scene->highlight(ElementItem, element);
+}
+
+void HostCircuitEditor::highlightNode(ICircuitNode *node)
+{
+    d->scene->highlight(NodeItem, node);
+}
+
+int HostCircuitEditor::itemKind(QGraphicsItem *item) const
+{
+    // Only items of this canvas: a pointer from elsewhere is nothing.
+    if (!item || item->scene() != d->scene)
+        return NoItem;
+    switch (item->type()) {
+    case HostElementItem::Type:
+        return ElementItem;
+    case HostTerminalItem::Type:
+        return ElementNodeItem;
+    case HostNodeItem::Type:
+        return NodeItem;
+    default:
+        return NoItem;
+    }
+}
+
+ICircuitElement *HostCircuitEditor::itemElement(QGraphicsItem *item) const
+{
+    switch (itemKind(item)) {
+    case ElementItem:
+        return static_cast<HostElementItem *>(item)->element();
+    case ElementNodeItem: {
+        ICircuitElementNode *terminal = static_cast<HostTerminalItem *>(item)->terminal();
+        return terminal->hasElement() ? terminal->element() : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+ICircuitElementNode *HostCircuitEditor::itemElementNode(QGraphicsItem *item) const
+{
+    return itemKind(item) == ElementNodeItem ? static_cast<HostTerminalItem *>(item)->terminal() : nullptr;
+}
+
+ICircuitNode *HostCircuitEditor::itemNode(QGraphicsItem *item) const
+{
+    switch (itemKind(item)) {
+    case NodeItem:
+        return static_cast<HostNodeItem *>(item)->node();
+    case ElementNodeItem: {
+        HostCircuit *circuit = d->scene->circuit();
+        return circuit ? circuit->nodeOf(static_cast<HostTerminalItem *>(item)->terminal()) : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,361 @@
+#include "hostcircuitscene.h"
+
+#include "hostcircuit.h"
+#include "hostelementitem.h"
+#include "hostnodeitem.h"
+#include "hostterminalitem.h"
+
+#include <icircuiteditorext.h>
+#include <icircuitelement.h>
+#include <icircuitelementnode.h>
+#include <icircuitnode.h>
+
+#include <QHash>
+#include <QPointer>
+
+namespace {
+
+const int columns = 6;
+const qreal gap = 40;
+const qreal looseNodeX = -60;  // nodes without terminals sit in a column on the left
+const qreal looseNodeStep = 30;
+
+} // namespace
+
+class HostCircuitScenePrivate
+{
+public:
+    explicit HostCircuitScenePrivate(HostCircuitScene *scene) : q(scene) {}
+
+    HostCircuitScene *q;
+    QPointer<HostCircuit> circuit;
+    QHash<ICircuitElement *, HostElementItem *> elements;
+    QHash<ICircuitElementNode *, HostTerminalItem *> terminals;
+    QHash<HostElementItem *, QList<HostTerminalItem *>> terminalsOf;
+    QHash<ICircuitNode *, HostNodeItem *> nodes;
+    QList<HostNodeItem *> nodeOrder;
+    // What each node's wires were drawn to, and back.
+    QHash<HostNodeItem *, QList<ICircuitElementNode *>> wiredTerminals;
+    QHash<ICircuitElementNode *, HostNodeItem *> wiredNode;
+
+    // Row layout of the elements placed so far.
+    int placedInRow = 0;
+    qreal rowTop = 0;
+    qreal rowHeight = 0;
+    qreal cursorX = 0;
+
+    int highlightKind = ICircuitEditorExt::NoItem;
+    void *highlighted = nullptr;
+
+    void addElement(ICircuitElement *element);
+    void removeElement(ICircuitElement *element);
+    void addNode(ICircuitNode *node);
+    void removeNode(ICircuitNode *node);
+    void place(HostElementItem *item);
+    void syncTerminals(HostElementItem *item);
+    void elementRefreshed(HostElementItem *item);
+    void placeNode(HostNodeItem *item);
+    void placeNodesOf(HostElementItem *item);
+    void removeAll();
+    void unwire(HostNodeItem *item);
+    QGraphicsItem *itemFor(int kind, void *what) const;
+    void mark(bool on);
+};
+
+void HostCircuitScenePrivate::addElement(ICircuitElement *element)
+{
+    if (!element || elements.contains(element))
+        return;
+    auto *item = new HostElementItem(element);
+    elements.insert(element, item);
+    q->addItem(item);
+    place(item);
+    syncTerminals(item);
+    if (QObject *object = element->containerObject()) {
+        // The element is known only through its interface.
+        if (object->metaObject()->indexOfSignal("elementChanged()") >= 0)
+            QObject::connect(object, SIGNAL(elementChanged()), item, SLOT(refresh()));
+    }
+    QObject::connect(item, &HostElementItem::refreshed, q, [this, item] { elementRefreshed(item); });
+    placeNodesOf(item);
+    if (highlightKind == ICircuitEditorExt::ElementItem && highlighted == element)
+        item->setHighlighted(true);
+}
+
+// The element may already be gone (deleted behind the circuit's back): only
+// its address is used here.
+void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
+{
+    HostElementItem *item = elements.take(element);
+    if (!item)
+        return;
+    const QList<HostTerminalItem *> items = terminalsOf.take(item);
+    // A node may have lost these terminals without a notice of its own.
+    QList<HostNodeItem *> touched;
+    for (HostTerminalItem *t : items) {
+        if (HostNodeItem *nodeItem = wiredNode.value(t->terminal()); nodeItem && !touched.contains(nodeItem))
+            touched.append(nodeItem);
+        if (highlightKind == ICircuitEditorExt::ElementNodeItem && highlighted == t->terminal())
+            highlighted = nullptr;
+        terminals.remove(t->terminal());
+        delete t;
+    }
+    if (highlightKind == ICircuitEditorExt::ElementItem && highlighted == element)
+        highlighted = nullptr;
+    delete item;
+    if (elements.isEmpty()) {
+        placedInRow = 0;
+        rowTop = rowHeight = cursorX = 0;
+    }
+    for (HostNodeItem *nodeItem : std::as_const(touched))
+        placeNode(nodeItem);
+}
+
+void HostCircuitScenePrivate::addNode(ICircuitNode *node)
+{
+    if (!node || nodes.contains(node))
+        return;
+    auto *item = new HostNodeItem(node);
+    nodes.insert(node, item);
+    nodeOrder.append(item);
+    q->addItem(item);
+    if (QObject *object = node->containerObject()) {
+        if (object->metaObject()->indexOfSignal("nodeChanged()") >= 0)
+            QObject::connect(object, SIGNAL(nodeChanged()), item, SLOT(refresh()));
+    }
+    QObject::connect(item, &HostNodeItem::refreshed, q, [this, item] { placeNode(item); });
+    placeNode(item);
+    if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
+        item->setHighlighted(true);
+}
+
+void HostCircuitScenePrivate::removeNode(ICircuitNode *node)
+{
+    HostNodeItem *item = nodes.take(node);
+    if (!item)
+        return;
+    nodeOrder.removeAll(item);
+    unwire(item);
+    if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
+        highlighted = nullptr;
+    delete item;
+}
+
+void HostCircuitScenePrivate::place(HostElementItem *item)
+{
+    if (placedInRow == columns) {
+        rowTop += rowHeight + gap;
+        rowHeight = 0;
+        cursorX = 0;
+        placedInRow = 0;
+    }
+    const QRectF bounds = item->boundingRect();
+    item->setPos(cursorX - bounds.left(), rowTop - bounds.top());
+    cursorX += bounds.width() + gap;
+    rowHeight = qMax(rowHeight, bounds.height());
+    ++placedInRow;
+}
+
+// Terminal items follow the element's terminals: made for new ones, dropped
+// for those gone, moved with the element's symbol (a flip moves them).
+void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
+{
+    ICircuitElement *element = item->element();
+    QList<ICircuitElementNode *> current;
+    const QStringList names = element->elementNodeNames();
+    for (const QString &name : names) {
+        if (ICircuitElementNode *t = element->elementNode(name))
+            current.append(t);
+    }
+    QList<HostTerminalItem *> &items = terminalsOf[item];
+    for (int i = items.size() - 1; i >= 0; --i) {
+        HostTerminalItem *t = items.at(i);
+        if (current.contains(t->terminal()))
+            continue;
+        terminals.remove(t->terminal());
+        items.removeAt(i);
+        delete t;
+    }
+    for (ICircuitElementNode *t : std::as_const(current)) {
+        HostTerminalItem *terminalItem = terminals.value(t);
+        if (!terminalItem) {
+            terminalItem = new HostTerminalItem(t);
+            terminals.insert(t, terminalItem);
+            items.append(terminalItem);
+            q->addItem(terminalItem);
+            if (highlightKind == ICircuitEditorExt::ElementNodeItem && highlighted == t)
+                terminalItem->setHighlighted(true);
+        } else {
+            terminalItem->refresh();
+        }
+        terminalItem->setPos(item->pos() + terminalItem->symbolPosition());
+    }
+}
+
+void HostCircuitScenePrivate::elementRefreshed(HostElementItem *item)
+{
+    syncTerminals(item);
+    placeNodesOf(item);
+}
+
+// The junction sits amid the node's terminals; a lone terminal gets a short
+// stub pointing away from its element.
+void HostCircuitScenePrivate::placeNode(HostNodeItem *item)
+{
+    ICircuitNode *node = item->node();
+    unwire(item);
+    QList<QPointF> ends;
+    QPointF stub;
+    QList<ICircuitElementNode *> &wired = wiredTerminals[item];
+    const int count = node->elementNodeCount();
+    for (int i = 0; i < count; ++i) {
+        ICircuitElementNode *terminal = node->elementNode(i);
+        HostTerminalItem *t = terminals.value(terminal);
+        if (!t)
+            continue;
+        ends.append(t->scenePos());
+        stub = t->symbolPosition();
+        wired.append(terminal);
+        wiredNode.insert(terminal, item);
+    }
+    if (ends.isEmpty()) {
+        item->setGeometry(QPointF(looseNodeX, looseNodeStep * nodeOrder.indexOf(item)), ends);
+        return;
+    }
+    QPointF junction;
+    for (const QPointF &end : std::as_const(ends))
+        junction += end;
+    junction /= ends.size();
+    if (ends.size() == 1) {
+        const qreal length = std::hypot(stub.x(), stub.y());
+        junction += length > 0 ? stub * (20 / length) : QPointF(0, 20);
+    }
+    item->setGeometry(junction, ends);
+}
+
+void HostCircuitScenePrivate::placeNodesOf(HostElementItem *item)
+{
+    for (HostTerminalItem *t : terminalsOf.value(item)) {
+        if (!circuit)
+            return;
+        if (HostNodeItem *nodeItem = nodes.value(circuit->nodeOf(t->terminal())))
+            placeNode(nodeItem);
+    }
+}
+
+void HostCircuitScenePrivate::unwire(HostNodeItem *item)
+{
+    const QList<ICircuitElementNode *> wired = wiredTerminals.take(item);
+    for (ICircuitElementNode *terminal : wired) {
+        if (wiredNode.value(terminal) == item)
+            wiredNode.remove(terminal);
+    }
+}
+
+void HostCircuitScenePrivate::removeAll()
+{
+    const QList<ICircuitNode *> nodeKeys = nodes.keys();
+    for (ICircuitNode *node : nodeKeys)
+        removeNode(node);
+    const QList<ICircuitElement *> elementKeys = elements.keys();
+    for (ICircuitElement *element : elementKeys)
+        removeElement(element);
+}
+
+QGraphicsItem *HostCircuitScenePrivate::itemFor(int kind, void *what) const
+{
+    if (!what)
+        return nullptr;
+    switch (kind) {
+    case ICircuitEditorExt::ElementItem:
+        return elements.value(static_cast<ICircuitElement *>(what));
+    case ICircuitEditorExt::ElementNodeItem:
+        return terminals.value(static_cast<ICircuitElementNode *>(what));
+    case ICircuitEditorExt::NodeItem:
+        return nodes.value(static_cast<ICircuitNode *>(what));
+    default:
+        return nullptr;
+    }
+}
+
+void HostCircuitScenePrivate::mark(bool on)
+{
+    QGraphicsItem *item = itemFor(highlightKind, highlighted);
+    if (auto *e = qgraphicsitem_cast<HostElementItem *>(item))
+        e->setHighlighted(on);
+    else if (auto *t = qgraphicsitem_cast<HostTerminalItem *>(item))
+        t->setHighlighted(on);
+    else if (auto *n = qgraphicsitem_cast<HostNodeItem *>(item))
+        n->setHighlighted(on);
+}
+
+HostCircuitScene::HostCircuitScene(QObject *parent)
+    : QGraphicsScene(parent)
+    , d(new HostCircuitScenePrivate(this))
+{
+}
+
+HostCircuitScene::~HostCircuitScene()
+{
+    // Items first: their connections to elements and nodes go with them.
+    clear();
+    delete d;
+}
+
+void HostCircuitScene::setCircuit(HostCircuit *circuit)
+{
+    if (circuit == d->circuit)
+        return;
+    if (d->circuit)
+        disconnect(d->circuit, nullptr, this, nullptr);
+    d->removeAll();
+    d->circuit = circuit;
+    if (!circuit)
+        return;
+    for (int i = 0; i < circuit->elementCount(); ++i)
+        d->addElement(circuit->element(i));
+    for (int i = 0; i < circuit->nodeCount(); ++i)
+        d->addNode(circuit->node(i));
+    connect(circuit, &HostCircuit::elementAdded, this, [this](ICircuitElement *e) { d->addElement(e); });
+    connect(circuit, &HostCircuit::elementRemoved, this, [this](ICircuitElement *e) { d->removeElement(e); });
+    connect(circuit, &HostCircuit::nodeAdded, this, [this](ICircuitNode *n) { d->addNode(n); });
+    connect(circuit, &HostCircuit::nodeRemoved, this, [this](ICircuitNode *n) { d->removeNode(n); });
+}
+
+HostCircuit *HostCircuitScene::circuit() const
+{
+    return d->circuit;
+}
+
+HostElementItem *HostCircuitScene::elementItem(ICircuitElement *element) const
+{
+    return d->elements.value(element);
+}
+
+HostTerminalItem *HostCircuitScene::terminalItem(ICircuitElementNode *terminal) const
+{
+    return d->terminals.value(terminal);
+}
+
+HostNodeItem *HostCircuitScene::nodeItem(ICircuitNode *node) const
+{
+    return d->nodes.value(node);
+}
+
+void HostCircuitScene::highlight(int kind, void *what)
+{
+    d->mark(false);
+    d->highlightKind = what ? kind : int(ICircuitEditorExt::NoItem);
+    d->highlighted = what;
+    d->mark(true);
+}
+
+void HostCircuitScene::clearHighlight()
+{
+    highlight(ICircuitEditorExt::NoItem, nullptr);
+}
+
+QGraphicsItem *HostCircuitScene::highlightedItem() const
+{
+    return d->itemFor(d->highlightKind, d->highlighted);
+}

@@ -1,0 +1,42 @@
+#include "hostcircuitview.h"
+
+#include "hostcircuitscene.h"
+
+#include <QGraphicsView>
+#include <QPointer>
+
+class HostCircuitViewPrivate
+{
+public:
+    HostCircuitScene *scene = nullptr; // not owned
+    mutable QPointer<QGraphicsView> view;
+};
+
+HostCircuitView::HostCircuitView(HostCircuitScene *scene, QObject *parent)
+    : QObject(parent)
+    , d(new HostCircuitViewPrivate)
+{
+    d->scene = scene;
+}
+
+HostCircuitView::~HostCircuitView()
+{
+    delete d->view.data();
+    delete d;
+}
+
+QGraphicsView *HostCircuitView::graphicsView() const
+{
+    if (!d->view) {
+        d->view = new QGraphicsView(d->scene);
+        d->view->setRenderHint(QPainter::Antialiasing);
+        d->view->setDragMode(QGraphicsView::RubberBandDrag);
+        d->view->setWindowTitle(QObject::tr("Circuit"));
+    }
+    return d->view;
+}
+
+QGraphicsScene *HostCircuitView::scene() const
+{
+    return d->scene;
+}

@@ -1,0 +1,79 @@
+#include "hostterminalitem.h"
+
+#include <icircuitelement.h>
+#include <icircuitelementnode.h>
+
+#include <QBrush>
+#include <QPen>
+
+namespace {
+
+const qreal radius = 4;
+const qreal highlightRadius = 6;
+
+} // namespace
+
+class HostTerminalItemPrivate
+{
+public:
+    ICircuitElementNode *terminal = nullptr; // not owned
+    QPointF symbolPosition;
+    QColor color;
+    bool highlighted = false;
+
+    void apply(QGraphicsEllipseItem *item) const
+    {
+        const qreal r = highlighted ? highlightRadius : radius;
+        item->setRect(-r, -r, 2 * r, 2 * r);
+        item->setPen(highlighted ? QPen(QColor(255, 140, 0), 2) : QPen(Qt::black, 1));
+        item->setBrush(highlighted ? QColor(255, 220, 0) : color);
+    }
+};
+
+HostTerminalItem::HostTerminalItem(ICircuitElementNode *terminal, QGraphicsItem *parent)
+    : QGraphicsEllipseItem(parent)
+    , d(new HostTerminalItemPrivate)
+{
+    d->terminal = terminal;
+    // Above elements and wires, so a press on a terminal finds the terminal.
+    setZValue(2);
+    refresh();
+}
+
+HostTerminalItem::~HostTerminalItem()
+{
+    delete d;
+}
+
+ICircuitElementNode *HostTerminalItem::terminal() const
+{
+    return d->terminal;
+}
+
+QPointF HostTerminalItem::symbolPosition() const
+{
+    return d->symbolPosition;
+}
+
+void HostTerminalItem::setHighlighted(bool highlighted)
+{
+    if (d->highlighted == highlighted)
+        return;
+    d->highlighted = highlighted;
+    d->apply(this);
+}
+
+bool HostTerminalItem::isHighlighted() const
+{
+    return d->highlighted;
+}
+
+void HostTerminalItem::refresh()
+{
+    d->symbolPosition = d->terminal->position();
+    d->color = d->terminal->color().isValid() ? d->terminal->color() : QColor(Qt::gray);
+    const ICircuitElement *element = d->terminal->hasElement() ? d->terminal->element() : nullptr;
+    setToolTip(element ? element->caption() + QLatin1Char('.') + d->terminal->nodeName()
+                       : d->terminal->nodeName());
+    d->apply(this);
+}
