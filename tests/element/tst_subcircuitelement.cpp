@@ -126,6 +126,7 @@ private slots:
 
     void captionsFollowTheProcessCounter();
     void twoInstancesAreDistinct();
+    void terminalsGetPlaceholderNames();
     void outerNodeReachesInternalTerminal_data();
     void outerNodeReachesInternalTerminal();
     void parameterGroups();
@@ -239,6 +240,22 @@ void tst_SubCircuitElement::twoInstancesAreDistinct()
     const QSet<QString> namesB = internalNames(b) + internalNames(innerB);
     QCOMPARE(namesA.size(), 2 + 1 + 2 + 1);
     QVERIFY2(!namesA.intersects(namesB), qPrintable(QStringList(namesA.values()).join(QLatin1Char(' '))));
+}
+
+void tst_SubCircuitElement::terminalsGetPlaceholderNames()
+{
+    std::unique_ptr<QObject> made(
+        CSubCircuitComponent::instance()->createElement(QStringLiteral("amp.subckt"))->containerObject());
+    auto *s = qobject_cast<CSubCircuit *>(made.get());
+    QVERIFY(s);
+    QCOMPARE(s->elementNodeNames(), QStringList({"in", "out"}));
+    const QString out = s->propertyValue(0).toString();
+    const QString in = s->propertyValue(1).toString();
+    QVERIFY2(out.startsWith(QLatin1String("sc_e$")) && in.startsWith(QLatin1String("sc_e$")), qPrintable(in + out));
+    QVERIFY(out != in);
+    QVERIFY(service<INameService>("com.tarnwick.INameService/1.0")->isNameRegistered(out));
+    // Each placeholder already reaches the internal terminal it stands for.
+    QCOMPARE(terminalValue(s->elementByUniqueId(1), QStringLiteral("n")), out);
 }
 
 void tst_SubCircuitElement::outerNodeReachesInternalTerminal_data()
