@@ -1,0 +1,384 @@
+#include "fakeelement.h"
+#include "hostfixture.h"
+
+#include <hostcircuit.h>
+#include <hostcircuiteditor.h>
+#include <hostcircuitscene.h>
+#include <hostelementitem.h>
+#include <hostnodeitem.h>
+#include <hostproject.h>
+#include <hostterminalitem.h>
+#include <referencehost.h>
+
+#include <icircuitelementfactorycollection.h>
+#include <icircuiteditor.h>
+#include <icircuiteditorext.h>
+#include <icircuitview.h>
+
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The circuit editor's canvas against the host circuit: the scene follows
+// what is added, renamed and removed, answers what each item shows, marks
+// one item at a time, and is rebuilt when a project is opened and closed.
+class tst_HostCanvas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void service();
+    void elementsAndTerminals_data();
+    void elementsAndTerminals();
+    void nodes();
+    void renames_data();
+    void renames();
+    void elementDeletedBehindTheCircuit();
+    void highlight_data();
+    void highlight();
+    void projectLoadAndClose();
+    void foreignItems();
+
+private:
+    QList<QGraphicsItem *> itemsOfKind(int kind) const;
+    // The one item of that kind showing what; fails the test on none or several.
+    QGraphicsItem *itemShowing(int kind, void *what) const;
+    QImage picture() const;
+
+    HostCircuit *circuit = nullptr;
+    ICircuitEditor *editor = nullptr;
+    ICircuitEditorExt *ext = nullptr;
+    QGraphicsScene *scene = nullptr;
+    FakeFactory fake;
+};
+
+void tst_HostCanvas::initTestCase()
+{
+    ReferenceHost::registerComponents();
+    Dorn::ComponentFactory::instance().startComponents();
+    circuit = hostModel()->circuit();
+    editor = findService<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
+    QVERIFY(circuit && editor);
+    ext = qobject_cast<ICircuitEditorExt *>(editor->containerObject());
+    QVERIFY(ext);
+    QVERIFY(editor->circuitView());
+    scene = editor->circuitView()->scene();
+    QVERIFY(scene);
+    findService<ICircuitElementFactoryCollection>("com.tarnwick.ICircuitElementFactoryCollection/1.0")
+        ->registerFactory(QStringLiteral("test"), &fake);
+}
+
+void tst_HostCanvas::cleanupTestCase()
+{
+    circuit->clear();
+    Dorn::ComponentFactory::instance().stopComponents();
+}
+
+void tst_HostCanvas::init()
+{
+    circuit->clear();
+    editor->clearHighlight();
+    QVERIFY(scene->items().isEmpty());
+}
+
+QList<QGraphicsItem *> tst_HostCanvas::itemsOfKind(int kind) const
+{
+    QList<QGraphicsItem *> found;
+    const QList<QGraphicsItem *> all = scene->items();
+    for (QGraphicsItem *item : all) {
+        if (ext->itemKind(item) == kind)
+            found.append(item);
+    }
+    return found;
+}
+
+QGraphicsItem *tst_HostCanvas::itemShowing(int kind, void *what) const
+{
+    QList<QGraphicsItem *> found;
+    for (QGraphicsItem *item : itemsOfKind(kind)) {
+        void *shown = kind == ICircuitEditorExt::ElementItem ? static_cast<void *>(ext->itemElement(item))
+                : kind == ICircuitEditorExt::ElementNodeItem ? static_cast<void *>(ext->itemElementNode(item))
+                                                             : static_cast<void *>(ext->itemNode(item));
+        if (shown == what)
+            found.append(item);
+    }
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+QImage tst_HostCanvas::picture() const
+{
+    QImage image(scene->itemsBoundingRect().size().toSize() + QSize(20, 20), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene->render(&painter, QRectF(), scene->itemsBoundingRect().adjusted(-10, -10, 10, 10));
+    return image;
+}
+
+void tst_HostCanvas::service()
+{
+    QString name;
+    QCOMPARE(findService<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0", &name), editor);
+    QCOMPARE(name, QStringLiteral("CCircuitEditorComponent.circuitEditor"));
+    QCOMPARE(editor->circuit(), static_cast<ICircuit *>(circuit));
+    QGraphicsView *view = editor->circuitView()->graphicsView();
+    QVERIFY(view);
+    QCOMPARE(view->scene(), scene);
+    QCOMPARE(editor->circuitView()->graphicsView(), view);
+}
+
+void tst_HostCanvas::elementsAndTerminals_data()
+{
+    QTest::addColumn<QStringList>("types");
+    QTest::newRow("one resistor") << QStringList{"resistor"};
+    QTest::newRow("a row and a half") << QStringList{"resistor", "voltage_probe", "ground", "capacitor",
+                                                     "voltage_source", "inductor", "current_source", "ground"};
+    QTest::newRow("foreign element") << QStringList{"probe.test", "resistor"};
+}
+
+void tst_HostCanvas::elementsAndTerminals()
+{
+    QFETCH(QStringList, types);
+    QList<ICircuitElement *> elements;
+    for (const QString &type : types) {
+        elements.append(circuit->placeElement(type));
+        QVERIFY2(elements.last(), qPrintable(type));
+    }
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), elements.size());
+
+    QList<QRectF> places;
+    for (ICircuitElement *element : std::as_const(elements)) {
+        QGraphicsItem *item = itemShowing(ICircuitEditorExt::ElementItem, element);
+        QVERIFY(item);
+        QCOMPARE(ext->itemElementNode(item), nullptr);
+        QCOMPARE(ext->itemNode(item), nullptr);
+        QCOMPARE(static_cast<HostElementItem *>(item)->caption(), element->caption());
+        for (const QRectF &other : std::as_const(places))
+            QVERIFY2(!other.intersects(item->sceneBoundingRect()), qPrintable(element->caption()));
+        places.append(item->sceneBoundingRect());
+
+        for (const QString &name : element->elementNodeNames()) {
+            ICircuitElementNode *terminal = element->elementNode(name);
+            QGraphicsItem *t = itemShowing(ICircuitEditorExt::ElementNodeItem, terminal);
+            QVERIFY2(t, qPrintable(name));
+            QCOMPARE(t->scenePos(), item->scenePos() + terminal->position());
+            QCOMPARE(ext->itemElement(t), element);
+            QCOMPARE(ext->itemNode(t), nullptr);
+            QVERIFY(t->zValue() > item->zValue());
+        }
+    }
+
+    ICircuitElement *first = elements.takeFirst();
+    const QStringList terminals = first->elementNodeNames();
+    circuit->removeElement(first);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), elements.size());
+    QCOMPARE(itemShowing(ICircuitEditorExt::ElementItem, first), nullptr);
+    int terminalCount = 0;
+    for (ICircuitElement *element : std::as_const(elements))
+        terminalCount += element->elementNodeNames().size();
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementNodeItem).size(), terminalCount);
+}
+
+void tst_HostCanvas::nodes()
+{
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *c = circuit->placeElement(QStringLiteral("capacitor"));
+    ICircuitElement *g = circuit->placeElement(QStringLiteral("ground"));
+    ICircuitElementNode *rn = r->elementNode(QStringLiteral("n"));
+    ICircuitElementNode *cp = c->elementNode(QStringLiteral("p"));
+    ICircuitElementNode *gnd = g->elementNode(QStringLiteral("gnd"));
+    ICircuitNode *out = circuit->connectTerminal(rn, QStringLiteral("OUT"));
+    circuit->connectTerminal(cp, QStringLiteral("OUT"));
+    ICircuitNode *ground = circuit->connectTerminal(gnd, QStringLiteral("0"));
+
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), 2);
+    auto *outItem = static_cast<HostNodeItem *>(itemShowing(ICircuitEditorExt::NodeItem, out));
+    QVERIFY(outItem);
+    QCOMPARE(ext->itemElement(outItem), nullptr);
+    QCOMPARE(ext->itemElementNode(outItem), nullptr);
+    QGraphicsItem *rnItem = itemShowing(ICircuitEditorExt::ElementNodeItem, rn);
+    QGraphicsItem *cpItem = itemShowing(ICircuitEditorExt::ElementNodeItem, cp);
+    QCOMPARE(ext->itemNode(rnItem), out);
+    QCOMPARE(ext->itemNode(cpItem), out);
+    QCOMPARE(ext->itemNode(itemShowing(ICircuitEditorExt::ElementNodeItem, r->elementNode(QStringLiteral("p")))),
+             nullptr);
+    QCOMPARE(outItem->wireEnds(), (QList<QPointF>{rnItem->scenePos(), cpItem->scenePos()}));
+    QCOMPARE(outItem->scenePos(), (rnItem->scenePos() + cpItem->scenePos()) / 2);
+    // A lone terminal's node still shows apart from it.
+    auto *groundItem = static_cast<HostNodeItem *>(itemShowing(ICircuitEditorExt::NodeItem, ground));
+    QVERIFY(groundItem);
+    QCOMPARE(groundItem->wireEnds().size(), 1);
+    QVERIFY(groundItem->scenePos() != groundItem->wireEnds().first());
+
+    // Merging the ground node into OUT drops its item and wires OUT to three.
+    circuit->connectTerminals(rn, gnd);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), 1);
+    QCOMPARE(outItem->wireEnds().size(), 3);
+
+    circuit->disconnectTerminal(cp);
+    QCOMPARE(ext->itemNode(cpItem), nullptr);
+    QCOMPARE(outItem->wireEnds().size(), 2);
+
+    circuit->removeElement(g);
+    circuit->removeElement(r);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), 0);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementNodeItem).size(), 2);
+}
+
+void tst_HostCanvas::renames_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("element") << int(ICircuitEditorExt::ElementItem);
+    QTest::newRow("node") << int(ICircuitEditorExt::NodeItem);
+}
+
+void tst_HostCanvas::renames()
+{
+    QFETCH(int, kind);
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitNode *node = circuit->connectTerminal(r->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    QGraphicsItem *item = kind == ICircuitEditorExt::ElementItem ? itemShowing(kind, r) : itemShowing(kind, node);
+    QVERIFY(item);
+    const QImage before = picture();
+    if (kind == ICircuitEditorExt::ElementItem) {
+        QVERIFY(circuit->setElementCaption(r, QStringLiteral("Rload")));
+        QCOMPARE(static_cast<HostElementItem *>(item)->caption(), QStringLiteral("Rload"));
+    } else {
+        node->setNodeName(QStringLiteral("VIN"));
+        QCOMPARE(static_cast<HostNodeItem *>(item)->nodeName(), QStringLiteral("VIN"));
+    }
+    QCOMPARE(item->toolTip(), kind == ICircuitEditorExt::ElementItem ? QStringLiteral("Rload") : QStringLiteral("VIN"));
+    QVERIFY(picture() != before);
+    // Still the same item, still answering for the same thing.
+    QCOMPARE(itemsOfKind(kind).size(), 1);
+    QCOMPARE(itemsOfKind(kind).first(), item);
+}
+
+void tst_HostCanvas::elementDeletedBehindTheCircuit()
+{
+    ICircuitElement *probe = circuit->placeElement(QStringLiteral("probe.test"));
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+    QVERIFY(probe && r);
+    auto *fakeElement = qobject_cast<FakeElement *>(probe->containerObject());
+    QVERIFY(fakeElement);
+    ICircuitNode *node = circuit->connectTerminals(fakeElement->terminal(0), r->elementNode(QStringLiteral("p")));
+    QVERIFY(node);
+    auto *nodeItem = static_cast<HostNodeItem *>(itemShowing(ICircuitEditorExt::NodeItem, node));
+    QCOMPARE(nodeItem->wireEnds().size(), 2);
+    editor->highlightElement(probe);
+
+    delete fakeElement;
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), 1);
+    QCOMPARE(nodeItem->wireEnds().size(), 1);
+    QCOMPARE(qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene()->highlightedItem(), nullptr);
+    QVERIFY(!picture().isNull()); // painting touches nothing that has gone
+}
+
+void tst_HostCanvas::highlight_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("element") << int(ICircuitEditorExt::ElementItem);
+    QTest::newRow("terminal") << int(ICircuitEditorExt::ElementNodeItem);
+    QTest::newRow("node") << int(ICircuitEditorExt::NodeItem);
+}
+
+void tst_HostCanvas::highlight()
+{
+    QFETCH(int, kind);
+    ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *b = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitNode *na = circuit->connectTerminal(a->elementNode(QStringLiteral("n")), QStringLiteral("A"));
+    ICircuitNode *nb = circuit->connectTerminal(b->elementNode(QStringLiteral("n")), QStringLiteral("B"));
+    void *first = kind == ICircuitEditorExt::ElementItem ? static_cast<void *>(a)
+            : kind == ICircuitEditorExt::ElementNodeItem ? static_cast<void *>(a->elementNode(QStringLiteral("p")))
+                                                         : static_cast<void *>(na);
+    void *second = kind == ICircuitEditorExt::ElementItem ? static_cast<void *>(b)
+            : kind == ICircuitEditorExt::ElementNodeItem ? static_cast<void *>(b->elementNode(QStringLiteral("p")))
+                                                          : static_cast<void *>(nb);
+    const auto mark = [&](void *what) {
+        if (kind == ICircuitEditorExt::ElementItem)
+            editor->highlightElement(static_cast<ICircuitElement *>(what));
+        else if (kind == ICircuitEditorExt::ElementNodeItem)
+            editor->highlightElementNode(static_cast<ICircuitElementNode *>(what));
+        else
+            editor->highlightNode(static_cast<ICircuitNode *>(what));
+    };
+    HostCircuitScene *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    const QImage plain = picture();
+
+    mark(first);
+    QCOMPARE(canvas->highlightedItem(), itemShowing(kind, first));
+    const QImage firstMarked = picture();
+    QVERIFY(firstMarked != plain);
+
+    mark(second);
+    QCOMPARE(canvas->highlightedItem(), itemShowing(kind, second));
+    const QImage secondMarked = picture();
+    QVERIFY(secondMarked != plain);
+    QVERIFY(secondMarked != firstMarked);
+
+    // Another kind takes the mark over.
+    editor->highlightElement(kind == ICircuitEditorExt::ElementItem ? a : b);
+    if (kind != ICircuitEditorExt::ElementItem)
+        QVERIFY(picture() != secondMarked);
+
+    editor->clearHighlight();
+    QCOMPARE(canvas->highlightedItem(), nullptr);
+    QCOMPARE(picture(), plain);
+}
+
+void tst_HostCanvas::projectLoadAndClose()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("divider.vmproj"));
+    ICircuitElement *v = circuit->placeElement(QStringLiteral("voltage_source"));
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+    circuit->connectTerminals(v->elementNode(QStringLiteral("p")), r->elementNode(QStringLiteral("p")));
+    HostProject *project = hostModel()->project();
+    QVERIFY(project->saveProject(file));
+
+    circuit->clear();
+    ICircuitElement *mine = circuit->placeElement(QStringLiteral("inductor"));
+    QVERIFY(project->loadProject(file));
+    QCOMPARE(itemShowing(ICircuitEditorExt::ElementItem, mine), nullptr);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), 2);
+    for (int i = 0; i < circuit->elementCount(); ++i)
+        QVERIFY(itemShowing(ICircuitEditorExt::ElementItem, circuit->element(i)));
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), 1);
+    auto *node = static_cast<HostNodeItem *>(itemShowing(ICircuitEditorExt::NodeItem, circuit->node(0)));
+    QVERIFY(node);
+    QCOMPARE(node->wireEnds().size(), 2);
+    // The loaded circuit starts the layout afresh.
+    QCOMPARE(itemShowing(ICircuitEditorExt::ElementItem, circuit->element(0))->sceneBoundingRect().left(), 0.0);
+
+    QVERIFY(project->closeProject());
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), 1);
+    QVERIFY(itemShowing(ICircuitEditorExt::ElementItem, mine));
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), 0);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementNodeItem).size(), mine->elementNodeNames().size());
+}
+
+void tst_HostCanvas::foreignItems()
+{
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+    QGraphicsScene other;
+    auto *copy = new HostElementItem(r);
+    other.addItem(copy);
+    QGraphicsRectItem plain(0, 0, 10, 10);
+    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(nullptr), static_cast<QGraphicsItem *>(copy),
+                                static_cast<QGraphicsItem *>(&plain)}) {
+        QCOMPARE(ext->itemKind(item), 0);
+        QCOMPARE(ext->itemElement(item), nullptr);
+        QCOMPARE(ext->itemElementNode(item), nullptr);
+        QCOMPARE(ext->itemNode(item), nullptr);
+    }
+}
+
+QTEST_MAIN(tst_HostCanvas)
+#include "tst_hostcanvas.moc"
