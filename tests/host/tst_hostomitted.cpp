@@ -19,6 +19,7 @@ private slots:
     void omittedAreNotExposed_data();
     void omittedAreNotExposed();
     void hostStillWorks();
+    void propertyEditorLeftOut();
 };
 
 namespace {
@@ -31,7 +32,7 @@ const QStringList omitted{"ICircuitSolver", "IElementDescDict", "ICircuitEditor"
 
 void tst_HostOmitted::initTestCase()
 {
-    ReferenceHost::registerComponents(omitted);
+    ReferenceHost::registerComponents(omitted + QStringList{QStringLiteral("IPropertyEditor")});
     Dorn::ComponentFactory::instance().startComponents();
     QVERIFY(hostModel());
 }
@@ -70,6 +71,14 @@ void tst_HostOmitted::hostStillWorks()
     QVERIFY(host->connectTerminals(a->elementNode(QStringLiteral("p")), b->elementNode(QStringLiteral("n"))));
     host->clear();
     QCOMPARE(host->elementCount(), 0);
+}
+
+// Callers find the property editor by its component's name.
+void tst_HostOmitted::propertyEditorLeftOut()
+{
+    auto &factory = Dorn::ComponentFactory::instance();
+    QVERIFY(!factory.findComponent(QStringLiteral("PropertyEditorComponent")));
+    QVERIFY(factory.findComponent(QStringLiteral("CCircuitEditorComponent")));
 }
 
 QTEST_MAIN(tst_HostOmitted)

@@ -169,6 +169,8 @@ void tst_HostServices::exposedServices_data()
     QTest::newRow("xml") << QByteArray("IXmlUtils") << model + "xmlUtils";
     QTest::newRow("load/save") << QByteArray("IQObjectLoadSave") << model + "objectLoadSave";
     QTest::newRow("explorer") << QByteArray("IElementExplorer") << QStringLiteral("CCircuitEditorComponent.elementExplorer");
+    QTest::newRow("circuit editor") << QByteArray("ICircuitEditor") << QStringLiteral("CCircuitEditorComponent.circuitEditor");
+    QTest::newRow("canvas items") << QByteArray("ICircuitEditorExt") << QStringLiteral("CCircuitEditorComponent.circuitEditor");
 }
 
 void tst_HostServices::exposedServices()
