@@ -4,13 +4,19 @@
 #include <ccircuitsolvercomponent.h>
 #include <componentfactory.h>
 #include <hostcircuit.h>
+#include <hostcircuiteditor.h>
+#include <hostcircuitscene.h>
 #include <hostelementexplorer.h>
 #include <hostsolver.h>
 #include <icircuitelement.h>
 #include <icircuitnode.h>
+#include <icircuitview.h>
+#include <ipropertyeditor.h>
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,6 +27,24 @@ class HostMainWindowPrivate
 public:
     QPlainTextEdit *deck = nullptr;
     QPointer<HostSolver> solver; // the model component may go first
+    IPropertyEditor *propertyEditor = nullptr; // owned by its dock
+
+    // The property editor shows the element or node selected on the canvas.
+    void showSelected(HostCircuitEditor *editor)
+    {
+        if (!propertyEditor)
+            return;
+        QObject *object = nullptr;
+        const QList<QGraphicsItem *> selected = editor->circuitScene()->selectedItems();
+        if (!selected.isEmpty()) {
+            QGraphicsItem *item = selected.first();
+            if (ICircuitElement *element = editor->itemElement(item))
+                object = element->containerObject();
+            else if (ICircuitNode *node = editor->itemNode(item))
+                object = node->containerObject();
+        }
+        propertyEditor->setObject(object, 0);
+    }
 
     void refreshDeck()
     {
@@ -40,11 +64,24 @@ HostMainWindow::HostMainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("subckt-host"));
     resize(900, 600);
 
-    d->deck = new QPlainTextEdit(this);
+    d->deck = new QPlainTextEdit;
     d->deck->setReadOnly(true);
-    setCentralWidget(d->deck);
+    auto *deckDock = new QDockWidget(tr("Solver Input"), this);
+    deckDock->setObjectName(QStringLiteral("solverInputDock"));
+    deckDock->setWidget(d->deck);
+    addDockWidget(Qt::BottomDockWidgetArea, deckDock);
 
     auto &factory = Dorn::ComponentFactory::instance();
+    if (Dorn::AbstractComponent *properties = factory.findComponent(QStringLiteral("PropertyEditorComponent"))) {
+        QWidget *widget = properties->createWidget(QStringLiteral("PropertyEditorComponent.propertyEditor"));
+        d->propertyEditor = qobject_cast<IPropertyEditor *>(widget);
+        if (widget) {
+            auto *dock = new QDockWidget(tr("Properties"), this);
+            dock->setObjectName(QStringLiteral("propertyEditorDock"));
+            dock->setWidget(widget);
+            addDockWidget(Qt::RightDockWidgetArea, dock);
+        }
+    }
     if (auto *editor = qobject_cast<CCircuitEditorComponent *>(
             factory.findComponent(QStringLiteral("CCircuitEditorComponent")))) {
         if (HostElementExplorer *explorer = editor->elementExplorer()) {
@@ -53,6 +90,10 @@ HostMainWindow::HostMainWindow(QWidget *parent)
             dock->setWidget(explorer);
             addDockWidget(Qt::LeftDockWidgetArea, dock);
         }
+        HostCircuitEditor *circuitEditor = editor->circuitEditor();
+        setCentralWidget(circuitEditor->circuitView()->graphicsView());
+        connect(circuitEditor->circuitScene(), &QGraphicsScene::selectionChanged, this,
+                [this, circuitEditor] { d->showSelected(circuitEditor); });
     }
     if (auto *model = qobject_cast<CCircuitSolverComponent *>(
             factory.findComponent(QStringLiteral("CCircuitSolverComponent")))) {

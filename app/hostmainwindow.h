@@ -4,8 +4,9 @@
 
 class HostMainWindowPrivate;
 
-// The application's window: the element explorer docked beside the solver
-// input of the edited circuit.
+// The application's window: the circuit editor's canvas in the centre, the
+// element explorer and the property editor of the selected element or node
+// docked beside it, the solver input of the edited circuit below.
 class HostMainWindow final : public QMainWindow
 {
     Q_OBJECT
