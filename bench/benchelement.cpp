@@ -79,6 +79,7 @@ struct Figures
     double read = 0;
     double create = 0;
     double ten = 0;
+    double add = 0;
 };
 
 } // namespace
@@ -131,6 +132,12 @@ int main(int argc, char *argv[])
         f.create = best(runs, [&] { made = component->createElement(type); },
                         [&] { delete made->containerObject(); });
 
+        // What the circuit adds to a creation: captions and node renaming.
+        for (int i = 0; i < runs; ++i) {
+            made = component->createElement(type);
+            const double ms = best(1, [&] { circuit->addElement(made); }, [&] { circuit->clear(); });
+            f.add = i == 0 ? ms : std::min(f.add, ms);
+        }
         f.ten = best(runs, [&] {
             for (int i = 0; i < 10; ++i)
                 circuit->placeElement(type);
@@ -145,6 +152,7 @@ int main(int argc, char *argv[])
         line("QDomDocument parse", f.parse);
         line("description read", f.read);
         line("one createElement", f.create);
+        line("add to the circuit", f.add);
         line("ten instances", f.ten);
         out.flush();
     }
@@ -164,6 +172,7 @@ int main(int argc, char *argv[])
         growth("QDomDocument parse", a.parse, b.parse);
         growth("description read", a.read, b.read);
         growth("one createElement", a.create, b.create);
+        growth("add to the circuit", a.add, b.add);
         growth("ten instances", a.ten, b.ten);
     }
     out.flush();
