@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+// Reached through IQueryable only: the elements that implement it do not
+// answer its id through their meta-object.
 class IDefaultProperty : virtual public IQueryable
 {
 public:
@@ -11,5 +13,3 @@ public:
     virtual bool hasDefaultProperty(const QString &name) const = 0;
     virtual QVariant defaultPropertyValue(const QString &name) const = 0;
 };
-
-Q_DECLARE_INTERFACE(IDefaultProperty, "com.tarnwick.IDefaultProperty/1.0")
