@@ -322,10 +322,11 @@ void tst_HostCanvas::highlight()
     QVERIFY(secondMarked != plain);
     QVERIFY(secondMarked != firstMarked);
 
-    // Another kind takes the mark over.
+    // Marking anything else takes the mark away.
     editor->highlightElement(kind == ICircuitEditorExt::ElementItem ? a : b);
-    if (kind != ICircuitEditorExt::ElementItem)
-        QVERIFY(picture() != secondMarked);
+    QCOMPARE(canvas->highlightedItem(),
+             itemShowing(ICircuitEditorExt::ElementItem, kind == ICircuitEditorExt::ElementItem ? a : b));
+    QVERIFY(picture() != secondMarked);
 
     editor->clearHighlight();
     QCOMPARE(canvas->highlightedItem(), nullptr);
