@@ -74,6 +74,9 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("Circuit preview and symbol editor"));
     auto *layout = new QHBoxLayout(&window);
     auto *preview = new CCircuitPreview;
+    // As the save wizard sets them on its preview.
+    preview->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                            | QPainter::SmoothPixmapTransform);
     auto *editor = new CSubCircuitEditor;
     layout->addWidget(preview);
     layout->addWidget(editor);
