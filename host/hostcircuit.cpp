@@ -706,8 +706,10 @@ bool HostCircuit::setElementCaption(ICircuitElement *element, const QString &cap
         d->names->registerName(chosen);
     }
     d->current->captionOf.insert(object, chosen);
-    if (element->caption() != chosen)
+    if (element->caption() != chosen) {
         element->setCaption(chosen);
+        emit elementCaptionChanged(element);
+    }
     return free;
 }
 

@@ -106,6 +106,8 @@ signals:
     void elementRemoved(ICircuitElement *element);
     void nodeAdded(ICircuitNode *node);
     void nodeRemoved(ICircuitNode *node);
+    // After setElementCaption renamed the element: not every element says so itself.
+    void elementCaptionChanged(ICircuitElement *element);
     void globalVariableAdded(const QString &name);
     void globalVariableRemoved(const QString &name);
     void outputVariableAdded(ICircuitOutputVariable *variable);

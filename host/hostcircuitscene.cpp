@@ -320,6 +320,10 @@ void HostCircuitScene::setCircuit(HostCircuit *circuit)
     connect(circuit, &HostCircuit::elementRemoved, this, [this](ICircuitElement *e) { d->removeElement(e); });
     connect(circuit, &HostCircuit::nodeAdded, this, [this](ICircuitNode *n) { d->addNode(n); });
     connect(circuit, &HostCircuit::nodeRemoved, this, [this](ICircuitNode *n) { d->removeNode(n); });
+    connect(circuit, &HostCircuit::elementCaptionChanged, this, [this](ICircuitElement *e) {
+        if (HostElementItem *item = d->elements.value(e))
+            item->refresh();
+    });
 }
 
 HostCircuit *HostCircuitScene::circuit() const

@@ -233,15 +233,20 @@ void tst_HostCanvas::nodes()
 void tst_HostCanvas::renames_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("element") << int(ICircuitEditorExt::ElementItem);
-    QTest::newRow("node") << int(ICircuitEditorExt::NodeItem);
+    QTest::addColumn<QString>("type");
+    QTest::newRow("element") << int(ICircuitEditorExt::ElementItem) << "resistor";
+    // It does not tell of its caption itself: the circuit does.
+    QTest::newRow("foreign element") << int(ICircuitEditorExt::ElementItem) << "probe.test";
+    QTest::newRow("node") << int(ICircuitEditorExt::NodeItem) << "resistor";
 }
 
 void tst_HostCanvas::renames()
 {
     QFETCH(int, kind);
-    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
-    ICircuitNode *node = circuit->connectTerminal(r->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    QFETCH(QString, type);
+    ICircuitElement *r = circuit->placeElement(type);
+    QVERIFY(r);
+    ICircuitNode *node = circuit->connectTerminal(r->elementNode(r->elementNodeNames().value(0)), QStringLiteral("IN"));
     QGraphicsItem *item = kind == ICircuitEditorExt::ElementItem ? itemShowing(kind, r) : itemShowing(kind, node);
     QVERIFY(item);
     const QImage before = picture();
