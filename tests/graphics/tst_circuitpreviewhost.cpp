@@ -1,7 +1,12 @@
 // The circuit preview on the reference host's live canvas: presses name
 // terminals and nodes, drags carry them, double clicks open the host's
-// property editor. Skips while the host offers no circuit editor canvas.
+// property editor.
 #include "ccircuitpreview.h"
+#include "csubcircuiteditor.h"
+#include "csubcircuititem.h"
+#include "csubcircuitnodeitem.h"
+#include "hostcircuiteditor.h"
+#include "hostcircuitscene.h"
 #include "hostfixture.h"
 #include "modalanswer.h"
 #include "noderef.h"
@@ -37,8 +42,12 @@ private slots:
     void dragThresholdAndPayload();
     void propertyDialog_data();
     void propertyDialog();
+    void selectedNodeItemMarksHostItem_data();
+    void selectedNodeItemMarksHostItem();
 
 private:
+    // What the host canvas marks: kind and the terminal, node or element shown.
+    QPair<int, void *> marked() const;
     // A view position where the topmost item is the canvas item showing what.
     QPoint positionOf(int kind, void *what) const;
     QPoint emptyPosition() const;
@@ -59,8 +68,7 @@ void tst_CircuitPreviewHost::initTestCase()
     QString error;
     QVERIFY2(HostFixture::start({}, &error), qPrintable(error));
     m_editor = findHostInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
-    if (!m_editor || !m_editor->circuitView())
-        QSKIP("the reference host offers no circuit editor canvas yet");
+    QVERIFY(m_editor && m_editor->circuitView());
     m_ext = qobject_cast<ICircuitEditorExt *>(m_editor->containerObject());
     QVERIFY(m_ext);
     m_circuit = HostFixture::circuit();
@@ -170,10 +178,61 @@ void tst_CircuitPreviewHost::press()
     QCOMPARE(node.size(), signal == QLatin1String("node") ? 1 : 0);
     QCOMPARE(terminal.size(), signal == QLatin1String("terminal") ? 1 : 0);
     QCOMPARE(circuit.size(), signal == QLatin1String("circuit") ? 1 : 0);
-    if (!node.isEmpty())
+    if (!node.isEmpty()) {
         QCOMPARE(node.first().at(0).value<ICircuitNode *>(), m_out);
-    if (!terminal.isEmpty())
+        QCOMPARE(marked(), qMakePair(int(ICircuitEditorExt::NodeItem), static_cast<void *>(m_out)));
+    }
+    if (!terminal.isEmpty()) {
         QCOMPARE(terminal.first().at(0).value<ICircuitElementNode *>(), pressed);
+        QCOMPARE(marked(), qMakePair(int(ICircuitEditorExt::ElementNodeItem),
+                                     static_cast<void *>(pressed)));
+    }
+}
+
+QPair<int, void *> tst_CircuitPreviewHost::marked() const
+{
+    auto *editor = qobject_cast<HostCircuitEditor *>(m_editor->containerObject());
+    QGraphicsItem *item = editor ? editor->circuitScene()->highlightedItem() : nullptr;
+    if (!item)
+        return {0, nullptr};
+    const int kind = m_ext->itemKind(item);
+    void *shown = kind == ICircuitEditorExt::ElementItem
+            ? static_cast<void *>(m_ext->itemElement(item))
+            : kind == ICircuitEditorExt::ElementNodeItem
+            ? static_cast<void *>(m_ext->itemElementNode(item))
+            : static_cast<void *>(m_ext->itemNode(item));
+    return {kind, shown};
+}
+
+void tst_CircuitPreviewHost::selectedNodeItemMarksHostItem_data()
+{
+    QTest::addColumn<bool>("byNode");
+    QTest::newRow("terminal") << false;
+    QTest::newRow("circuit node") << true;
+}
+
+void tst_CircuitPreviewHost::selectedNodeItemMarksHostItem()
+{
+    QFETCH(bool, byNode);
+    m_editor->clearHighlight();
+    CSubCircuitEditor symbolEditor;
+    symbolEditor.setCircuitEditor(m_editor);
+    QCOMPARE(symbolEditor.symbolItem()->circuitEditor(), m_editor);
+
+    NodeRef ref;
+    ref.kind = byNode ? NodeRef::CircuitNodeKind : NodeRef::ElementNodeKind;
+    ref.elementNode = byNode ? nullptr : m_c1->elementNode(QStringLiteral("n"));
+    ref.node = byNode ? m_out : nullptr;
+    auto *item = new CSubCircuitNodeItem(symbolEditor.symbolItem());
+    item->setNodeRef(ref);
+    item->setPos(-30, 0);
+    symbolEditor.symbolItem()->addNodeItem(item);
+
+    item->setSelected(true);
+    QCOMPARE(marked(), byNode ? qMakePair(int(ICircuitEditorExt::NodeItem),
+                                          static_cast<void *>(m_out))
+                              : qMakePair(int(ICircuitEditorExt::ElementNodeItem),
+                                          static_cast<void *>(ref.elementNode)));
 }
 
 void tst_CircuitPreviewHost::dragThresholdAndPayload_data()
@@ -225,8 +284,7 @@ void tst_CircuitPreviewHost::propertyDialog_data()
 void tst_CircuitPreviewHost::propertyDialog()
 {
     QFETCH(int, kind);
-    if (!Dorn::ComponentFactory::instance().findComponent(QStringLiteral("PropertyEditorComponent")))
-        QSKIP("the reference host offers no property editor yet");
+    QVERIFY(Dorn::ComponentFactory::instance().findComponent(QStringLiteral("PropertyEditorComponent")));
 
     QPoint pos = emptyPosition();
     QString title;
