@@ -5,6 +5,7 @@
 #include "modalanswer.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -280,10 +281,13 @@ void tst_SymbolItem::rename_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("confirmed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("new name") << QStringLiteral("VIN") << true << QStringLiteral("VIN");
-    QTest::newRow("empty text") << QString() << true << QStringLiteral("OUT");
-    QTest::newRow("same text") << QStringLiteral("OUT") << true << QStringLiteral("OUT");
-    QTest::newRow("cancelled") << QStringLiteral("VIN") << false << QStringLiteral("OUT");
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("new name") << QStringLiteral("VIN") << true << QStringLiteral("VIN") << false;
+    QTest::newRow("new name, from the context menu")
+            << QStringLiteral("VIN") << true << QStringLiteral("VIN") << true;
+    QTest::newRow("empty text") << QString() << true << QStringLiteral("OUT") << false;
+    QTest::newRow("same text") << QStringLiteral("OUT") << true << QStringLiteral("OUT") << false;
+    QTest::newRow("cancelled") << QStringLiteral("VIN") << false << QStringLiteral("OUT") << false;
 }
 
 void tst_SymbolItem::rename()
@@ -291,6 +295,7 @@ void tst_SymbolItem::rename()
     QFETCH(QString, typed);
     QFETCH(bool, confirmed);
     QFETCH(QString, expected);
+    QFETCH(bool, byMenu);
 
     QGraphicsScene scene;
     auto *symbol = new CSubCircuitItem;
@@ -311,8 +316,20 @@ void tst_SymbolItem::rename()
         input->setTextValue(typed);
         confirmed ? input->accept() : input->reject();
     });
-    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
-    scene.sendEvent(item, &f2);
+    if (byMenu) {
+        ModalAnswer menu;
+        menu.menu([](QMenu *m) {
+            m->setActiveAction(m->actions().value(0));
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+        event.setScreenPos(QPoint(10, 10));
+        scene.sendEvent(item, &event);
+        QVERIFY(menu.seen());
+    } else {
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        scene.sendEvent(item, &f2);
+    }
 
     QVERIFY(answer.seen());
     QCOMPARE(title, QStringLiteral("Name of node"));
