@@ -347,6 +347,8 @@ void HostCircuit::addElement(ICircuitElement *element)
         connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*,QString)), this,
                 SLOT(onNodeNameChanged(ICircuitElementNode*,QString)));
     }
+    if (object->metaObject()->indexOfSignal("elementChanged()") >= 0)
+        connect(object, SIGNAL(elementChanged()), this, SLOT(onElementChanged()));
     connect(object, &QObject::destroyed, this, [this](QObject *gone) { d->forgetObject(gone); });
 
     emit elementAdded(element);
@@ -706,10 +708,13 @@ bool HostCircuit::setElementCaption(ICircuitElement *element, const QString &cap
         d->names->registerName(chosen);
     }
     d->current->captionOf.insert(object, chosen);
-    if (element->caption() != chosen) {
+    // The element may hold the chosen caption already (restored properties
+    // write it) without having said so.
+    const bool renamed = chosen != registered || element->caption() != chosen;
+    if (element->caption() != chosen)
         element->setCaption(chosen);
+    if (renamed)
         emit elementCaptionChanged(element);
-    }
     return free;
 }
 
@@ -773,6 +778,16 @@ void HostCircuit::onNodeNameChanged(ICircuitElementNode *terminal, const QString
     if (!node)
         node = d->newNode(nodeName);
     d->attach(terminal, node, false);
+}
+
+// A caption written into the element directly (a property editor does) goes
+// through the name service like any other: taken names are refused.
+void HostCircuit::onElementChanged()
+{
+    QObject *object = sender();
+    ICircuitElement *element = d->current->elementOf.value(object);
+    if (element && element->caption() != d->current->captionOf.value(object))
+        setElementCaption(element, element->caption());
 }
 
 void HostCircuit::renameNode(HostNode *node, const QString &name)

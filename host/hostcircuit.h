@@ -117,6 +117,8 @@ signals:
 private slots:
     // Connected by signature: elements are known only through interfaces.
     void onNodeNameChanged(ICircuitElementNode *terminal, const QString &nodeName);
+    // Connected by signature as well; the element is the sender.
+    void onElementChanged();
 
 private:
     friend class HostNode;

@@ -1,9 +1,12 @@
 #include "hostfixture.h"
 
+#include <hostcircuit.h>
 #include <hostpropertyeditor.h>
 #include <referencehost.h>
 
+#include <icircuitelement.h>
 #include <ieditableproperties.h>
+#include <inameservice.h>
 #include <iobjectpropertyvisibility.h>
 #include <ipropertyeditor.h>
 #include <ipropertyeditornotifications.h>
@@ -138,6 +141,8 @@ private slots:
     void commitMetaEditors();
     void commitObjectEditor();
     void objectGoesAway();
+    void hostElementCaption_data();
+    void hostElementCaption();
 
 private:
     static QStringList listing(QTreeWidget *tree);
@@ -340,6 +345,47 @@ void tst_HostPropertyEditor::objectGoesAway()
     QCOMPARE(editor->topLevelItemCount(), 0);
     QCOMPARE(editor->object(), nullptr);
     editor->refreshValues();
+}
+
+void tst_HostPropertyEditor::hostElementCaption_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("free name") << "Rload" << true;
+    QTest::newRow("the other element's") << "" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// A caption typed for an element of the host circuit goes through the name
+// service: a name another element holds is refused.
+void tst_HostPropertyEditor::hostElementCaption()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    HostCircuit *circuit = hostModel()->circuit();
+    auto *names = findService<INameService>("com.tarnwick.INameService/1.0");
+    QVERIFY(circuit && names);
+    ICircuitElement *other = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *element = circuit->placeElement(QStringLiteral("resistor"));
+    if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("the other element's"))
+        typed = other->caption();
+    const QString before = element->caption();
+
+    editor->setObject(element->containerObject(), 0);
+    const QString section = QString::fromLatin1(element->containerObject()->metaObject()->className());
+    auto *edit = qobject_cast<QLineEdit *>(editor->valueEditor(section, QStringLiteral("Caption")));
+    QVERIFY(edit);
+    edit->setText(typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    const QString expected = accepted ? typed : before;
+    QCOMPARE(element->caption(), expected);
+    QCOMPARE(edit->text(), expected);
+    QCOMPARE(circuit->elementByCaption(expected), element);
+    QVERIFY(names->isNameRegistered(expected));
+    QCOMPARE(names->isNameRegistered(before), !accepted);
+    editor->setObject(nullptr, 0);
+    circuit->clear();
 }
 
 QTEST_MAIN(tst_HostPropertyEditor)
