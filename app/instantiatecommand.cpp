@@ -29,12 +29,8 @@ T *cast(QObject *object, const char *id)
 
 HostCircuit *hostCircuit()
 {
-    Dorn::ObjectIterator it;
-    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
-        if (auto *solver = cast<ICircuitSolver>(object, "com.tarnwick.ICircuitSolver/1.0"))
-            return solver->circuit() ? qobject_cast<HostCircuit *>(solver->circuit()->containerObject()) : nullptr;
-    }
-    return nullptr;
+    auto *solver = Dorn::findInterface<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0");
+    return solver && solver->circuit() ? qobject_cast<HostCircuit *>(solver->circuit()->containerObject()) : nullptr;
 }
 
 IEditableProperties *propertiesOf(ICircuitElement *element)

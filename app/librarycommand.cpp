@@ -16,16 +16,6 @@ namespace {
 
 const QString optionName = QStringLiteral("library");
 
-IElementDescDict *findDictionary()
-{
-    Dorn::ObjectIterator it;
-    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
-        if (void *found = object->qt_metacast("com.tarnwick.IElementDescDict/1.0"))
-            return static_cast<IElementDescDict *>(found);
-    }
-    return nullptr;
-}
-
 template<typename T>
 T *query(IElementDesc *desc, const char *name)
 {
@@ -87,7 +77,7 @@ bool LibraryCommand::isRequested(const QCommandLineParser &parser) const
 
 int LibraryCommand::run(const QCommandLineParser &, QTextStream &out, QTextStream &err)
 {
-    IElementDescDict *dict = findDictionary();
+    auto *dict = Dorn::findInterface<IElementDescDict>("com.tarnwick.IElementDescDict/1.0");
     if (!dict) {
         err << "subckt-host: the host offers no element type dictionary\n";
         return 1;

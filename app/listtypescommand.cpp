@@ -12,16 +12,6 @@ namespace {
 
 const QString optionName = QStringLiteral("list-types");
 
-IElementDescDict *findDictionary()
-{
-    Dorn::ObjectIterator it;
-    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
-        if (void *found = object->qt_metacast("com.tarnwick.IElementDescDict/1.0"))
-            return static_cast<IElementDescDict *>(found);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void ListTypesCommand::addOptions(QCommandLineParser &parser)
@@ -37,7 +27,7 @@ bool ListTypesCommand::isRequested(const QCommandLineParser &parser) const
 
 int ListTypesCommand::run(const QCommandLineParser &, QTextStream &out, QTextStream &err)
 {
-    IElementDescDict *dict = findDictionary();
+    auto *dict = Dorn::findInterface<IElementDescDict>("com.tarnwick.IElementDescDict/1.0");
     if (!dict) {
         err << "subckt-host: the host offers no element type dictionary\n";
         return 1;

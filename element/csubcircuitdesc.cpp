@@ -1,7 +1,7 @@
 #include "csubcircuitdesc.h"
 
 #include "csubcircuitcomponent.h"
-#include "hostlookup.h"
+#include "objectiterator.h"
 #include "subcircuitformat.h"
 
 #include "ixmlutils.h"
@@ -114,7 +114,7 @@ void CSubCircuitDescPrivate::readSymbol(const QDomElement &root)
     const qint64 pictureWidth = readInt(pixmap, text(Width));
     const qint64 pictureHeight = readInt(pixmap, text(Height));
 
-    auto *xmlUtils = findHostInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
+    auto *xmlUtils = Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
     if (!xmlUtils)
         return;
     QByteArray bytes;

@@ -29,34 +29,20 @@ template<typename T>
 T *cached(QPointer<QObject> &slot, const char *id)
 {
     if (!slot)
-        slot = CSubCircuitHostServices::findObject(id);
+        slot = Dorn::findObject(id);
     return slot ? static_cast<T *>(slot->qt_metacast(id)) : nullptr;
 }
 
 } // namespace
 
-QObject *CSubCircuitHostServices::findObject(const char *interfaceId)
-{
-    Dorn::ObjectIterator it;
-    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
-        if (object->qt_metacast(interfaceId))
-            return object;
-    }
-    return nullptr;
-}
-
 ICircuitElementFactory *CSubCircuitHostServices::elementFactory()
 {
-    const char *id = "com.tarnwick.ICircuitElementFactory/1.0";
-    QObject *object = findObject(id);
-    return object ? static_cast<ICircuitElementFactory *>(object->qt_metacast(id)) : nullptr;
+    return Dorn::findInterface<ICircuitElementFactory>("com.tarnwick.ICircuitElementFactory/1.0");
 }
 
 INameService *CSubCircuitHostServices::nameService()
 {
-    const char *id = "com.tarnwick.INameService/1.0";
-    QObject *object = findObject(id);
-    return object ? static_cast<INameService *>(object->qt_metacast(id)) : nullptr;
+    return Dorn::findInterface<INameService>("com.tarnwick.INameService/1.0");
 }
 
 IQObjectLoadSave *CSubCircuitHostServices::cachedLoadSave()

@@ -13,9 +13,6 @@ class ICircuitElementFactory;
 class SUBCIRCUIT_EXPORT CSubCircuitHostServices final
 {
 public:
-    // The first registered object that answers the interface id, or null.
-    static QObject *findObject(const char *interfaceId);
-
     // Fresh look-up each call.
     static ICircuitElementFactory *elementFactory();
     static INameService *nameService();

@@ -1,6 +1,6 @@
 #include "csubcircuitwriter.h"
 
-#include "hostlookup.h"
+#include "objectiterator.h"
 #include "subcircuitformat.h"
 
 #include "icircuit.h"
@@ -107,7 +107,7 @@ CSubCircuitWriter::Result CSubCircuitWriter::writeSubCircuit(const QString &name
 
     QDomElement subCircuitInfo = appendElement(doc, root, SubCircuitInfo);
     writeSymbol(doc, subCircuitInfo, contents.symbol,
-                findHostInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0"));
+                Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0"));
     writeOutputVariables(doc, subCircuitInfo, contents.outputVariables);
     writeParameters(doc, subCircuitInfo, contents.parameters);
 
@@ -120,7 +120,7 @@ CSubCircuitWriter::Result CSubCircuitWriter::writeSubCircuit(const QString &name
 
 bool CSubCircuitWriter::writeCircuitElements(QDomDocument doc, QDomElement parent)
 {
-    auto *loadSave = findHostInterface<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0");
+    auto *loadSave = Dorn::findInterface<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0");
     if (!loadSave)
         return false;
     QDomElement elements = appendElement(doc, parent, Elements);
@@ -186,8 +186,8 @@ bool CSubCircuitWriter::writeCircuitNodes(QDomDocument doc, QDomElement parent)
 
 bool CSubCircuitWriter::writeProjectFile(QDomDocument doc, QDomElement parent)
 {
-    auto *project = findHostInterface<IProjectPart>("com.tarnwick.IProjectPart/1.0");
-    auto *xmlUtils = findHostInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
+    auto *project = Dorn::findInterface<IProjectPart>("com.tarnwick.IProjectPart/1.0");
+    auto *xmlUtils = Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
     if (!project || !xmlUtils)
         return false;
     QDir().mkpath(d->libraryDirectory);

@@ -95,4 +95,29 @@ AbstractComponent *ObjectIterator::currentObjectComponent() const
     return d->components.at(d->componentIndex).data();
 }
 
+void *findInterface(const char *interfaceId, QString *objectName, AbstractComponent **owner)
+{
+    ObjectIterator it;
+    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
+        if (void *found = object->qt_metacast(interfaceId)) {
+            if (objectName)
+                *objectName = it.currentObjectName();
+            if (owner)
+                *owner = it.currentObjectComponent();
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QObject *findObject(const char *interfaceId)
+{
+    ObjectIterator it;
+    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
+        if (object->qt_metacast(interfaceId))
+            return object;
+    }
+    return nullptr;
+}
+
 } // namespace Dorn

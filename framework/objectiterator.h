@@ -32,4 +32,18 @@ private:
     ObjectIteratorPrivate *const d;
 };
 
+// The first exposed object that answers interfaceId ("com.tarnwick.IName/1.0")
+// through qt_metacast, as that interface; null when none does. The optional
+// out-arguments receive the object's complete name and its component.
+DORN2_EXPORT void *findInterface(const char *interfaceId, QString *objectName = nullptr,
+                                 AbstractComponent **owner = nullptr);
+// The object itself that findInterface would answer with.
+DORN2_EXPORT QObject *findObject(const char *interfaceId);
+
+template<typename T>
+T *findInterface(const char *interfaceId)
+{
+    return static_cast<T *>(findInterface(interfaceId, nullptr, nullptr));
+}
+
 } // namespace Dorn

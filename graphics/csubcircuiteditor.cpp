@@ -4,7 +4,7 @@
 #include "csubcircuitnodeitem.h"
 #include "csubcircuitpixmapdialog.h"
 #include "csubcircuitwriter.h"
-#include "hostlookup.h"
+#include "objectiterator.h"
 #include "ui_csubcircuitsizedialog.h"
 
 #include <icircuitelementnode.h>
@@ -92,7 +92,7 @@ void CSubCircuitEditor::writeSymbol(QDomDocument doc, QDomElement parent) const
     symbol.size = QSize(int(rect.width() / d->gridSize), int(rect.height() / d->gridSize));
     symbol.zoomFit = d->symbolItem->pixmapPlacement() == ZoomFit;
 
-    auto *xmlUtils = findHostInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
+    auto *xmlUtils = Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
     CSubCircuitWriter::writeSymbol(doc, parent, symbol, xmlUtils);
 }
 

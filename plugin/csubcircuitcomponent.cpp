@@ -1,7 +1,7 @@
 #include "csubcircuitcomponent.h"
 
 #include "csubcircuitdesc.h"
-#include "hostlookup.h"
+#include "objectiterator.h"
 
 #include "componentfactory.h"
 #include "icircuit.h"
@@ -64,7 +64,7 @@ QString CSubCircuitComponent::subCircuitsDirectory()
 void *CSubCircuitComponent::findHostObject(const char *interfaceId, QString *objectName,
                                            Dorn::AbstractComponent **owner)
 {
-    return findHostInterface(interfaceId, objectName, owner);
+    return Dorn::findInterface(interfaceId, objectName, owner);
 }
 
 QColor CSubCircuitComponent::subCircuitItemColor() const

@@ -5,7 +5,7 @@
 #include "csubcircuitcomponent_p.h"
 #include "csubcircuitbuilder.h"
 #include "csubcircuitdesc.h"
-#include "hostlookup.h"
+#include "objectiterator.h"
 #include "subcircuitformat.h"
 
 #include "domaccess.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hostcircuit.h"
-#include "hostlookup.h"
+#include "objectiterator.h"
 #include "referencehost.h"
 
 #include <componentfactory.h>
@@ -30,7 +30,7 @@ inline void stop()
 
 inline HostCircuit *circuit()
 {
-    auto *solver = findHostInterface<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0");
+    auto *solver = Dorn::findInterface<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0");
     ICircuit *circuit = solver ? solver->circuit() : nullptr;
     return circuit ? qobject_cast<HostCircuit *>(circuit->containerObject()) : nullptr;
 }

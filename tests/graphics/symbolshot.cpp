@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     QObject::connect(preview, qOverload<ICircuitNode *>(&CCircuitPreview::nodePressed),
                      editor, qOverload<ICircuitNode *>(&CSubCircuitEditor::highlight));
 
-    auto *hostEditor = findHostInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
+    auto *hostEditor = Dorn::findInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
     if (hostEditor && hostEditor->circuitView()) {
         preview->setScene(hostEditor->circuitView()->scene());
         preview->setCircuitEditor(hostEditor);

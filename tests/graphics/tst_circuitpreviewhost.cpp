@@ -67,7 +67,7 @@ void tst_CircuitPreviewHost::initTestCase()
 {
     QString error;
     QVERIFY2(HostFixture::start({}, &error), qPrintable(error));
-    m_editor = findHostInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
+    m_editor = Dorn::findInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
     QVERIFY(m_editor && m_editor->circuitView());
     m_ext = qobject_cast<ICircuitEditorExt *>(m_editor->containerObject());
     QVERIFY(m_ext);

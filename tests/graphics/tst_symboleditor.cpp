@@ -456,7 +456,7 @@ void tst_SymbolEditor::writeSymbol()
     const QImage image = editor.symbolItem()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(pixmap.attribute(QStringLiteral("Width")), QString::number(image.width()));
     QCOMPARE(pixmap.attribute(QStringLiteral("Height")), QString::number(image.height()));
-    auto *xmlUtils = findHostInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
+    auto *xmlUtils = Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
     QVERIFY(xmlUtils);
     QByteArray bytes;
     QVERIFY(xmlUtils->readBinaryData(pixmap, bytes));

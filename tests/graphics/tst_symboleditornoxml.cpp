@@ -23,7 +23,7 @@ void tst_SymbolEditorNoXml::initTestCase()
 {
     QString error;
     QVERIFY2(HostFixture::start({QStringLiteral("IXmlUtils")}, &error), qPrintable(error));
-    QVERIFY(!findHostInterface<void>("com.tarnwick.IXmlUtils/1.0"));
+    QVERIFY(!Dorn::findInterface<void>("com.tarnwick.IXmlUtils/1.0"));
 }
 
 void tst_SymbolEditorNoXml::cleanupTestCase()
