@@ -5,7 +5,7 @@
 //
 //     subckt-bench-element [SIZES...]        (default 100 1000 10000)
 
-#include "benchhost.h"
+#include "pluginhost.h"
 
 #include "csubcircuitdesc.h"
 #include "csubcircuitwriter.h"
@@ -98,9 +98,10 @@ int main(int argc, char *argv[])
     if (sizes.isEmpty())
         sizes = {100, 1000, 10000};
 
-    if (!BenchHost::start(err))
+    // The plugin's refusal, if any, is printed by the host start.
+    if (!PluginHost::start())
         return 1;
-    HostCircuit *circuit = BenchHost::circuit();
+    HostCircuit *circuit = PluginHost::circuit();
     CSubCircuitComponent *component = CSubCircuitComponent::instance();
     if (!circuit || !component) {
         err << "subckt-bench-element: no host circuit or no component\n";

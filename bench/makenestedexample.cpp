@@ -6,7 +6,7 @@
 // The nested type, rc_lowpass.subckt, must be in the program's library
 // (<app dir>/SubCircuits), where the build copies the examples.
 
-#include "benchhost.h"
+#include "pluginhost.h"
 
 #include "csubcircuitwriter.h"
 
@@ -26,9 +26,10 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     const QString output = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath()).absolutePath();
 
-    if (!BenchHost::start(err))
+    // The plugin's refusal, if any, is printed by the host start.
+    if (!PluginHost::start())
         return 1;
-    HostCircuit *circuit = BenchHost::circuit();
+    HostCircuit *circuit = PluginHost::circuit();
     if (!circuit) {
         err << "subckt-nested-example: the host has no circuit\n";
         return 1;

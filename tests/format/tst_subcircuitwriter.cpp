@@ -1,4 +1,4 @@
-#include "../plugin/pluginhost.h"
+#include "pluginhost.h"
 
 #include "subcircuitformat.h"
 

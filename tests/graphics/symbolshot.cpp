@@ -6,7 +6,7 @@
 #include "csubcircuiteditor.h"
 #include "csubcircuititem.h"
 #include "csubcircuitnodeitem.h"
-#include "hostfixture.h"
+#include "pluginhost.h"
 #include "noderef.h"
 
 #include <icircuiteditor.h>
@@ -53,11 +53,11 @@ int main(int argc, char **argv)
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                      : QStringLiteral("symbolshot.png");
     QString error;
-    if (!HostFixture::start({}, &error)) {
+    if (!PluginHost::start({}, &error)) {
         std::fprintf(stderr, "symbolshot: %s\n", qPrintable(error));
         return 1;
     }
-    HostCircuit *circuit = HostFixture::circuit();
+    HostCircuit *circuit = PluginHost::circuit();
     ICircuitElement *v1 = circuit->placeElement(QStringLiteral("voltage_source"));
     ICircuitElement *r1 = circuit->placeElement(QStringLiteral("resistor"));
     ICircuitElement *c1 = circuit->placeElement(QStringLiteral("capacitor"));
@@ -125,6 +125,6 @@ int main(int argc, char **argv)
     });
     app.exec();
     circuit->clear();
-    HostFixture::stop();
+    PluginHost::stop();
     return status;
 }

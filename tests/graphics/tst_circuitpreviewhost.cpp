@@ -7,7 +7,7 @@
 #include "csubcircuitnodeitem.h"
 #include "hostcircuiteditor.h"
 #include "hostcircuitscene.h"
-#include "hostfixture.h"
+#include "pluginhost.h"
 #include "modalanswer.h"
 #include "noderef.h"
 
@@ -66,12 +66,12 @@ private:
 void tst_CircuitPreviewHost::initTestCase()
 {
     QString error;
-    QVERIFY2(HostFixture::start({}, &error), qPrintable(error));
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     m_editor = Dorn::findInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
     QVERIFY(m_editor && m_editor->circuitView());
     m_ext = qobject_cast<ICircuitEditorExt *>(m_editor->containerObject());
     QVERIFY(m_ext);
-    m_circuit = HostFixture::circuit();
+    m_circuit = PluginHost::circuit();
     QVERIFY(m_circuit);
     m_r1 = m_circuit->placeElement(QStringLiteral("resistor"));
     m_c1 = m_circuit->placeElement(QStringLiteral("capacitor"));
@@ -86,7 +86,7 @@ void tst_CircuitPreviewHost::cleanupTestCase()
 {
     if (m_circuit)
         m_circuit->clear();
-    HostFixture::stop();
+    PluginHost::stop();
 }
 
 void tst_CircuitPreviewHost::init()

@@ -3,7 +3,7 @@
 #include "csubcircuitcomponent.h"
 #include "csubcircuititem.h"
 #include "csubcircuitnodeitem.h"
-#include "hostfixture.h"
+#include "pluginhost.h"
 #include "noderef.h"
 
 #include <icircuitelement.h>
@@ -57,8 +57,8 @@ private:
 void tst_SymbolDrop::initTestCase()
 {
     QString error;
-    QVERIFY2(HostFixture::start({}, &error), qPrintable(error));
-    m_circuit = HostFixture::circuit();
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
+    m_circuit = PluginHost::circuit();
     QVERIFY(m_circuit);
     m_r1 = m_circuit->placeElement(QStringLiteral("resistor"));
     m_c1 = m_circuit->placeElement(QStringLiteral("capacitor"));
@@ -72,7 +72,7 @@ void tst_SymbolDrop::initTestCase()
 void tst_SymbolDrop::cleanupTestCase()
 {
     m_circuit->clear();
-    HostFixture::stop();
+    PluginHost::stop();
 }
 
 void tst_SymbolDrop::init()

@@ -5,7 +5,7 @@
 #include "csubcircuititem.h"
 #include "csubcircuitnodeitem.h"
 #include "csubcircuitpixmapdialog.h"
-#include "hostfixture.h"
+#include "pluginhost.h"
 #include "modalanswer.h"
 
 #include <icircuitelement.h>
@@ -62,8 +62,8 @@ private:
 void tst_SymbolEditor::initTestCase()
 {
     QString error;
-    QVERIFY2(HostFixture::start({}, &error), qPrintable(error));
-    m_circuit = HostFixture::circuit();
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
+    m_circuit = PluginHost::circuit();
     QVERIFY(m_circuit);
     m_r1 = m_circuit->placeElement(QStringLiteral("resistor"));
     m_v1 = m_circuit->placeElement(QStringLiteral("voltage_source"));
@@ -81,7 +81,7 @@ void tst_SymbolEditor::initTestCase()
 void tst_SymbolEditor::cleanupTestCase()
 {
     m_circuit->clear();
-    HostFixture::stop();
+    PluginHost::stop();
 }
 
 void tst_SymbolEditor::cleanup()

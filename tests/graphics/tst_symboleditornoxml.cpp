@@ -2,7 +2,7 @@
 #include "csubcircuiteditor.h"
 #include "csubcircuititem.h"
 #include "csubcircuitnodeitem.h"
-#include "hostfixture.h"
+#include "pluginhost.h"
 
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
@@ -22,20 +22,20 @@ private slots:
 void tst_SymbolEditorNoXml::initTestCase()
 {
     QString error;
-    QVERIFY2(HostFixture::start({QStringLiteral("IXmlUtils")}, &error), qPrintable(error));
+    QVERIFY2(PluginHost::start({QStringLiteral("IXmlUtils")}, &error), qPrintable(error));
     QVERIFY(!Dorn::findInterface<void>("com.tarnwick.IXmlUtils/1.0"));
 }
 
 void tst_SymbolEditorNoXml::cleanupTestCase()
 {
-    if (HostCircuit *circuit = HostFixture::circuit())
+    if (HostCircuit *circuit = PluginHost::circuit())
         circuit->clear();
-    HostFixture::stop();
+    PluginHost::stop();
 }
 
 void tst_SymbolEditorNoXml::writesNodesOnly()
 {
-    HostCircuit *circuit = HostFixture::circuit();
+    HostCircuit *circuit = PluginHost::circuit();
     QVERIFY(circuit);
     ICircuitElement *r1 = circuit->placeElement(QStringLiteral("resistor"));
     QVERIFY(r1);

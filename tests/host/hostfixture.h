@@ -11,15 +11,7 @@
 template<class T>
 T *findService(const char *interfaceId, QString *objectName = nullptr)
 {
-    Dorn::ObjectIterator it;
-    for (QObject *object = it.firstObject(); object; object = it.nextObject()) {
-        if (void *found = object->qt_metacast(interfaceId)) {
-            if (objectName)
-                *objectName = it.currentObjectName();
-            return static_cast<T *>(found);
-        }
-    }
-    return nullptr;
+    return static_cast<T *>(Dorn::findInterface(interfaceId, objectName));
 }
 
 inline CCircuitSolverComponent *hostModel()

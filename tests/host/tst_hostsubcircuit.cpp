@@ -1,4 +1,5 @@
 #include "hostfixture.h"
+#include "pluginhost.h"
 
 #include <hostcircuit.h>
 #include <hostcircuiteditor.h>
@@ -69,11 +70,8 @@ void tst_HostSubCircuit::initTestCase()
     QVERIFY(library.mkpath(QStringLiteral(".")));
     QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"), library.filePath(typeName)));
 
-    ReferenceHost::registerComponents();
     QString error;
-    QVERIFY2(Dorn::ComponentFactory::instance().loadPlugin(QStringLiteral(SUBCKT_PLUGIN_PATH), &error),
-             qPrintable(error));
-    Dorn::ComponentFactory::instance().startComponents();
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     circuit = hostModel()->circuit();
     editor = qobject_cast<HostCircuitEditor *>(
         findService<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0")->containerObject());

@@ -10,6 +10,7 @@
 #include "referencehost.h"
 
 #include "componentfactory.h"
+#include "objectiterator.h"
 #include "icircuitelement.h"
 #include "icircuitsolver.h"
 #include "ieditableproperties.h"
@@ -35,16 +36,25 @@ inline void cleanLibrary()
     QDir().mkpath(libraryDirectory());
 }
 
-inline bool start(const QStringList &omittedServices = {})
+// The host without the services named, then the plugin; error receives why
+// the plugin was refused.
+inline bool start(const QStringList &omittedServices = {}, QString *error = nullptr)
 {
     ReferenceHost::registerComponents(omittedServices);
-    QString error;
-    if (!Dorn::ComponentFactory::instance().loadPlugin(QStringLiteral(SUBCIRCUIT_PLUGIN), &error)) {
-        qWarning("%s", qPrintable(error));
+    QString refusal;
+    if (!Dorn::ComponentFactory::instance().loadPlugin(QStringLiteral(SUBCIRCUIT_PLUGIN), &refusal)) {
+        qWarning("%s", qPrintable(refusal));
+        if (error)
+            *error = refusal;
         return false;
     }
     Dorn::ComponentFactory::instance().startComponents();
     return CSubCircuitComponent::instance() != nullptr;
+}
+
+inline void stop()
+{
+    Dorn::ComponentFactory::instance().stopComponents();
 }
 
 template<typename T>
