@@ -11,7 +11,7 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
-packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev)
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
