@@ -68,7 +68,8 @@ QPixmap HostElementTypePrivate::drawSymbol() const
     QFont font = painter.font();
     font.setPixelSize(9);
     painter.setFont(font);
-    painter.drawText(body, Qt::AlignCenter | Qt::TextWordWrap, name);
+    // Blanks in place of underscores let long type names wrap inside the body.
+    painter.drawText(body, Qt::AlignCenter | Qt::TextWordWrap, QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')));
     painter.end();
     return pixmap;
 }
