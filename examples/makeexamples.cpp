@@ -1,5 +1,6 @@
 // Remakes the example library entries: builds each circuit on the reference
-// host and writes it with the plugin's writer, as the save wizard would.
+// host and writes it with the plugin's writer, as the save wizard would. Each
+// entry written becomes an element type at once, so later ones can nest it.
 //
 //     subckt-examples [OUTPUT_DIR]     (default: the current directory)
 
@@ -16,6 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHashFunctions>
 #include <QPainter>
 #include <QTextStream>
@@ -136,6 +139,35 @@ SubCircuitContents rcLowPass(HostCircuit *circuit)
     return contents;
 }
 
+// Two RC low-pass sections in a row, their middle and output exposed: an
+// entry that nests another one.
+SubCircuitContents nestedRcFilter(HostCircuit *circuit)
+{
+    const QString nestedType = QStringLiteral("rc_lowpass.subckt");
+    ICircuitElement *first = circuit->placeElement(nestedType);
+    ICircuitElement *second = circuit->placeElement(nestedType);
+    if (!first || !second)
+        return {};
+    const QString in = QStringLiteral("in");
+    const QString out = QStringLiteral("out");
+    const QString gnd = QStringLiteral("gnd");
+    circuit->connectTerminals(first->elementNode(out), second->elementNode(in));
+    circuit->connectTerminals(first->elementNode(gnd), second->elementNode(gnd));
+
+    SubCircuitContents contents;
+    contents.symbol.size = QSize(8, 4);
+    contents.symbol.nodes = {symbolNode(first, in, QStringLiteral("in"), QPointF(-40, 0)),
+                             symbolNode(second, out, QStringLiteral("out"), QPointF(40, 0)),
+                             symbolNode(first, gnd, QStringLiteral("gnd"), QPointF(0, 20))};
+    // Both sections take one resistance: a group.
+    contents.parameters = {parameter(first, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("R1"), 1),
+                           parameter(second, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("R2"), 1),
+                           parameter(second, QStringLiteral("rparams"), QStringLiteral("C"), QStringLiteral("C2"), 0)};
+    contents.outputVariables = {outputVariable(first, QStringLiteral("Vout"), QStringLiteral("Vmid"), false),
+                                outputVariable(second, QStringLiteral("Vout"), QStringLiteral("Vout"), false)};
+    return contents;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -164,14 +196,25 @@ int main(int argc, char *argv[])
 
     const QList<QPair<QString, std::function<SubCircuitContents(HostCircuit *)>>> examples = {
         {QStringLiteral("voltage_divider"), voltageDivider},
-        {QStringLiteral("rc_lowpass"), rcLowPass}};
+        {QStringLiteral("rc_lowpass"), rcLowPass},
+        {QStringLiteral("nested_rc_filter"), nestedRcFilter}};
     int failures = 0;
     for (const auto &example : examples) {
         circuit->clear();
         const SubCircuitContents contents = example.second(circuit);
         CSubCircuitWriter writer(circuit, output);
-        if (writer.writeSubCircuit(example.first, contents) == CSubCircuitWriter::Result::Written) {
+        if (!contents.symbol.nodes.isEmpty()
+            && writer.writeSubCircuit(example.first, contents) == CSubCircuitWriter::Result::Written) {
             err << writer.filePath(example.first) << '\n';
+            // Later examples may nest this one: it becomes an element type of
+            // this program's own library.
+            const QString entry = QDir(CSubCircuitComponent::subCircuitsDirectory())
+                                      .absoluteFilePath(QFileInfo(writer.filePath(example.first)).fileName());
+            if (QFileInfo(entry) != QFileInfo(writer.filePath(example.first))) {
+                QFile::remove(entry);
+                QFile::copy(writer.filePath(example.first), entry);
+            }
+            CSubCircuitComponent::instance()->registerSubCircuitFile(entry);
         } else {
             err << "subckt-examples: could not write " << writer.filePath(example.first) << '\n';
             ++failures;
