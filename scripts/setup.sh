@@ -11,7 +11,7 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
-packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev fonts-dejavu-core)
+packages=(build-essential cmake ccache qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,8 +23,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# ccache lets several checkouts and build folders share compiled objects.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DSUBCKT_SANITIZE="${SUBCKT_SANITIZE:-OFF}"
+      -DSUBCKT_SANITIZE="${SUBCKT_SANITIZE:-OFF}" "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)"
 
 case "$mode" in
