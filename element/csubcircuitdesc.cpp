@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
+#include <QXmlStreamReader>
 
 using namespace SubCircuitFormat;
 
@@ -23,11 +25,6 @@ QString text(const char *latin1)
 // canvas would be too large to allocate.
 constexpr int MaxBodyGridPoints = MaxPictureSide / GridSize;
 
-QDomElement subCircuitInfoList(const QDomDocument &document, const char *listTag)
-{
-    return document.documentElement().firstChildElement(text(SubCircuitInfo)).firstChildElement(text(listTag));
-}
-
 QColor itemColor()
 {
     CSubCircuitComponent *component = CSubCircuitComponent::instance();
@@ -40,7 +37,15 @@ class CSubCircuitDescPrivate
 {
 public:
     QString filePath;
+    // Built from the file on first request: most entries are listed, few
+    // are placed, and a document costs several times its file in memory.
     QDomDocument document;
+    bool documentBuilt = false;
+    // The file as it was read, to tell whether the document would be built
+    // from the same contents.
+    bool readable = false;
+    qint64 fileSize = 0;
+    size_t fileHash = 0;
     QString elementName;
     QString elementTypeName;
     QPixmap symbolPixmap;
@@ -58,13 +63,62 @@ public:
     QStringList typeTNodeNames;
     QStringList typePNodeNames;
     QStringList typeGNodeNames;
+    QHash<QString, QString> nodeTypes; // the first node of each name
 
-    void readSymbol(const QDomElement &root);
-    void readNodes(const QDomElement &root);
-    void readOutputVariables(const QDomElement &root);
-    void readParameters(const QDomElement &root);
-    Dorn::DataStore *parameterStore(const QString &type);
+    bool stream(const QByteArray &bytes);
+    void readSymbol(const QDomElement &pixmap, const QDomElement &dimensions);
+    void readNode(const QXmlStreamAttributes &attributes);
+    void readOutputVariable(const QXmlStreamAttributes &attributes);
+    void readParameter(const QXmlStreamAttributes &attributes);
+    Dorn::DataStore *parameterStore(QStringView type);
 };
+
+namespace {
+
+size_t contentHash(const QByteArray &bytes)
+{
+    return qHash(bytes, size_t(0));
+}
+
+// The element the reader stands on, with everything inside it, as a small
+// document of its own: the symbol's readers take DOM elements.
+QDomElement copyElement(QXmlStreamReader &reader, QDomDocument &holder)
+{
+    auto start = [&]() {
+        QDomElement e = holder.createElement(reader.qualifiedName().toString());
+        const QXmlStreamAttributes attributes = reader.attributes();
+        for (const QXmlStreamAttribute &a : attributes)
+            e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        return e;
+    };
+    const QDomElement top = start();
+    holder.appendChild(top);
+    QList<QDomElement> open{top};
+    while (!open.isEmpty() && !reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QDomElement child = start();
+            open.last().appendChild(child);
+            open.append(child);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA())
+                open.last().appendChild(holder.createCDATASection(reader.text().toString()));
+            else if (!reader.isWhitespace())
+                open.last().appendChild(holder.createTextNode(reader.text().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    return top;
+}
+
+} // namespace
 
 CSubCircuitDesc::CSubCircuitDesc(const QString &filePath)
     : d(new CSubCircuitDescPrivate)
@@ -82,13 +136,18 @@ CSubCircuitDesc::~CSubCircuitDesc()
 
 void CSubCircuitDesc::reload()
 {
+    reset();
+    read();
+}
+
+void CSubCircuitDesc::reset()
+{
     auto *fresh = new CSubCircuitDescPrivate;
     fresh->elementName = d->elementName;
     fresh->filePath = d->filePath;
     fresh->elementTypeName = d->elementTypeName;
     delete d;
     d = fresh;
-    read();
 }
 
 void CSubCircuitDesc::read()
@@ -96,21 +155,92 @@ void CSubCircuitDesc::read()
     QFile file(d->filePath);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    d->document.clear();
-    if (!d->document.setContent(&file)) {
-        d->document.clear();
-        return;
-    }
-    const QDomElement root = d->document.documentElement();
-    d->readSymbol(root);
-    d->readNodes(root);
-    d->readOutputVariables(root);
-    d->readParameters(root);
+    read(file.readAll());
 }
 
-void CSubCircuitDescPrivate::readSymbol(const QDomElement &root)
+void CSubCircuitDesc::read(const QByteArray &bytes)
 {
-    const QDomElement pixmap = root.firstChildElement(text(Pixmap));
+    if (!d->stream(bytes)) {
+        // Not well-formed: nothing of what was read before the fault stays.
+        reset();
+        return;
+    }
+    d->readable = true;
+    d->fileSize = bytes.size();
+    d->fileHash = contentHash(bytes);
+}
+
+// One pass over the file, keeping only what the description answers; the
+// whole file is read all the same, so a fault anywhere makes it unreadable.
+bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    QDomDocument holder;
+    QDomElement pixmap;
+    QDomElement dimensions;
+    bool seenPixmap = false, seenDimensions = false, seenInfo = false;
+    bool seenNodes = false, seenOutputs = false, seenParameters = false;
+    enum class List { None, Nodes, OutputVariables, Parameters };
+    List list = List::None;
+    bool inInfo = false;
+    int depth = 0;
+
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 3)
+                list = List::None;
+            else if (depth == 2)
+                inInfo = false;
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const QStringView name = reader.qualifiedName();
+        if (depth == 2) {
+            if (!seenPixmap && name == QLatin1String(Pixmap)) {
+                seenPixmap = true;
+                pixmap = copyElement(reader, holder);
+                --depth;
+            } else if (!seenDimensions && name == QLatin1String(Dimensions)) {
+                seenDimensions = true;
+                dimensions = copyElement(reader, holder);
+                --depth;
+            } else if (!seenInfo && name == QLatin1String(SubCircuitInfo)) {
+                seenInfo = true;
+                inInfo = true;
+            }
+        } else if (depth == 3 && inInfo) {
+            if (!seenNodes && name == QLatin1String(Nodes)) {
+                seenNodes = true;
+                list = List::Nodes;
+            } else if (!seenOutputs && name == QLatin1String(OutputVariables)) {
+                seenOutputs = true;
+                list = List::OutputVariables;
+            } else if (!seenParameters && name == QLatin1String(Parameters)) {
+                seenParameters = true;
+                list = List::Parameters;
+            }
+        } else if (depth == 4 && list != List::None) {
+            if (list == List::Nodes && name == QLatin1String(Node))
+                readNode(reader.attributes());
+            else if (list == List::OutputVariables && name == QLatin1String(OutputVariable))
+                readOutputVariable(reader.attributes());
+            else if (list == List::Parameters && name == QLatin1String(Parameter))
+                readParameter(reader.attributes());
+        }
+    }
+    if (reader.hasError())
+        return false;
+    readSymbol(pixmap, dimensions);
+    return true;
+}
+
+void CSubCircuitDescPrivate::readSymbol(const QDomElement &pixmap, const QDomElement &dimensionsElement)
+{
     const qint64 pictureWidth = readInt(pixmap, text(Width));
     const qint64 pictureHeight = readInt(pixmap, text(Height));
 
@@ -123,7 +253,7 @@ void CSubCircuitDescPrivate::readSymbol(const QDomElement &root)
     // A picture that is negative, too large or larger than its bytes is no picture.
     const QPixmap picture = QPixmap::fromImage(pictureFromBytes(pictureWidth, pictureHeight, bytes));
 
-    const SymbolDimensions dimensions = readDimensions(root.firstChildElement(text(Dimensions)));
+    const SymbolDimensions dimensions = readDimensions(dimensionsElement);
     if (dimensions.width < 0 || dimensions.height < 0 || dimensions.width > MaxBodyGridPoints
         || dimensions.height > MaxBodyGridPoints)
         return;
@@ -151,45 +281,39 @@ void CSubCircuitDescPrivate::readSymbol(const QDomElement &root)
     symbolPixmap = canvas;
 }
 
-void CSubCircuitDescPrivate::readNodes(const QDomElement &root)
+void CSubCircuitDescPrivate::readNode(const QXmlStreamAttributes &attributes)
 {
-    const QDomElement nodes = root.firstChildElement(text(SubCircuitInfo)).firstChildElement(text(Nodes));
-    for (QDomElement node = nodes.firstChildElement(text(Node)); !node.isNull();
-         node = node.nextSiblingElement(text(Node))) {
-        const QString name = node.attribute(text(ElementNodeName));
-        const QString type = node.attribute(text(ElementNodeType));
-        nodeNames.append(name);
-        if (type == QLatin1String("t"))
-            typeTNodeNames.append(name);
-        else if (type == QLatin1String("e"))
-            typeENodeNames.append(name);
-        else if (type == QLatin1String("d"))
-            typeDNodeNames.append(name);
-        else if (type == QLatin1String("g"))
-            typeGNodeNames.append(name);
-        else if (type == QLatin1String("a"))
-            typeENodeNames.append(name);
-        else if (type == QLatin1String("p"))
-            typePNodeNames.append(name);
-        else
-            typeENodeNames.append(name);
-    }
+    const QString name = attributes.value(QLatin1String(ElementNodeName)).toString();
+    const QStringView type = attributes.value(QLatin1String(ElementNodeType));
+    nodeNames.append(name);
+    if (!nodeTypes.contains(name))
+        nodeTypes.insert(name, type.toString());
+    if (type == QLatin1String("t"))
+        typeTNodeNames.append(name);
+    else if (type == QLatin1String("e"))
+        typeENodeNames.append(name);
+    else if (type == QLatin1String("d"))
+        typeDNodeNames.append(name);
+    else if (type == QLatin1String("g"))
+        typeGNodeNames.append(name);
+    else if (type == QLatin1String("a"))
+        typeENodeNames.append(name);
+    else if (type == QLatin1String("p"))
+        typePNodeNames.append(name);
+    else
+        typeENodeNames.append(name);
 }
 
-void CSubCircuitDescPrivate::readOutputVariables(const QDomElement &root)
+void CSubCircuitDescPrivate::readOutputVariable(const QXmlStreamAttributes &attributes)
 {
-    const QDomElement list =
-        root.firstChildElement(text(SubCircuitInfo)).firstChildElement(text(OutputVariables));
-    for (QDomElement variable = list.firstChildElement(text(OutputVariable)); !variable.isNull();
-         variable = variable.nextSiblingElement(text(OutputVariable))) {
-        const QString name = variable.attribute(text(Name));
-        Dorn::DataStore &store =
-            variable.attribute(text(OutVarType)) == QLatin1String(OutVarAC) ? acOutputVariables : outputVariables;
-        store[name] = QVariant(QString(QLatin1String("")));
-    }
+    const QString name = attributes.value(QLatin1String(Name)).toString();
+    Dorn::DataStore &store = attributes.value(QLatin1String(OutVarType)) == QLatin1String(OutVarAC)
+                                 ? acOutputVariables
+                                 : outputVariables;
+    store[name] = QVariant(QString(QLatin1String("")));
 }
 
-Dorn::DataStore *CSubCircuitDescPrivate::parameterStore(const QString &type)
+Dorn::DataStore *CSubCircuitDescPrivate::parameterStore(QStringView type)
 {
     if (type == QLatin1String(RParams))
         return &rParams;
@@ -204,13 +328,11 @@ Dorn::DataStore *CSubCircuitDescPrivate::parameterStore(const QString &type)
     return nullptr;
 }
 
-void CSubCircuitDescPrivate::readParameters(const QDomElement &root)
+void CSubCircuitDescPrivate::readParameter(const QXmlStreamAttributes &attributes)
 {
-    const QDomElement list = root.firstChildElement(text(SubCircuitInfo)).firstChildElement(text(Parameters));
-    for (QDomElement parameter = list.firstChildElement(text(Parameter)); !parameter.isNull();
-         parameter = parameter.nextSiblingElement(text(Parameter))) {
-        if (Dorn::DataStore *store = parameterStore(parameter.attribute(text(ParameterType))))
-            (*store)[parameter.attribute(text(Name))] = QVariant(parameter.attribute(text(ParameterValue)));
+    if (Dorn::DataStore *store = parameterStore(attributes.value(QLatin1String(ParameterType)))) {
+        (*store)[attributes.value(QLatin1String(Name)).toString()] =
+            QVariant(attributes.value(QLatin1String(ParameterValue)).toString());
     }
 }
 
@@ -257,13 +379,7 @@ QStringList CSubCircuitDesc::nodeNames() const { return d->nodeNames; }
 
 QString CSubCircuitDesc::nodeType(const QString &nodeName) const
 {
-    const QDomElement nodes = subCircuitInfoList(d->document, Nodes);
-    for (QDomElement node = nodes.firstChildElement(text(Node)); !node.isNull();
-         node = node.nextSiblingElement(text(Node))) {
-        if (node.attribute(text(ElementNodeName)) == nodeName)
-            return node.attribute(text(ElementNodeType));
-    }
-    return QString(QLatin1String(""));
+    return d->nodeTypes.value(nodeName, QString(QLatin1String("")));
 }
 
 QColor CSubCircuitDesc::nodeColor(const QString &) const { return QColor(); }
@@ -279,7 +395,26 @@ QString CSubCircuitDesc::subCircuitFilePath() const
     return d->filePath.isEmpty() ? QString() : d->filePath;
 }
 
-QDomDocument CSubCircuitDesc::subCircuitDocument() const { return d->document; }
+QDomDocument CSubCircuitDesc::subCircuitDocument() const
+{
+    if (d->documentBuilt || !d->readable)
+        return d->document;
+    QFile file(d->filePath);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.size() != d->fileSize || contentHash(bytes) != d->fileHash) {
+        // Changed since it was read: what the file watcher would do a moment
+        // later happens now, so that the document and the answers agree.
+        auto *self = const_cast<CSubCircuitDesc *>(this);
+        self->reset();
+        self->read(bytes);
+        if (!d->readable)
+            return d->document;
+    }
+    if (!d->document.setContent(bytes))
+        d->document.clear();
+    d->documentBuilt = true;
+    return d->document;
+}
 
 QPixmap CSubCircuitDesc::symbolPixmap() const { return d->symbolPixmap; }
 QSizeF CSubCircuitDesc::symbolSize() const { return QSizeF(0, 0); }

@@ -11,7 +11,8 @@
 class CSubCircuitDescPrivate;
 
 // One library file as an element type of the host. Reads the file when built
-// and on reload(), and answers everything from what it read.
+// and on reload(), and answers everything from what it read; the file's
+// document is parsed only when first asked for.
 class SUBCIRCUIT_EXPORT CSubCircuitDesc final : virtual public IElementDesc,
                                                 virtual public IElementBasicParametersDesc,
                                                 virtual public IElementDescNodeInfo,
@@ -66,7 +67,9 @@ public:
     void *symbolObject() const override;
 
 private:
+    void reset();
     void read();
+    void read(const QByteArray &bytes);
 
     CSubCircuitDescPrivate *d;
 };

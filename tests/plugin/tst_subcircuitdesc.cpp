@@ -60,6 +60,11 @@ private slots:
     void queryInterface();
     void badInput_data();
     void badInput();
+    void documentOnDemand();
+    void documentFollowsChangedFile_data();
+    void documentFollowsChangedFile();
+    void damageAnywhereReadsEmpty_data();
+    void damageAnywhereReadsEmpty();
 
 private:
     // A written library file whose symbol is size x zoomFit with that picture
@@ -421,6 +426,88 @@ void tst_SubCircuitDesc::badInput()
         QCOMPARE(desc->typeDNodeNames(), QStringList(QStringLiteral("in")));
         QCOMPARE(desc->nodeType(QStringLiteral("in")), QStringLiteral("e")); // the first match
     }
+}
+
+
+void tst_SubCircuitDesc::documentOnDemand()
+{
+    const QString path = QFINDTESTDATA("data/valid.subckt");
+    DescPtr desc(new CSubCircuitDesc(path));
+    const QDomDocument first = desc->subCircuitDocument();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument parsed;
+    QVERIFY(parsed.setContent(&file));
+    QCOMPARE(first.toString(), parsed.toString());
+    // Built once: every later call answers that very document.
+    QCOMPARE(desc->subCircuitDocument(), first);
+}
+
+void tst_SubCircuitDesc::documentFollowsChangedFile_data()
+{
+    QTest::addColumn<QByteArray>("replacement"); // empty: the file is removed
+    QTest::addColumn<QStringList>("nodes");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("other nodes")
+        << QByteArray("<SubCircuit><SubCircuitInfo><Nodes><Node ElementNodeName=\"z\" ElementNodeType=\"d\"/>"
+                      "</Nodes></SubCircuitInfo></SubCircuit>")
+        << QStringList{QStringLiteral("z")} << QStringLiteral("SubCircuit");
+    QTest::newRow("damaged") << QByteArray("<SubCircuit><Sub") << QStringList() << QString();
+    QTest::newRow("removed") << QByteArray() << QStringList() << QString();
+}
+
+// A file rewritten after it was read and before the watcher reloads it: the
+// document and the description's answers come from the same contents.
+void tst_SubCircuitDesc::documentFollowsChangedFile()
+{
+    QFETCH(QByteArray, replacement);
+    QFETCH(QStringList, nodes);
+    QFETCH(QString, root);
+    const QString copy = PluginHost::libraryDirectory() + QStringLiteral("/changed.subckt");
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/valid.subckt"), copy));
+    DescPtr desc(new CSubCircuitDesc(copy));
+    QCOMPARE(desc->nodeNames().size(), 2);
+
+    if (replacement.isEmpty()) {
+        QVERIFY(QFile::remove(copy));
+    } else {
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(replacement) == replacement.size());
+    }
+    QCOMPARE(desc->subCircuitDocument().documentElement().tagName(), root);
+    QCOMPARE(desc->nodeNames(), nodes);
+    QCOMPARE(desc->nodeType(QStringLiteral("z")), nodes.isEmpty() ? QString() : QStringLiteral("d"));
+    QCOMPARE(desc->elementTypeName(), QStringLiteral("changed.subckt"));
+}
+
+void tst_SubCircuitDesc::damageAnywhereReadsEmpty_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    QTest::newRow("unclosed element at the end") << QByteArray("<oops");
+    QTest::newRow("second root") << QByteArray("<Other/>");
+    QTest::newRow("stray end tag") << QByteArray("</SubCircuit>");
+}
+
+// The nodes and parameters come before the fault: none of them stays.
+void tst_SubCircuitDesc::damageAnywhereReadsEmpty()
+{
+    QFETCH(QByteArray, damage);
+    QFile valid(QFINDTESTDATA("data/valid.subckt"));
+    QVERIFY(valid.open(QIODevice::ReadOnly));
+    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/damaged.subckt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(valid.readAll() + damage);
+    file.close();
+
+    DescPtr desc(new CSubCircuitDesc(path));
+    QVERIFY(desc->nodeNames().isEmpty());
+    QVERIFY(desc->rParams().isEmpty());
+    QVERIFY(desc->outputVariables().isEmpty());
+    QVERIFY(desc->symbolPixmap().isNull());
+    QVERIFY(desc->subCircuitDocument().documentElement().isNull());
+    QCOMPARE(desc->nodeType(QStringLiteral("in")), QString());
 }
 
 QTEST_MAIN(tst_SubCircuitDesc)
