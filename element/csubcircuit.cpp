@@ -125,9 +125,10 @@ ICircuitElementFactory *CSubCircuit::elementFactory() const
 
 void CSubCircuit::addElementNode(CSubCircuitElementNode *node)
 {
-    if (!node || d->terminals.contains(node))
+    if (!node || (node->element() == this && d->terminals.contains(node)))
         return;
     d->terminals.append(node);
+    d->terminalByName.insert(node->nodeName(), node); // the first of a name stays
     node->setElement(this);
 
     SubCircuitProperty record;
@@ -303,6 +304,11 @@ QStringList CSubCircuit::elementNodeNames() const
 
 ICircuitElementNode *CSubCircuit::elementNode(const QString &name) const
 {
+    // Terminals keep the name they were added with; the scan is for one that
+    // did not.
+    const auto known = d->terminalByName.constFind(name);
+    if (known != d->terminalByName.constEnd() && known.value()->nodeName() == name)
+        return known.value();
     for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {
         if (terminal->nodeName() == name)
             return terminal;
@@ -634,7 +640,11 @@ void CSubCircuit::addElement(ICircuitElement *element)
 
 void CSubCircuit::forgetElement(ICircuitElement *element)
 {
-    d->elements.removeAll(element);
+    // clear() takes them from the front; an element is in the list once.
+    if (!d->elements.isEmpty() && d->elements.constFirst() == element)
+        d->elements.removeFirst();
+    else
+        d->elements.removeAll(element);
     d->elementObjects.remove(element);
     if (QObject *object = element->containerObject()) {
         const QVariant id = object->property(UniqueIdProperty);
@@ -766,12 +776,13 @@ void CSubCircuit::clear()
     if (!owner)
         return;
 
+    // From the front, one at a time: what listeners see stays as removeNode
+    // leaves it, without searching the list for each node.
     while (!d->nodes.isEmpty()) {
-        ICircuitNode *node = d->nodes.first();
-        removeNode(node);
-        // removeNode may have declined; the node goes all the same.
-        d->nodes.removeAll(node);
-        d->nodeSet.remove(node);
+        ICircuitNode *node = d->nodes.takeFirst();
+        QObject *object = node->containerObject();
+        if (d->nodeSet.remove(node) && object && object->qt_metacast("CSubCircuitInternalNode"))
+            emit nodeRemoved(node);
         delete node->containerObject();
     }
 

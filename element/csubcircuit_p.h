@@ -70,6 +70,7 @@ public:
     QPixmap basePixmap;
     QSizeF symbolSize = QSizeF(0, 0);
     QList<CSubCircuitElementNode *> terminals; // owned
+    QHash<QString, CSubCircuitElementNode *> terminalByName; // first terminal of each name
     QList<SubCircuitProperty> properties;
     QMap<int, int> parameterGroups;
     QList<ICircuitElement *> elements; // owned, freed through a factory
