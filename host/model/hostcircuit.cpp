@@ -29,6 +29,15 @@ struct GlobalVariable
     bool isString = false;
 };
 
+// Lists are searched from the front: clearing takes what is first.
+template<typename T>
+void removeOne(QList<T> &list, const T &value)
+{
+    const qsizetype i = list.indexOf(value);
+    if (i >= 0)
+        list.removeAt(i);
+}
+
 // What a circuit holds; the project sets whole contents aside.
 struct Contents
 {
@@ -38,6 +47,13 @@ struct Contents
     QHash<QObject *, QString> captionOf; // the caption registered for it
     QHash<ICircuitElementNode *, HostNode *> nodeOf;
     QHash<ICircuitElementNode *, QObject *> terminalOwner; // terminal -> element object
+    QHash<QObject *, QList<ICircuitElementNode *>> terminalsOfObject; // and back
+    // Where each element's "Nodes" properties are, by terminal name.
+    QHash<QObject *, QHash<QString, int>> nodesProperties;
+    // The circuit's own nodes by name: the first made of each name, and how
+    // many hold it.
+    QHash<QString, HostNode *> nodeByName;
+    QHash<QString, int> nodeNameCount;
     QList<GlobalVariable> globals;
     QList<HostOutputVariable *> outputs; // owned
 };
@@ -50,15 +66,15 @@ IEditableProperties *propertiesOf(ICircuitElement *element)
                   : nullptr;
 }
 
-int nodesPropertyIndex(IEditableProperties *props, const QString &terminalName)
+// The first "Nodes" property of each name.
+QHash<QString, int> nodesPropertyIndexes(IEditableProperties *props)
 {
-    if (!props)
-        return -1;
-    for (int i = 0; i < props->propertyCount(); ++i) {
-        if (props->propertyGroup(i) == nodesGroup && props->propertyName(i) == terminalName)
-            return i;
+    QHash<QString, int> indexes;
+    for (int i = props->propertyCount() - 1; i >= 0; --i) {
+        if (props->propertyGroup(i) == nodesGroup)
+            indexes.insert(props->propertyName(i), i);
     }
-    return -1;
+    return indexes;
 }
 
 QList<ICircuitElementNode *> terminalsOf(ICircuitElement *element)
@@ -105,11 +121,39 @@ public:
     }
     HostNode *findOwnNode(const QString &name) const
     {
-        for (ICircuitNode *n : std::as_const(current->nodes)) {
-            if (n->nodeName() == name && ownsNode(n))
-                return static_cast<HostNode *>(n->containerObject());
+        return current->nodeByName.value(name, nullptr);
+    }
+    void nameNode(Contents *c, HostNode *node)
+    {
+        if (++c->nodeNameCount[node->nodeName()] == 1)
+            c->nodeByName.insert(node->nodeName(), node);
+    }
+    // Before the node leaves c or gives up its name.
+    void unnameNode(Contents *c, HostNode *node)
+    {
+        const QString name = node->nodeName();
+        const auto count = c->nodeNameCount.find(name);
+        if (count == c->nodeNameCount.end())
+            return;
+        if (--count.value() == 0) {
+            c->nodeNameCount.erase(count);
+            c->nodeByName.remove(name);
+            return;
         }
-        return nullptr;
+        if (c->nodeByName.value(name) != node)
+            return;
+        // Another node of the same name comes first now.
+        for (ICircuitNode *n : std::as_const(c->nodes)) {
+            if (n != node && n->nodeName() == name && ownsNode(n)) {
+                c->nodeByName.insert(name, static_cast<HostNode *>(n->containerObject()));
+                return;
+            }
+        }
+    }
+    bool holdsElement(ICircuitElement *element) const
+    {
+        QObject *object = element ? element->containerObject() : nullptr;
+        return object && current->elementOf.value(object) == element;
     }
     bool holdsTerminal(ICircuitElementNode *t) const
     {
@@ -148,6 +192,7 @@ HostNode *HostCircuitPrivate::newNode(const QString &name)
     auto *node = new HostNode(q, name);
     claimName(node, name);
     current->nodes.append(node);
+    nameNode(current, node);
     emit q->nodeAdded(node);
     return node;
 }
@@ -155,7 +200,8 @@ HostNode *HostCircuitPrivate::newNode(const QString &name)
 // The node is empty or its terminals have gone: it leaves and is deleted.
 void HostCircuitPrivate::dropNode(HostNode *node)
 {
-    current->nodes.removeAll(node);
+    unnameNode(current, node);
+    removeOne(current->nodes, static_cast<ICircuitNode *>(node));
     releaseName(node);
     emit q->nodeRemoved(node);
     delete node;
@@ -164,7 +210,21 @@ void HostCircuitPrivate::dropNode(HostNode *node)
 void HostCircuitPrivate::writeTerminalName(ICircuitElementNode *t, const QString &name)
 {
     IEditableProperties *props = propertiesOf(t->element());
-    const int index = nodesPropertyIndex(props, t->nodeName());
+    if (!props)
+        return;
+    // Elements with many terminals would be searched once per terminal; the
+    // index is checked before use, as properties may have moved since.
+    const QString terminalName = t->nodeName();
+    QHash<QString, int> &known = current->nodesProperties[t->element()->containerObject()];
+    int index = known.value(terminalName, -1);
+    const auto valid = [&] {
+        return index >= 0 && index < props->propertyCount() && props->propertyGroup(index) == nodesGroup
+            && props->propertyName(index) == terminalName;
+    };
+    if (!valid()) {
+        known = nodesPropertyIndexes(props);
+        index = known.value(terminalName, -1);
+    }
     if (index < 0 || props->propertyValue(index).toString() == name)
         return;
     ++writing;
@@ -227,28 +287,28 @@ void HostCircuitPrivate::forgetObject(QObject *object)
         ICircuitElement *element = c->elementOf.take(object);
         if (!element)
             continue;
-        c->elements.removeAll(element);
+        removeOne(c->elements, element);
         if (names)
             names->releaseName(c->captionOf.value(object));
         c->captionOf.remove(object);
-        for (auto it = c->terminalOwner.begin(); it != c->terminalOwner.end();) {
-            if (it.value() != object) {
-                ++it;
+        const QList<ICircuitElementNode *> terminals = c->terminalsOfObject.take(object);
+        for (ICircuitElementNode *t : terminals) {
+            if (c->terminalOwner.value(t) != object)
                 continue;
-            }
-            ICircuitElementNode *t = it.key();
             if (HostNode *node = c->nodeOf.take(t)) {
                 node->detach(t);
                 if (node->elementNodeCount() == 0 && c == current) {
                     dropNode(node);
                 } else if (node->elementNodeCount() == 0) {
-                    c->nodes.removeAll(node);
+                    unnameNode(c, node);
+                    removeOne(c->nodes, static_cast<ICircuitNode *>(node));
                     releaseName(node);
                     delete node;
                 }
             }
-            it = c->terminalOwner.erase(it);
+            c->terminalOwner.remove(t);
         }
+        c->nodesProperties.remove(object);
         for (int i = c->outputs.size() - 1; i >= 0; --i) {
             HostOutputVariable *var = c->outputs.at(i);
             if (var->element() == element) {
@@ -317,10 +377,8 @@ ICircuitOwner *HostCircuit::circuitOwner() const
 
 void HostCircuit::addElement(ICircuitElement *element)
 {
-    if (!element || d->current->elements.contains(element))
-        return;
-    QObject *object = element->containerObject();
-    if (!object)
+    QObject *object = element ? element->containerObject() : nullptr;
+    if (!object || d->current->elementOf.contains(object))
         return;
 
     QString base = QStringLiteral("element");
@@ -338,8 +396,10 @@ void HostCircuit::addElement(ICircuitElement *element)
     d->current->elements.append(element);
     d->current->elementOf.insert(object, element);
     d->current->captionOf.insert(object, caption);
-    for (ICircuitElementNode *t : terminalsOf(element))
+    const QList<ICircuitElementNode *> terminals = terminalsOf(element);
+    for (ICircuitElementNode *t : terminals)
         d->current->terminalOwner.insert(t, object);
+    d->current->terminalsOfObject.insert(object, terminals);
 
     if (auto *ex = static_cast<ICircuitElementEx *>(object->qt_metacast("com.tarnwick.ICircuitElementEx/1.0")))
         ex->setCircuit(this);
@@ -358,24 +418,24 @@ void HostCircuit::addElement(ICircuitElement *element)
 
 void HostCircuit::removeElement(ICircuitElement *element)
 {
-    if (!element || !d->current->elements.contains(element))
+    if (!d->holdsElement(element))
         return;
     if (d->owner)
         d->owner->elementAboutToBeRemoved(element);
-    if (!d->current->elements.contains(element))
+    if (!d->holdsElement(element))
         return; // the owner took it out itself
 
     QObject *object = element->containerObject();
-    for (auto it = d->current->terminalOwner.begin(); it != d->current->terminalOwner.end();) {
-        if (it.value() == object) {
-            d->detach(it.key(), false);
-            it = d->current->terminalOwner.erase(it);
-        } else {
-            ++it;
-        }
+    const QList<ICircuitElementNode *> terminals = d->current->terminalsOfObject.take(object);
+    for (ICircuitElementNode *t : terminals) {
+        if (d->current->terminalOwner.value(t) != object)
+            continue;
+        d->detach(t, false);
+        d->current->terminalOwner.remove(t);
     }
+    d->current->nodesProperties.remove(object);
     d->removeOutputsOf(element);
-    d->current->elements.removeAll(element);
+    removeOne(d->current->elements, element);
     d->current->elementOf.remove(object);
     if (d->names)
         d->names->releaseName(d->current->captionOf.value(object));
@@ -414,7 +474,7 @@ void HostCircuit::removeNode(ICircuitNode *node)
     if (!node || !d->current->nodes.contains(node))
         return;
     if (!d->ownsNode(node)) {
-        d->current->nodes.removeAll(node);
+        removeOne(d->current->nodes, node);
         emit nodeRemoved(node);
         return;
     }
@@ -694,7 +754,7 @@ ICircuitElement *HostCircuit::elementByCaption(const QString &caption) const
 
 bool HostCircuit::setElementCaption(ICircuitElement *element, const QString &caption)
 {
-    if (!element || !d->current->elements.contains(element))
+    if (!d->holdsElement(element))
         return false;
     QObject *object = element->containerObject();
     const QString registered = d->current->captionOf.value(object);
@@ -721,7 +781,7 @@ bool HostCircuit::setElementCaption(ICircuitElement *element, const QString &cap
 ICircuitOutputVariable *HostCircuit::addOutputVariable(const QString &name, ICircuitElement *element,
                                                        const QString &elementVariableName, bool ac)
 {
-    if (name.isEmpty() || !element || !d->current->elements.contains(element))
+    if (name.isEmpty() || !d->holdsElement(element))
         return nullptr;
     for (HostOutputVariable *var : std::as_const(d->current->outputs)) {
         if (var->variableName() == name) {
@@ -799,7 +859,9 @@ void HostCircuit::renameNode(HostNode *node, const QString &name)
         return;
     }
     d->releaseName(node);
+    d->unnameNode(d->current, node);
     node->setName(name);
+    d->nameNode(d->current, node);
     d->claimName(node, name);
     for (ICircuitElementNode *t : node->elementNodes())
         d->writeTerminalName(t, name);
