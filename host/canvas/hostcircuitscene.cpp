@@ -12,6 +12,9 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -43,6 +46,29 @@ public:
     qreal rowTop = 0;
     qreal rowHeight = 0;
     qreal cursorX = 0;
+
+    // What the terminal items were last laid out for; a change of anything
+    // else (a terminal connected, say) is caught up with once the events of
+    // the moment are done, so that connecting every terminal of a large
+    // element does not lay out every terminal each time.
+    struct Layout
+    {
+        int flip = 0;
+        int rotation = 0;
+        QString caption;
+        bool operator==(const Layout &o) const
+        {
+            return flip == o.flip && rotation == o.rotation && caption == o.caption;
+        }
+    };
+    QHash<HostElementItem *, Layout> layoutOf;
+    QSet<HostElementItem *> pendingSync;
+    bool syncQueued = false;
+    static Layout layout(ICircuitElement *element)
+    {
+        return {element->flip(), element->rotation(), element->caption()};
+    }
+    void syncPending();
 
     int highlightKind = ICircuitEditorExt::NoItem;
     void *highlighted = nullptr;
@@ -89,12 +115,18 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     HostElementItem *item = elements.take(element);
     if (!item)
         return;
+    layoutOf.remove(item);
+    pendingSync.remove(item);
     const QList<HostTerminalItem *> items = terminalsOf.take(item);
     // A node may have lost these terminals without a notice of its own.
     QList<HostNodeItem *> touched;
+    QSet<HostNodeItem *> seen;
     for (HostTerminalItem *t : items) {
-        if (HostNodeItem *nodeItem = wiredNode.value(t->terminal()); nodeItem && !touched.contains(nodeItem))
+        HostNodeItem *nodeItem = wiredNode.value(t->terminal());
+        if (nodeItem && !seen.contains(nodeItem)) {
+            seen.insert(nodeItem);
             touched.append(nodeItem);
+        }
         if (highlightKind == ICircuitEditorExt::ElementNodeItem && highlighted == t->terminal())
             highlighted = nullptr;
         terminals.remove(t->terminal());
@@ -161,16 +193,20 @@ void HostCircuitScenePrivate::place(HostElementItem *item)
 void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
 {
     ICircuitElement *element = item->element();
+    layoutOf.insert(item, layout(element));
     QList<ICircuitElementNode *> current;
+    QSet<ICircuitElementNode *> present;
     const QStringList names = element->elementNodeNames();
     for (const QString &name : names) {
-        if (ICircuitElementNode *t = element->elementNode(name))
+        if (ICircuitElementNode *t = element->elementNode(name)) {
             current.append(t);
+            present.insert(t);
+        }
     }
     QList<HostTerminalItem *> &items = terminalsOf[item];
     for (int i = items.size() - 1; i >= 0; --i) {
         HostTerminalItem *t = items.at(i);
-        if (current.contains(t->terminal()))
+        if (present.contains(t->terminal()))
             continue;
         terminals.remove(t->terminal());
         items.removeAt(i);
@@ -194,8 +230,28 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
 
 void HostCircuitScenePrivate::elementRefreshed(HostElementItem *item)
 {
-    syncTerminals(item);
-    placeNodesOf(item);
+    const auto known = layoutOf.constFind(item);
+    if (known == layoutOf.constEnd() || !(known.value() == layout(item->element()))) {
+        pendingSync.remove(item);
+        syncTerminals(item);
+        placeNodesOf(item);
+        return;
+    }
+    pendingSync.insert(item);
+    if (syncQueued)
+        return;
+    syncQueued = true;
+    QMetaObject::invokeMethod(q, [this] { syncPending(); }, Qt::QueuedConnection);
+}
+
+void HostCircuitScenePrivate::syncPending()
+{
+    syncQueued = false;
+    const QSet<HostElementItem *> items = std::exchange(pendingSync, {});
+    for (HostElementItem *item : items) {
+        syncTerminals(item);
+        placeNodesOf(item);
+    }
 }
 
 // The junction sits amid the node's terminals; a lone terminal gets a short
