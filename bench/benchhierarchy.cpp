@@ -1,0 +1,188 @@
+// A deep hierarchy: entry k holds two of entry k-1 in series, down to an RC
+// low-pass; the top one of L levels holds 2^L primitive elements. Placing
+// the top entry in the host is measured side by side with ngspice expanding
+// the same hierarchy written as nested .subckt definitions (ngspice -b, no
+// analysis), each as a whole process: time and peak memory.
+//
+//     subckt-bench-hierarchy [LEVELS]        (default 14)
+//     subckt-bench-hierarchy --place TYPE FILE   (the child: places TYPE, writes ms to FILE)
+
+#include "benchsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace Bench;
+
+namespace {
+
+QString level(int k)
+{
+    return QStringLiteral("level_%1").arg(k, 2, 10, QLatin1Char('0'));
+}
+
+SubCircuitSymbolNode symbolNode(ICircuitElement *element, const QString &terminal, const QString &name, qreal x,
+                                qreal y)
+{
+    SubCircuitSymbolNode node;
+    node.terminal = element->elementNode(terminal);
+    node.originalName = element->caption() + QLatin1Char('_') + terminal;
+    node.name = name;
+    node.position = QPointF(x, y);
+    return node;
+}
+
+// Entry k of the hierarchy, written with the plugin's writer.
+bool writeLevel(HostCircuit *circuit, int k)
+{
+    circuit->clear();
+    const QString in = QStringLiteral("in"), out = QStringLiteral("out"), gnd = QStringLiteral("gnd");
+    SubCircuitContents contents;
+    if (k == 0) {
+        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+        ICircuitElement *c = circuit->placeElement(QStringLiteral("capacitor"));
+        circuit->connectTerminals(r->elementNode(QStringLiteral("n")), c->elementNode(QStringLiteral("p")));
+        contents.symbol.nodes = {symbolNode(r, QStringLiteral("p"), in, -30, 0),
+                                 symbolNode(r, QStringLiteral("n"), out, 30, 0),
+                                 symbolNode(c, QStringLiteral("n"), gnd, 0, 30)};
+    } else {
+        const QString type = level(k - 1) + QStringLiteral(".subckt");
+        ICircuitElement *a = circuit->placeElement(type);
+        ICircuitElement *b = circuit->placeElement(type);
+        if (!a || !b)
+            return false;
+        circuit->connectTerminals(a->elementNode(out), b->elementNode(in));
+        circuit->connectTerminals(a->elementNode(gnd), b->elementNode(gnd));
+        contents.symbol.nodes = {symbolNode(a, in, in, -30, 0), symbolNode(b, out, out, 30, 0),
+                                 symbolNode(a, gnd, gnd, 0, 30)};
+    }
+    CSubCircuitWriter writer(circuit, CSubCircuitComponent::subCircuitsDirectory());
+    const bool written = writer.writeSubCircuit(level(k), contents) == CSubCircuitWriter::Result::Written;
+    circuit->clear();
+    if (written)
+        CSubCircuitComponent::instance()->registerSubCircuitFile(writer.filePath(level(k)));
+    return written;
+}
+
+QString ngspiceDeck(int levels)
+{
+    QString deck = QStringLiteral("* %1 levels of two in series, down to an RC low-pass\n").arg(levels);
+    deck += QStringLiteral(".subckt %1 in out gnd\nR1 in out 1k\nC1 out gnd 1n\n.ends\n").arg(level(0));
+    for (int k = 1; k < levels; ++k) {
+        deck += QStringLiteral(".subckt %1 in out gnd\nX1 in mid gnd %2\nX2 mid out gnd %2\n.ends\n")
+                    .arg(level(k), level(k - 1));
+    }
+    deck += QStringLiteral("X1 in out 0 %1\nV1 in 0 DC 1\n.end\n").arg(level(levels - 1));
+    return deck;
+}
+
+int placeChild(const QString &type, const QString &figureFile)
+{
+    QTextStream err(stderr);
+    if (!startHost(err, "subckt-bench-hierarchy"))
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    ICircuitElement *element = type.isEmpty() ? nullptr : PluginHost::circuit()->placeElement(type);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QFile file(figureFile);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray::number(ms, 'f', 2));
+    // The process ends here: what the placement built is measured as it stands.
+    std::fflush(nullptr);
+    _exit(type.isEmpty() || element ? 0 : 1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 3 && QByteArray(argv[1]) == "--place")
+        return placeChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int levels = sizes(argc, argv, {14}).constFirst();
+
+    PluginHost::cleanLibrary();
+    if (!startHost(err, "subckt-bench-hierarchy"))
+        return 1;
+    HostCircuit *circuit = PluginHost::circuit();
+    for (int k = 0; k < levels; ++k) {
+        if (!writeLevel(circuit, k)) {
+            err << "subckt-bench-hierarchy: could not write " << level(k) << '\n';
+            return 1;
+        }
+    }
+    PluginHost::stop();
+
+    const QString work = QDir::tempPath() + QStringLiteral("/subckt-bench-hierarchy-%1").arg(getpid());
+    QDir().mkpath(work);
+    const QString deckPath = work + QStringLiteral("/hierarchy.cir");
+    QFile deck(deckPath);
+    if (!deck.open(QIODevice::WriteOnly) || deck.write(ngspiceDeck(levels).toUtf8()) < 0) {
+        err << "subckt-bench-hierarchy: could not write the deck\n";
+        return 1;
+    }
+    deck.close();
+    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
+    if (ngspice.isEmpty()) {
+        err << "subckt-bench-hierarchy: ngspice is not installed\n";
+        return 1;
+    }
+
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString figure = work + QStringLiteral("/placement-ms");
+    const QString top = level(levels - 1) + QStringLiteral(".subckt");
+    auto placementMs = [&] {
+        QFile file(figure);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toDouble() : -1.0;
+    };
+
+    // In turn, so that a drift of the machine's speed reaches all alike.
+    const int runs = 3;
+    ProcessFigures spice, ours, empty;
+    double placement = -1;
+    for (int r = 0; r < runs; ++r) {
+        const ProcessFigures s = runProcess(ngspice, {QStringLiteral("-b"), deckPath});
+        const ProcessFigures o = runProcess(self, {QStringLiteral("--place"), top, figure});
+        const double p = placementMs();
+        const ProcessFigures e = runProcess(self, {QStringLiteral("--place"), QString(), figure});
+        if (r == 0 || s.ms < spice.ms)
+            spice = s;
+        if (r == 0 || o.ms < ours.ms)
+            ours = o;
+        if (r == 0 || e.ms < empty.ms)
+            empty = e;
+        if (r == 0 || p < placement)
+            placement = p;
+    }
+    QDir(work).removeRecursively();
+    if (spice.exitCode != 0 || ours.exitCode != 0) {
+        err << "subckt-bench-hierarchy: ngspice exited " << spice.exitCode << ", the placement " << ours.exitCode
+            << '\n';
+        return 1;
+    }
+
+    const int primitives = 2 << (levels - 1);
+    out << levels << " levels, " << primitives << " primitive elements; ratio: to ngspice -b on the same "
+        << "hierarchy as nested .subckt definitions (whole process).\n\n";
+    Table table(out, QStringLiteral("to ngspice"));
+    table.row(levels, QStringLiteral("ngspice -b, whole"), spice.ms, spice.ms);
+    table.row(levels, QStringLiteral("host start, no place"), empty.ms, spice.ms);
+    table.row(levels, QStringLiteral("placement alone"), placement, spice.ms);
+    table.row(levels, QStringLiteral("host start and place"), ours.ms, spice.ms);
+    out << "\npeak memory: ngspice " << spice.peakKb / 1024 << " MB, host without placing " << empty.peakKb / 1024
+        << " MB, host with the placed hierarchy " << ours.peakKb / 1024 << " MB: "
+        << QString::number(double(ours.peakKb) / spice.peakKb, 'f', 2) << "x ngspice (limit 3x)\n";
+    out << "goals: placement " << QString::number(placement / spice.ms, 'f', 2) << "x ngspice's time (limit 5x), "
+        << "memory " << QString::number(double(ours.peakKb) / spice.peakKb, 'f', 2) << "x (limit 3x)\n";
+    out.flush();
+    PluginHost::cleanLibrary();
+    const bool met = placement <= 5 * spice.ms && ours.peakKb <= 3 * spice.peakKb;
+    return met ? 0 : 2;
+}

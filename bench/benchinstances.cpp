@@ -1,0 +1,146 @@
+// Cost of sub-circuit elements as their internal circuit grows: resistor
+// chains of N elements are written with the plugin's writer; the
+// description's read is timed against a plain QDomDocument parse of the
+// file, and placing instances against the host's own floor, placing and
+// connecting the same resistors directly in the host circuit.
+//
+//     subckt-bench-instances [SIZES...]        (default 1000 10000 50000)
+
+#include "benchsupport.h"
+
+#include "csubcircuitdesc.h"
+
+#include "ielementdescnodeinfo.h"
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QFileInfo>
+
+using namespace Bench;
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QList<int> counts = sizes(argc, argv, {1000, 10000, 50000});
+
+    PluginHost::cleanLibrary();
+    if (!startHost(err, "subckt-bench-instances"))
+        return 1;
+    HostCircuit *circuit = PluginHost::circuit();
+    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+
+    out << "Sub-circuit instances: a chain of N resistors as one library entry.\n"
+           "ratio: description read and listing to the DOM parse of the file; the\n"
+           "instance steps to the host floor (the same resistors placed and connected\n"
+           "directly in the host circuit).\n\n";
+    Table table(out, QStringLiteral("see above"));
+    QMap<int, double> firstMs, tenthMs, createMs, floorMs, readMs, parseMs;
+    for (int count : counts) {
+        const QString path = writeChain(circuit, count, QStringLiteral("chain_%1").arg(count));
+        if (path.isEmpty()) {
+            err << "subckt-bench-instances: could not write the chain of " << count << '\n';
+            return 1;
+        }
+        const QString type = QFileInfo(path).fileName();
+        const int runs = runsFor(count);
+
+        const double parse = best(runs, [&] {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            QDomDocument doc;
+            doc.setContent(&file);
+        });
+        const double read = best(runs, [&] { CSubCircuitDesc desc(path); });
+        const double listing = best(runs, [&] {
+            CSubCircuitDesc desc(path);
+            for (const QString &node : desc.nodeNames())
+                desc.nodeType(node);
+            desc.rParams();
+            desc.outputVariables();
+        });
+        const double floor = best(runs, [&] {
+            ICircuitElement *previous = nullptr;
+            for (int i = 0; i < count; ++i) {
+                ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+                if (previous)
+                    circuit->connectTerminals(previous->elementNode(QStringLiteral("n")),
+                                              r->elementNode(QStringLiteral("p")));
+                previous = r;
+            }
+        }, [&] { circuit->clear(); });
+
+        component->registerSubCircuitFile(path);
+        component->createElement(type)->containerObject()->deleteLater(); // the document, built once
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ICircuitElement *made = nullptr;
+        const double create = best(runs, [&] { made = component->createElement(type); },
+                                   [&] { delete made->containerObject(); });
+        const double first = best(runs, [&] { circuit->placeElement(type); }, [&] { circuit->clear(); });
+        double tenth = 0;
+        double ten = 0;
+        double clear = 0;
+        double removal = 0;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < 9; ++i)
+                circuit->placeElement(type);
+            const double nine = timer.nsecsElapsed() / 1e6;
+            timer.restart();
+            ICircuitElement *last = circuit->placeElement(type);
+            const double one = timer.nsecsElapsed() / 1e6;
+            timer.restart();
+            circuit->removeElement(last);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const double removed = timer.nsecsElapsed() / 1e6;
+            circuit->placeElement(type);
+            timer.restart();
+            circuit->clear();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const double cleared = timer.nsecsElapsed() / 1e6;
+            tenth = r == 0 ? one : std::min(tenth, one);
+            ten = r == 0 ? nine + one : std::min(ten, nine + one);
+            removal = r == 0 ? removed : std::min(removal, removed);
+            clear = r == 0 ? cleared : std::min(clear, cleared);
+        }
+
+        table.row(count, QStringLiteral("QDomDocument parse"), parse, parse);
+        table.row(count, QStringLiteral("description read"), read, parse);
+        table.row(count, QStringLiteral("library listing"), listing, parse);
+        table.row(count, QStringLiteral("host floor"), floor, floor);
+        table.row(count, QStringLiteral("one createElement"), create, floor);
+        table.row(count, QStringLiteral("first instance"), first, floor);
+        table.row(count, QStringLiteral("tenth instance"), tenth, floor);
+        table.row(count, QStringLiteral("ten instances"), ten, floor);
+        table.row(count, QStringLiteral("removal of one"), removal, floor);
+        table.row(count, QStringLiteral("clear of ten"), clear, floor);
+        firstMs.insert(count, first);
+        tenthMs.insert(count, tenth);
+        createMs.insert(count, create);
+        floorMs.insert(count, floor);
+        readMs.insert(count, read);
+        parseMs.insert(count, parse);
+        QFile::remove(path);
+    }
+
+    out << '\n';
+    int failures = table.growth();
+    out << "\ngoals:\n";
+    for (int count : counts) {
+        const double registration = readMs.value(count) / parseMs.value(count);
+        const double instance = createMs.value(count) / floorMs.value(count);
+        const double tenth = tenthMs.value(count) / firstMs.value(count);
+        out << "  " << QString::number(count).rightJustified(6) << "  registration " << QString::number(registration, 'f', 2)
+            << "x parse (limit 0.2)  createElement " << QString::number(instance, 'f', 2)
+            << "x floor (limit 2)  tenth/first " << QString::number(tenth, 'f', 2) << " (limit 1)\n";
+        failures += (registration > 0.2) + (instance > 2) + (tenth > 1.1);
+    }
+    out.flush();
+    circuit->clear();
+    PluginHost::stop();
+    return failures == 0 ? 0 : 2;
+}

@@ -1,0 +1,233 @@
+#pragma once
+
+// What the benchmark programs share: timing, the table they print (size,
+// step, ms, ratio), growth checks, memory figures and timing of a whole
+// child process.
+
+#include "pluginhost.h"
+
+#include "csubcircuitwriter.h"
+
+#include "icircuitelementnode.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTextStream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace Bench {
+
+// Best of a few runs, in milliseconds: the least disturbed one. tidy runs
+// after each, untimed.
+inline double best(int runs, const std::function<void()> &work, const std::function<void()> &tidy = {})
+{
+    double fastest = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (tidy)
+            tidy();
+        fastest = i == 0 ? ms : std::min(fastest, ms);
+    }
+    return fastest;
+}
+
+inline int runsFor(int size)
+{
+    return size >= 50000 ? 1 : size >= 10000 ? 3 : 5;
+}
+
+// Resident memory now, in kilobytes.
+inline qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// The sizes given on the command line, or the defaults.
+inline QList<int> sizes(int argc, char *argv[], const QList<int> &defaults)
+{
+    QList<int> result;
+    for (int i = 1; i < argc; ++i) {
+        bool ok = false;
+        const int size = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+        if (ok && size > 0)
+            result << size;
+    }
+    return result.isEmpty() ? defaults : result;
+}
+
+// One table: rows of size, step, ms and a ratio to a reference figure of
+// the same size; then the growth of every step between sizes.
+class Table
+{
+public:
+    explicit Table(QTextStream &out, const QString &ratioLabel) : m_out(out)
+    {
+        m_out << "    size  step                        ms      ratio (" << ratioLabel << ")\n";
+        m_out.flush();
+    }
+
+    void row(int size, const QString &step, double ms, double reference)
+    {
+        m_out << QString::number(size).rightJustified(8) << "  " << step.leftJustified(22)
+              << QString::number(ms, 'f', 2).rightJustified(10) << "  "
+              << (reference > 0 ? QString::number(ms / reference, 'f', 2) : QStringLiteral("-")).rightJustified(9)
+              << '\n';
+        m_out.flush();
+        m_figures[step].insert(size, ms);
+        if (!m_steps.contains(step))
+            m_steps << step;
+    }
+
+    // Each step's growth from one size to the next, against the growth of
+    // the size (limit: 1.2 times the size's growth). Returns how many steps
+    // grew faster.
+    int growth()
+    {
+        int faster = 0;
+        for (const QString &step : std::as_const(m_steps)) {
+            const QMap<int, double> &bySize = m_figures.value(step);
+            const QList<int> keys = bySize.keys();
+            if (keys.size() < 2)
+                continue;
+            m_out << "  growth of " << step.leftJustified(22);
+            for (int i = 1; i < keys.size(); ++i) {
+                const double sizeGrowth = double(keys.at(i)) / keys.at(i - 1);
+                const double from = std::max(bySize.value(keys.at(i - 1)), 0.001);
+                const double g = bySize.value(keys.at(i)) / from;
+                const bool tooFast = g > 1.2 * sizeGrowth;
+                m_out << ' ' << keys.at(i - 1) << "->" << keys.at(i) << ": " << QString::number(g, 'f', 1)
+                      << "x (limit " << QString::number(1.2 * sizeGrowth, 'f', 0) << "x)"
+                      << (tooFast ? " TOO FAST" : "");
+                if (tooFast)
+                    ++faster;
+            }
+            m_out << '\n';
+        }
+        m_out.flush();
+        return faster;
+    }
+
+private:
+    QTextStream &m_out;
+    QMap<QString, QMap<int, double>> m_figures;
+    QStringList m_steps;
+};
+
+// A whole child process: wall time and its peak resident memory.
+struct ProcessFigures
+{
+    double ms = -1;
+    qint64 peakKb = -1;
+    int exitCode = -1;
+};
+
+inline ProcessFigures runProcess(const QString &program, const QStringList &arguments, bool quiet = true)
+{
+    ProcessFigures figures;
+    std::vector<QByteArray> bytes;
+    bytes.push_back(program.toLocal8Bit());
+    for (const QString &a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return figures;
+    if (pid == 0) {
+        if (quiet) {
+            FILE *null = freopen("/dev/null", "w", stdout);
+            Q_UNUSED(null);
+        }
+        execvp(argv.front(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return figures;
+    figures.ms = timer.nsecsElapsed() / 1e6;
+    figures.peakKb = usage.ru_maxrss;
+    figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return figures;
+}
+
+// Best wall time of a few runs of a child process, with the peak memory of
+// that run.
+inline ProcessFigures bestProcess(int runs, const QString &program, const QStringList &arguments)
+{
+    ProcessFigures fastest;
+    for (int i = 0; i < runs; ++i) {
+        const ProcessFigures f = runProcess(program, arguments);
+        if (fastest.ms < 0 || (f.ms >= 0 && f.ms < fastest.ms))
+            fastest = f;
+    }
+    return fastest;
+}
+
+// A chain of count resistors written as a library entry named name, with
+// its two ends as terminals; the path of the file, or empty.
+inline QString writeChain(HostCircuit *circuit, int count, const QString &name)
+{
+    circuit->clear();
+    QList<ICircuitElement *> chain;
+    chain.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        chain.append(circuit->placeElement(QStringLiteral("resistor")));
+        if (i > 0)
+            circuit->connectTerminals(chain.at(i - 1)->elementNode(QStringLiteral("n")),
+                                      chain.at(i)->elementNode(QStringLiteral("p")));
+    }
+    auto symbolNode = [](ICircuitElement *element, const QString &terminal, const QString &nodeName, qreal x) {
+        SubCircuitSymbolNode node;
+        node.position = QPointF(x, 0);
+        node.terminal = element->elementNode(terminal);
+        node.originalName = element->caption() + QLatin1Char('_') + terminal;
+        node.name = nodeName;
+        return node;
+    };
+    SubCircuitContents contents;
+    contents.symbol.nodes = {symbolNode(chain.first(), QStringLiteral("p"), QStringLiteral("in"), -30),
+                             symbolNode(chain.last(), QStringLiteral("n"), QStringLiteral("out"), 30)};
+    contents.parameters = {{chain.first(), QStringLiteral("rparams"), QStringLiteral("Rfirst"),
+                            QStringLiteral("Rfirst"), QStringLiteral("R"), 0}};
+    contents.outputVariables = {{chain.last(), QStringLiteral("Vout"), QStringLiteral("Vout"),
+                                 QStringLiteral("OutVar"), QStringLiteral("v")}};
+    CSubCircuitWriter writer(circuit, CSubCircuitComponent::subCircuitsDirectory());
+    const bool written = writer.writeSubCircuit(name, contents) == CSubCircuitWriter::Result::Written;
+    circuit->clear();
+    return written ? writer.filePath(name) : QString();
+}
+
+// Starts the host with the plugin, offscreen; false (with a message) when
+// it cannot.
+inline bool startHost(QTextStream &err, const char *program)
+{
+    if (!PluginHost::start() || !PluginHost::circuit() || !CSubCircuitComponent::instance()) {
+        err << program << ": no host circuit or no component\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace Bench
