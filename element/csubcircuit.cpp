@@ -385,14 +385,19 @@ void CSubCircuit::setPropertyValue(int index, const QVariant &value)
         record.target->setPropertyValue(record.targetIndex, value);
     emit propertyChanged(name);
 
-    // A group shares one value; only the edited member reaches its element.
+    // A group shares one value, and every member's element gets it: a
+    // member showing a value its element does not have would simulate a
+    // circuit other than the one shown.
     if (!group.contains(QLatin1String("Group")))
         return;
     for (int i = 0; i < d->properties.size(); ++i) {
         if (i == index || d->properties.at(i).group != group)
             continue;
-        d->properties[i].value = value;
-        emit propertyChanged(d->properties.at(i).name);
+        SubCircuitProperty &member = d->properties[i];
+        member.value = value;
+        if (member.target && member.targetIndex >= 0)
+            member.target->setPropertyValue(member.targetIndex, value);
+        emit propertyChanged(member.name);
     }
 }
 

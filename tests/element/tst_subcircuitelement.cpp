@@ -309,7 +309,6 @@ void tst_SubCircuitElement::parameterGroups()
     ICircuitElement *r1 = s->elementByUniqueId(0);
     ICircuitElement *r2 = s->elementByUniqueId(1);
     const int r2R = propertyIndex(r2, QStringLiteral("rparams"), QStringLiteral("R"));
-    const QVariant r2Before = propertiesOf(r2)->propertyValue(r2R);
 
     QSignalSpy changed(s, &CSubCircuit::propertyChanged);
     s->setPropertyValue(2, QStringLiteral("5k"));
@@ -319,7 +318,8 @@ void tst_SubCircuitElement::parameterGroups()
     QCOMPARE(s->propertyValue(3).toString(), QStringLiteral("5k"));
     QCOMPARE(propertiesOf(r1)->propertyValue(propertyIndex(r1, QStringLiteral("rparams"), QStringLiteral("R"))).toString(),
              QStringLiteral("5k"));
-    QCOMPARE(propertiesOf(r2)->propertyValue(r2R), r2Before);
+    // Every member of the group reaches its element, not the edited one alone.
+    QCOMPARE(propertiesOf(r2)->propertyValue(r2R).toString(), QStringLiteral("5k"));
     QCOMPARE(s->propertyValue(4).toString(), s->propertyValue(4).toString());
 
     s->setPropertyValue(5, QStringLiteral("0.5"));
