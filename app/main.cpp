@@ -2,6 +2,7 @@
 #include "instantiatecommand.h"
 #include "librarycommand.h"
 #include "listtypescommand.h"
+#include "simulatecommand.h"
 
 #include <abstractcomponent.h>
 #include <componentfactory.h>
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     commands.push_back(std::make_unique<ListTypesCommand>());
     commands.push_back(std::make_unique<LibraryCommand>());
     commands.push_back(std::make_unique<InstantiateCommand>());
+    commands.push_back(std::make_unique<SimulateCommand>());
     for (const auto &command : commands)
         command->addOptions(parser);
     parser.process(app);

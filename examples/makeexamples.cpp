@@ -2,11 +2,16 @@
 // host and writes it with the plugin's writer, as the save wizard would. Each
 // entry written becomes an element type at once, so later ones can nest it.
 //
+// Then it builds the example project that places them (subcircuit_demo.vmproj)
+// and writes beside it the value each output variable must take, worked out
+// by hand from the circuit (subcircuit_demo.expected).
+//
 //     subckt-examples [OUTPUT_DIR]     (default: the current directory)
 
 #include "csubcircuitcomponent.h"
 #include "csubcircuitwriter.h"
 #include "hostcircuit.h"
+#include "hostprojectfile.h"
 #include "referencehost.h"
 
 #include "componentfactory.h"
@@ -14,6 +19,7 @@
 #include "icircuitelementnode.h"
 #include "icircuitsolver.h"
 #include "ieditableproperties.h"
+#include "iqobjectloadsave.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +29,7 @@
 #include <QPainter>
 #include <QTextStream>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -100,8 +107,8 @@ SubCircuitContents voltageDivider(HostCircuit *circuit)
         p.drawPolyline(QPolygonF({{4, 20}, {12, 20}, {15, 14}, {21, 26}, {27, 14}, {30, 20}, {56, 20}}));
         p.drawPolyline(QPolygonF({{30, 20}, {30, 24}, {26, 27}, {34, 31}, {30, 34}, {30, 38}}));
     });
-    contents.parameters = {parameter(top, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("Rtop"), 1),
-                           parameter(bottom, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("Rbottom"), 1)};
+    contents.parameters = {parameter(top, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("Rtop"), 0),
+                           parameter(bottom, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("Rbottom"), 0)};
     contents.outputVariables = {outputVariable(bottom, QStringLiteral("v"), QStringLiteral("Vout"), false),
                                 outputVariable(top, QStringLiteral("i"), QStringLiteral("Iin"), false)};
     return contents;
@@ -168,6 +175,110 @@ SubCircuitContents nestedRcFilter(HostCircuit *circuit)
     return contents;
 }
 
+// The example project: a pulse from 0 to 1 V at t = 0 drives four
+// sub-circuits side by side: the divider, two RC low-passes of one entry with
+// different exposed R (so different time constants), and the nested filter
+// with its grouped R set once for both sections.
+struct Expectation
+{
+    QString name;
+    double value;
+    QString unit;
+    QString how;
+};
+
+const double demoStop = 100e-6; // the transient runs to one time constant of X2
+
+QList<Expectation> demoProject(HostCircuit *circuit)
+{
+    const auto place = [circuit](const QString &type, const QString &caption) {
+        ICircuitElement *element = circuit->placeElement(type);
+        if (element)
+            circuit->setElementCaption(element, caption);
+        return element;
+    };
+    const auto connect = [circuit](ICircuitElement *element, const QString &terminal, const QString &node) {
+        circuit->connectTerminal(element->elementNode(terminal), node);
+    };
+    ICircuitElement *source = place(QStringLiteral("voltage_source"), QStringLiteral("V1"));
+    ICircuitElement *ground = place(QStringLiteral("ground"), QStringLiteral("GND"));
+    ICircuitElement *divider = place(QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"));
+    ICircuitElement *fast = place(QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X2"));
+    ICircuitElement *slow = place(QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X3"));
+    ICircuitElement *nested = place(QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X4"));
+    if (!source || !ground || !divider || !fast || !slow || !nested)
+        return {};
+    setParameter(source, QStringLiteral("DC"), QStringLiteral("0"));
+    setParameter(source, QStringLiteral("AC"), QStringLiteral("1"));
+    setParameter(source, QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 0 1n 1n 1 2)"));
+    connect(source, QStringLiteral("p"), QStringLiteral("in"));
+    connect(source, QStringLiteral("n"), QStringLiteral("gnd"));
+    connect(ground, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    const QList<QPair<ICircuitElement *, QString>> outputs = {
+        {divider, QStringLiteral("div")}, {fast, QStringLiteral("lp1")}, {slow, QStringLiteral("lp2")}, {nested, QStringLiteral("nf")}};
+    for (const auto &output : outputs) {
+        connect(output.first, QStringLiteral("in"), QStringLiteral("in"));
+        connect(output.first, QStringLiteral("out"), output.second);
+        connect(output.first, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    }
+    // Two instances of one entry, different exposed values.
+    setParameter(fast, QStringLiteral("R"), QStringLiteral("1k"));
+    setParameter(slow, QStringLiteral("R"), QStringLiteral("2k"));
+    // R1 and R2 of the nested filter are one group: setting R1 sets both.
+    setParameter(nested, QStringLiteral("R1"), QStringLiteral("500"));
+
+    const double rTop = 10e3, rBottom = 4.7e3, c = 100e-9;
+    const double t = demoStop;
+    QList<Expectation> expected;
+    expected.append({QStringLiteral("X1.Vout"), rBottom / (rTop + rBottom), QStringLiteral("V"),
+                     QStringLiteral("divider: 1 V * Rbottom / (Rtop + Rbottom) = 4k7 / (10k + 4k7)")});
+    expected.append({QStringLiteral("X1.Iin"), 1.0 / (rTop + rBottom), QStringLiteral("A"),
+                     QStringLiteral("divider: 1 V / (Rtop + Rbottom)")});
+    expected.append({QStringLiteral("X2.Vout"), 1 - std::exp(-t / (1e3 * c)), QStringLiteral("V"),
+                     QStringLiteral("RC step 1 - exp(-t/RC), R = 1k, C = 100n: t = RC")});
+    expected.append({QStringLiteral("X3.Vout"), 1 - std::exp(-t / (2e3 * c)), QStringLiteral("V"),
+                     QStringLiteral("RC step 1 - exp(-t/RC), R = 2k, C = 100n: t = RC/2")});
+    // Two equal RC sections, the second loading the first: with x = t/RC
+    // the poles are -a and -b, a = (3 - sqrt 5)/2, b = (3 + sqrt 5)/2, ab = 1.
+    const double x = t / (500 * c);
+    const double a = (3 - std::sqrt(5.0)) / 2, b = (3 + std::sqrt(5.0)) / 2;
+    const double vout = 1 - std::exp(-a * x) / (a * (b - a)) + std::exp(-b * x) / (b * (b - a));
+    const double vmid = 1 - (1 - a) * std::exp(-a * x) / (a * (b - a)) + (1 - b) * std::exp(-b * x) / (b * (b - a));
+    expected.append({QStringLiteral("X4.Vmid"), vmid, QStringLiteral("V"),
+                     QStringLiteral("two RC sections, R1 = R2 = 500 (one group), C = 100n: (1+sRC)/((sRC)^2+3sRC+1) step at t = 2RC")});
+    expected.append({QStringLiteral("X4.Vout"), vout, QStringLiteral("V"),
+                     QStringLiteral("two RC sections, R1 = R2 = 500 (one group), C = 100n: 1/((sRC)^2+3sRC+1) step at t = 2RC")});
+    return expected;
+}
+
+bool writeDemo(HostCircuit *circuit, const QString &output, QTextStream &err)
+{
+    circuit->clear();
+    const QList<Expectation> expected = demoProject(circuit);
+    auto *loadSave = static_cast<IQObjectLoadSave *>(
+        CSubCircuitComponent::findHostObject("com.tarnwick.IQObjectLoadSave/1.0"));
+    const QString project = QDir(output).absoluteFilePath(QStringLiteral("subcircuit_demo.vmproj"));
+    if (expected.isEmpty() || !HostProjectFile::write(circuit, loadSave, project)) {
+        err << "subckt-examples: could not write " << project << '\n';
+        return false;
+    }
+    err << project << '\n';
+    QFile file(QDir(output).absoluteFilePath(QStringLiteral("subcircuit_demo.expected")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        err << "subckt-examples: could not write " << file.fileName() << '\n';
+        return false;
+    }
+    QTextStream out(&file);
+    out << "# Output variables of subcircuit_demo.vmproj at t = " << demoStop
+        << " s of a transient run, worked out from the circuit.\n"
+        << "# name\tvalue\tunit\thow it is found\n";
+    for (const Expectation &e : expected)
+        out << e.name << '\t' << QString::number(e.value, 'g', 9) << '\t' << e.unit << '\t' << e.how << '\n';
+    out.flush();
+    err << file.fileName() << '\n';
+    return out.status() == QTextStream::Ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -220,6 +331,8 @@ int main(int argc, char *argv[])
             ++failures;
         }
     }
+    if (failures == 0 && !writeDemo(circuit, output, err))
+        ++failures;
     circuit->clear();
     factory.stopComponents();
     return failures == 0 ? 0 : 1;

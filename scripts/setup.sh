@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One-step set-up on a fresh Debian 12 machine: installs what is missing,
 # configures and builds, then runs the application (run) or the tests (test).
-#   scripts/setup.sh run [application arguments]   default: --library
+#   scripts/setup.sh run [application arguments]   default: simulate the example
+#       project with ngspice, each output variable beside its expected value
 #   scripts/setup.sh test [ctest arguments]
 # BUILD_DIR (default: build) and SUBCKT_SANITIZE=ON are honoured.
 set -euo pipefail
@@ -11,7 +12,8 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
-packages=(build-essential cmake ccache qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev fonts-dejavu-core)
+packages=(build-essential cmake ccache qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev libglx-dev
+          fonts-dejavu-core ngspice)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -35,7 +37,11 @@ cmake --build "$build" -j"$(nproc)"
 
 case "$mode" in
 run)
-    [ $# -eq 0 ] && set -- --library
+    # The main job: ngspice simulates an example project whose sub-circuits
+    # (one nested, two instances of one entry with different parameters) are
+    # printed beside the values the circuit's analysis gives.
+    [ $# -eq 0 ] && set -- --simulate "$root/examples/subcircuit_demo.vmproj" --tran 1u 100u \
+        --expect "$root/examples/subcircuit_demo.expected"
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     exec "$build/bin/subckt-host" "$@"
     ;;

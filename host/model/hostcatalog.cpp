@@ -49,7 +49,8 @@ HostElementType *HostCatalogPrivate::readType(const QDomElement &e) const
          o = o.nextSiblingElement(QStringLiteral("OutputVariable"))) {
         const QString varName = o.attribute(QStringLiteral("Name"));
         if (!varName.isEmpty())
-            type->addOutputVariable(varName, o.attribute(QStringLiteral("AC")) == QLatin1String("true"));
+            type->addOutputVariable(varName, o.attribute(QStringLiteral("AC")) == QLatin1String("true"),
+                                    o.attribute(QStringLiteral("Solver")), o.attribute(QStringLiteral("Unit")));
     }
     return type;
 }

@@ -19,6 +19,8 @@ public:
     QHash<QString, Dorn::DataStore> parameters; // group -> name -> default
     Dorn::DataStore outputVariables;
     Dorn::DataStore acOutputVariables;
+    QVariantMap solverExpressions; // output variable -> ngspice expression
+    QVariantMap units;             // output variable -> unit
     mutable QPixmap symbol; // drawn on first request
 
     const HostTerminalInfo *terminal(const QString &terminalName) const
@@ -111,9 +113,13 @@ bool HostElementType::addParameter(const QString &group, const QString &name, co
     return true;
 }
 
-void HostElementType::addOutputVariable(const QString &name, bool ac)
+void HostElementType::addOutputVariable(const QString &name, bool ac, const QString &solver, const QString &unit)
 {
     (ac ? d->acOutputVariables : d->outputVariables)[name] = QString();
+    if (!solver.isEmpty())
+        d->solverExpressions.insert(name, solver);
+    if (!unit.isEmpty())
+        d->units.insert(name, unit);
 }
 
 QList<HostTerminalInfo> HostElementType::terminals() const
@@ -179,6 +185,8 @@ Dorn::DataStore HostElementType::elementInfo() const
     Dorn::DataStore info;
     info[QStringLiteral("Description")] = d->description;
     info[QStringLiteral("LineTemplate")] = d->lineTemplate;
+    info[QStringLiteral("OutputVariableSolver")] = d->solverExpressions;
+    info[QStringLiteral("OutputVariableUnit")] = d->units;
     return info;
 }
 

@@ -39,7 +39,9 @@ public:
     void addTerminal(const HostTerminalInfo &terminal);
     // False for a group that is not one of parameterGroups().
     bool addParameter(const QString &group, const QString &name, const QString &defaultValue);
-    void addOutputVariable(const QString &name, bool ac);
+    // solver: its ngspice expression (see the catalog), unit: its unit; both
+    // reach the deck writer through elementInfo().
+    void addOutputVariable(const QString &name, bool ac, const QString &solver = {}, const QString &unit = {});
 
     QList<HostTerminalInfo> terminals() const;
     Dorn::DataStore parameters(const QString &group) const;

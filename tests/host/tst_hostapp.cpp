@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,8 @@ class tst_HostApp : public QObject
 private slots:
     void listTypes_data();
     void listTypes();
+    void simulate_data();
+    void simulate();
 };
 
 void tst_HostApp::listTypes_data()
@@ -47,6 +50,70 @@ void tst_HostApp::listTypes()
     QVERIFY(lines.contains(QStringLiteral("assign_power 6 vdd:p gnd:g")));
     const QString errors = QString::fromUtf8(app.readAllStandardError());
     QCOMPARE(errors.contains(QStringLiteral("subckt-host: ")) && errors.contains(junk), withJunkLibrary);
+}
+
+// --simulate on the example project, as the README's run command does.
+void tst_HostApp::simulate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");  // a line of stdout, or of the CSV file
+    QTest::addColumn<QString>("errors");  // a part of stderr
+
+    const QString project = QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj");
+    const QString expected = QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.expected");
+    QTest::newRow("main job: every output variable as expected")
+        << QStringList{"--simulate", project, "--tran", "1u", "100u", "--expect", expected} << 0
+        << "all 6 output variables match their expected values within 0.1 %" << "";
+    QTest::newRow("expected values of another run do not match")
+        << QStringList{"--simulate", project, "--tran", "1u", "50u", "--expect", expected} << 1
+        << "4 of 6 output variables do not match within 0.1 %" << "";
+    QTest::newRow("DC sweep: name, value at its end, unit")
+        << QStringList{"--simulate", project, "--dc", "V1", "0", "1", "0.5"} << 0 << "X1.Vout  0.3197279       V" << "";
+    QTest::newRow("CSV of an AC run")
+        << QStringList{"--simulate", project, "--ac", "dec", "1", "10", "100k", "--csv", "CSV"} << 0
+        << "frequency [Hz],X1.Vout [V],X1.Iin [A],X2.Vout magnitude [V],X2.Vout phase [deg],X2.Vmag [V],"
+           "X3.Vout magnitude [V],X3.Vout phase [deg],X3.Vmag [V],X4.Vmid magnitude [V],X4.Vmid phase [deg],"
+           "X4.Vout magnitude [V],X4.Vout phase [deg]"
+        << "";
+    QTest::newRow("analysis short of a value")
+        << QStringList{"--simulate", project, "--tran", "1u"} << 1 << "" << "--tran takes 2 values, 1 given";
+    QTest::newRow("sweep of no source")
+        << QStringList{"--simulate", project, "--dc", "X1", "0", "1", "0.5"} << 1 << "" << "no voltage or current source X1";
+    QTest::newRow("no project") << QStringList{"--simulate", "/nonexistent.vmproj"} << 1 << ""
+                                << "/nonexistent.vmproj is no project file that can be read";
+}
+
+void tst_HostApp::simulate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("results.csv"));
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^CSV$")), csv);
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(SUBCKT_HOST_APP), arguments);
+    QVERIFY(app.waitForFinished(120000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    const QString out = QString::fromUtf8(app.readAllStandardOutput());
+    const QString err = QString::fromUtf8(app.readAllStandardError());
+    QVERIFY2(app.exitCode() == exitCode, qPrintable(out + err));
+    QStringList lines = out.split(QLatin1Char('\n'));
+    if (arguments.contains(QStringLiteral("--csv"))) {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 5); // 10 Hz to 100 kHz, a point a decade
+    }
+    if (!output.isEmpty())
+        QVERIFY2(lines.contains(output), qPrintable(out));
+    QVERIFY2(err.contains(errors), qPrintable(err));
 }
 
 QTEST_MAIN(tst_HostApp)

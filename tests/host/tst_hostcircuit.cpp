@@ -317,13 +317,15 @@ void tst_HostCircuit::solverDeck()
     QString deck;
     QTextStream stream(&deck);
     QVERIFY(hostModel()->solver()->writeSolverInput(stream));
+    // Values as plain numbers, ground as 0, output variables as the
+    // expressions ngspice computes them by; what cannot be written is said.
     QCOMPARE(deck, QStringLiteral("* circuit written by the reference host\n"
                                   "VV1 in 0 DC 5 AC 0\n"
-                                  "RR1 in 0 1k\n"
+                                  "RR1 in 0 1000\n"
                                   "* ground G1 at 0\n"
                                   "* F1: no solver line for type probe.test\n"
-                                  "vr=v_of_R1\n"
-                                  "vf=block_gain\n"
+                                  "* vr = v(in)-0 [V]\n"
+                                  "* left out: vf: its element names no solver variable for it (vf=block_gain)\n"
                                   ".end\n"));
 }
 

@@ -25,7 +25,7 @@ void tst_LibraryCommand::listing_data()
                        QStringLiteral("  ac output variables: Vmag"),
                        QStringLiteral("voltage_divider.subckt"),
                        QStringLiteral("  nodes: in:e out:e gnd:e"),
-                       QStringLiteral("  rparams: Rtop=10k [group 1] Rbottom=4k7 [group 1]"),
+                       QStringLiteral("  rparams: Rtop=10k Rbottom=4k7"),
                        QStringLiteral("  output variables: Vout Iin")};
     QTest::newRow("--list-types") << "--list-types"
         << QStringList{QStringLiteral("rc_lowpass.subckt 5 in:e out:e gnd:e"),

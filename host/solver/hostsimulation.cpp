@@ -1,0 +1,270 @@
+#include "hostsimulation.h"
+
+#include "hostcircuit.h"
+#include "hostdeckwriter.h"
+#include "hostngspicerunner.h"
+#include "hostrawfile.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString deckFileName = QStringLiteral("deck.cir");
+const QString rawFileName = QStringLiteral("results.raw");
+
+// ngspice's own words about what went wrong: its error output without the
+// notes and progress it also writes there, else the error lines of stdout.
+QString solverErrorText(const QString &output, const QString &errorOutput)
+{
+    QStringList lines;
+    for (const QString &line : errorOutput.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("Note:")) || trimmed.startsWith(QLatin1String("Trying gmin"))
+            || trimmed.startsWith(QLatin1String("Supplies reduced")))
+            continue;
+        lines << line.trimmed();
+    }
+    if (lines.isEmpty()) {
+        for (const QString &line : output.split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String("error"), Qt::CaseInsensitive))
+                lines << line.trimmed();
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList warningsOf(const QString &errorOutput)
+{
+    QStringList warnings;
+    for (const QString &line : errorOutput.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("Warning"), Qt::CaseInsensitive) && !warnings.contains(trimmed))
+            warnings << trimmed;
+    }
+    return warnings;
+}
+
+} // namespace
+
+class HostSimulationPrivate
+{
+public:
+    HostCircuit *circuit = nullptr;
+    HostNgspiceRunner runner;
+    std::unique_ptr<QTemporaryDir> folder; // of the run going on
+    HostAnalysis analysis;
+    QList<HostDeckVector> vectors;
+    QString scaleUnit;
+    HostSimulationResult result;
+    QString error;
+    QString deck;
+    QStringList notes;
+    bool cancelled = false;
+    bool succeeded = false;
+
+    bool readResults(const QString &errorOutput);
+};
+
+bool HostSimulationPrivate::readResults(const QString &errorOutput)
+{
+    QFile file(folder->filePath(rawFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QList<HostSimulationVector> found;
+    if (!HostRawFile::read(&file, &found, &error))
+        return false;
+    // Ours stand last; before them the plot's scale (an operating point has
+    // none, but ngspice still writes its first vector there).
+    if (found.size() < vectors.size() + 1) {
+        error = QStringLiteral("ngspice wrote fewer vectors than the deck asked for");
+        return false;
+    }
+    HostSimulationResult r;
+    r.analysis = analysis;
+    if (analysis.kind != HostAnalysis::OperatingPoint) {
+        r.scale = found.first();
+        r.scale.name = analysis.scaleName();
+        r.scale.unit = scaleUnit;
+        r.scale.imag.clear();
+    }
+    const qsizetype first = found.size() - vectors.size();
+    for (qsizetype i = 0; i < vectors.size(); ++i) {
+        HostSimulationVector v = found.at(first + i);
+        v.name = vectors.at(i).name;
+        v.unit = vectors.at(i).unit;
+        // Magnitudes and phases come complex with no imaginary part.
+        if (std::all_of(v.imag.cbegin(), v.imag.cend(), [](double x) { return x == 0; }))
+            v.imag.clear();
+        r.vectors.append(v);
+    }
+    // Without output variables, everything ngspice computed.
+    if (vectors.isEmpty()) {
+        for (qsizetype i = analysis.kind == HostAnalysis::OperatingPoint ? 0 : 1; i < found.size(); ++i) {
+            HostSimulationVector v = found.at(i);
+            static const QRegularExpression voltage(QStringLiteral("^v\\(.*\\)$"));
+            static const QRegularExpression current(QStringLiteral("^i\\(.*\\)$|#branch$"));
+            v.unit = voltage.match(v.name).hasMatch() ? QStringLiteral("V")
+                     : current.match(v.name).hasMatch() ? QStringLiteral("A") : QString();
+            r.vectors.append(v);
+        }
+    }
+    r.warnings = warningsOf(errorOutput);
+    result = r;
+    return true;
+}
+
+HostSimulation::HostSimulation(HostCircuit *circuit, QObject *parent)
+    : QObject(parent)
+    , d(new HostSimulationPrivate)
+{
+    d->circuit = circuit;
+    connect(&d->runner, &HostNgspiceRunner::finished, this,
+            [this](HostNgspiceRunner::Outcome outcome, const QString &output, const QString &errorOutput) {
+                d->succeeded = false;
+                switch (outcome) {
+                case HostNgspiceRunner::Outcome::NotFound:
+                    d->error = QStringLiteral("The solver program \"%1\" could not be started. Install ngspice "
+                                              "(Debian package \"ngspice\") and make sure it is on the PATH.")
+                                   .arg(d->runner.program());
+                    break;
+                case HostNgspiceRunner::Outcome::TimedOut:
+                    d->error = QStringLiteral("ngspice took longer than %1 s and was stopped.")
+                                   .arg(d->runner.timeLimit() / 1000.0);
+                    break;
+                case HostNgspiceRunner::Outcome::Cancelled:
+                    d->cancelled = true;
+                    d->error = QStringLiteral("The simulation was cancelled.");
+                    break;
+                case HostNgspiceRunner::Outcome::Crashed:
+                    d->error = QStringLiteral("ngspice crashed.\n") + solverErrorText(output, errorOutput);
+                    break;
+                case HostNgspiceRunner::Outcome::Finished:
+                    d->error.clear();
+                    d->succeeded = d->readResults(errorOutput);
+                    if (!d->succeeded) {
+                        const QString said = solverErrorText(output, errorOutput);
+                        d->error = said.isEmpty() ? (d->error.isEmpty() ? QStringLiteral("ngspice wrote no results.") : d->error)
+                                                  : said;
+                    }
+                    break;
+                }
+                d->folder.reset();
+                emit finished(d->succeeded);
+            });
+}
+
+HostSimulation::~HostSimulation()
+{
+    delete d;
+}
+
+void HostSimulation::setProgram(const QString &program)
+{
+    d->runner.setProgram(program);
+}
+
+QString HostSimulation::program() const
+{
+    return d->runner.program();
+}
+
+void HostSimulation::setTimeLimit(int milliseconds)
+{
+    d->runner.setTimeLimit(milliseconds);
+}
+
+int HostSimulation::timeLimit() const
+{
+    return d->runner.timeLimit();
+}
+
+bool HostSimulation::start(const HostAnalysis &analysis)
+{
+    if (d->runner.isRunning()) {
+        d->error = QStringLiteral("A simulation is running already.");
+        return false;
+    }
+    d->cancelled = false;
+    d->succeeded = false;
+    d->result = {};
+    d->analysis = analysis;
+    if (!d->circuit) {
+        d->error = QStringLiteral("There is no circuit to simulate.");
+        return false;
+    }
+    HostDeckWriter writer(d->circuit);
+    d->deck.clear();
+    QTextStream deckStream(&d->deck);
+    writer.write(deckStream, analysis, rawFileName);
+    d->vectors = writer.vectors();
+    d->notes = writer.notes();
+    d->scaleUnit = writer.scaleUnit();
+    if (!writer.problems().isEmpty()) {
+        d->error = QStringLiteral("The circuit cannot be simulated:\n") + writer.problems().join(QLatin1Char('\n'));
+        return false;
+    }
+
+    d->folder = std::make_unique<QTemporaryDir>();
+    QSaveFile file(d->folder->isValid() ? d->folder->filePath(deckFileName) : QString());
+    if (!d->folder->isValid() || !file.open(QIODevice::WriteOnly) || file.write(d->deck.toUtf8()) < 0 || !file.commit()) {
+        d->error = QStringLiteral("The solver's input could not be written to a temporary folder.");
+        d->folder.reset();
+        return false;
+    }
+    d->runner.start(deckFileName, d->folder->path());
+    emit started();
+    return true;
+}
+
+void HostSimulation::cancel()
+{
+    d->runner.cancel();
+}
+
+bool HostSimulation::isRunning() const
+{
+    return d->runner.isRunning();
+}
+
+bool HostSimulation::waitForFinished()
+{
+    if (d->runner.isRunning()) {
+        QEventLoop loop;
+        connect(this, &HostSimulation::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return d->succeeded;
+}
+
+HostSimulationResult HostSimulation::result() const
+{
+    return d->result;
+}
+
+QString HostSimulation::errorString() const
+{
+    return d->error;
+}
+
+bool HostSimulation::wasCancelled() const
+{
+    return d->cancelled;
+}
+
+QString HostSimulation::deck() const
+{
+    return d->deck;
+}
+
+QStringList HostSimulation::notes() const
+{
+    return d->notes;
+}

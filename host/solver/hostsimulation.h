@@ -1,0 +1,53 @@
+#pragma once
+
+#include "subckthost_export.h"
+
+#include "hostanalysis.h"
+#include "hostsimulationresult.h"
+
+#include <QObject>
+
+class HostCircuit;
+class HostSimulationPrivate;
+
+// One simulation of the host's circuit: writes the deck for an analysis,
+// runs ngspice on it (HostNgspiceRunner) in a temporary folder and reads the
+// vectors it wrote. Everything happens through signals; the command line
+// may wait with waitForFinished().
+class SUBCKTHOST_EXPORT HostSimulation final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HostSimulation(HostCircuit *circuit, QObject *parent = nullptr);
+    ~HostSimulation() override;
+
+    void setProgram(const QString &program);
+    QString program() const;
+    void setTimeLimit(int milliseconds);
+    int timeLimit() const;
+
+    // False, with errorString() set and no signal, when the circuit cannot
+    // be simulated as it is or a run is going on.
+    bool start(const HostAnalysis &analysis);
+    void cancel();
+    bool isRunning() const;
+    // Spins an event loop until the run is over; the run's outcome.
+    bool waitForFinished();
+
+    // The last run's vectors, when it succeeded.
+    HostSimulationResult result() const;
+    // Why the last run failed: ngspice's own words when it said any.
+    QString errorString() const;
+    bool wasCancelled() const;
+    // The deck of the last run, and the output variables it left out.
+    QString deck() const;
+    QStringList notes() const;
+
+signals:
+    void started();
+    void finished(bool succeeded);
+
+private:
+    HostSimulationPrivate *const d;
+};

@@ -1,0 +1,465 @@
+#include "hostfixture.h"
+#include "pluginhost.h"
+
+#include <hostcircuit.h>
+#include <hostdeckwriter.h>
+#include <hostrawfile.h>
+#include <hostsimulation.h>
+#include <hostspicevalue.h>
+
+#include <icircuitelement.h>
+#include <icircuitelementnode.h>
+#include <icircuitnode.h>
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+// The host's circuits with library sub-circuits, simulated by ngspice for
+// real and compared with what the circuit's analysis says.
+class tst_HostSimulation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void analytic_data();
+    void analytic();
+    void nestedEqualsFlat();
+    void renamedInstanceAndNodes();
+    void failures_data();
+    void failures();
+    void cancel();
+    void spiceValues_data();
+    void spiceValues();
+    void damagedRawFile_data();
+    void damagedRawFile();
+    void csv();
+
+private:
+    HostCircuit *circuit = nullptr;
+};
+
+namespace {
+
+using PluginHost::setParameter;
+
+ICircuitElement *place(HostCircuit *circuit, const QString &type, const QString &caption)
+{
+    ICircuitElement *element = circuit->placeElement(type);
+    if (element)
+        circuit->setElementCaption(element, caption);
+    return element;
+}
+
+void wire(HostCircuit *circuit, ICircuitElement *element, const QString &terminal, const QString &node)
+{
+    circuit->connectTerminal(element->elementNode(terminal), node);
+}
+
+// A source at node "in" against ground: a 1 V step (DC 0, pulse at t = 0)
+// that is 1 V for AC too.
+void source(HostCircuit *circuit, const QString &dc = QStringLiteral("0"))
+{
+    ICircuitElement *v = place(circuit, QStringLiteral("voltage_source"), QStringLiteral("V1"));
+    ICircuitElement *g = place(circuit, QStringLiteral("ground"), QStringLiteral("GND"));
+    setParameter(v, QStringLiteral("rparams"), QStringLiteral("DC"), dc);
+    setParameter(v, QStringLiteral("rparams"), QStringLiteral("AC"), QStringLiteral("1"));
+    setParameter(v, QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 0 1n 1n 1 2)"));
+    wire(circuit, v, QStringLiteral("p"), QStringLiteral("in"));
+    wire(circuit, v, QStringLiteral("n"), QStringLiteral("gnd"));
+    wire(circuit, g, QStringLiteral("gnd"), QStringLiteral("gnd"));
+}
+
+// A three-terminal library entry from "in" to out, against ground.
+ICircuitElement *instance(HostCircuit *circuit, const QString &type, const QString &caption, const QString &out)
+{
+    ICircuitElement *x = place(circuit, type, caption);
+    if (!x)
+        return nullptr;
+    wire(circuit, x, QStringLiteral("in"), QStringLiteral("in"));
+    wire(circuit, x, QStringLiteral("out"), out);
+    wire(circuit, x, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    return x;
+}
+
+const HostSimulationVector *vector(const HostSimulationResult &result, const QString &name)
+{
+    for (const HostSimulationVector &v : result.vectors) {
+        if (v.name == name)
+            return &v;
+    }
+    return nullptr;
+}
+
+bool simulate(HostCircuit *circuit, const HostAnalysis &analysis, HostSimulationResult *result, QString *error = nullptr)
+{
+    HostSimulation simulation(circuit);
+    const bool ok = simulation.start(analysis) && simulation.waitForFinished();
+    if (!ok && error)
+        *error = simulation.errorString();
+    if (!ok)
+        qWarning("%s\n%s", qPrintable(simulation.errorString()), qPrintable(simulation.deck()));
+    *result = simulation.result();
+    return ok;
+}
+
+// Two equal RC sections in a row, the second loading the first; x = t/RC.
+double ladderOut(double x)
+{
+    const double a = (3 - std::sqrt(5.0)) / 2, b = (3 + std::sqrt(5.0)) / 2;
+    return 1 - std::exp(-a * x) / (a * (b - a)) + std::exp(-b * x) / (b * (b - a));
+}
+
+double ladderMid(double x)
+{
+    const double a = (3 - std::sqrt(5.0)) / 2, b = (3 + std::sqrt(5.0)) / 2;
+    return 1 - (1 - a) * std::exp(-a * x) / (a * (b - a)) + (1 - b) * std::exp(-b * x) / (b * (b - a));
+}
+
+using Builder = std::function<void(HostCircuit *)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(HostAnalysis)
+Q_DECLARE_METATYPE(Builder)
+
+void tst_HostSimulation::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(),
+             "ngspice is not installed: scripts/setup.sh installs it");
+    PluginHost::cleanLibrary();
+    const QDir library(PluginHost::libraryDirectory());
+    for (const char *entry : {"voltage_divider.subckt", "rc_lowpass.subckt", "nested_rc_filter.subckt"}) {
+        QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/") + QLatin1String(entry),
+                            library.filePath(QLatin1String(entry))));
+    }
+    QString error;
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
+    circuit = PluginHost::circuit();
+    QVERIFY(circuit);
+}
+
+void tst_HostSimulation::cleanupTestCase()
+{
+    circuit->clear();
+    PluginHost::stop();
+}
+
+void tst_HostSimulation::init()
+{
+    circuit->clear();
+}
+
+// Tolerances: a DC or AC value is solved exactly, so 1e-6 relative; a
+// transient one carries ngspice's time-step error (reltol 1e-3), and the
+// step's 1 ns rise, so 2e-3 relative.
+void tst_HostSimulation::analytic_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<HostAnalysis>("analysis");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("tolerance");
+
+    const double e = std::exp(1.0);
+    const Builder divider = [](HostCircuit *c) {
+        source(c, QStringLiteral("1"));
+        instance(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    };
+    const Builder dividerSet = [](HostCircuit *c) {
+        source(c, QStringLiteral("1"));
+        ICircuitElement *x = instance(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+        setParameter(x, QStringLiteral("rparams"), QStringLiteral("Rtop"), QStringLiteral("3k"));
+        setParameter(x, QStringLiteral("rparams"), QStringLiteral("Rbottom"), QStringLiteral("1k"));
+    };
+    const Builder lowPass = [](HostCircuit *c) {
+        source(c);
+        instance(c, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    };
+    const Builder twoLowPasses = [](HostCircuit *c) {
+        source(c);
+        ICircuitElement *fast = instance(c, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("o1"));
+        ICircuitElement *slow = instance(c, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X2"), QStringLiteral("o2"));
+        setParameter(fast, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+        setParameter(slow, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("4k"));
+    };
+    const Builder nestedGrouped = [](HostCircuit *c) {
+        source(c);
+        ICircuitElement *x = instance(c, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+        // R1 and R2 are one group: setting R2 sets both sections.
+        setParameter(x, QStringLiteral("rparams - Group 1"), QStringLiteral("R2"), QStringLiteral("2k"));
+    };
+    const HostAnalysis op = HostAnalysis::operatingPoint();
+    const HostAnalysis tran100u = HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("100u"));
+    const HostAnalysis tran400u = HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("400u"));
+    const QString corner = HostSpiceValue::toSpice(1 / (2 * M_PI * 1e3 * 100e-9));
+
+    QTest::newRow("divider ratio") << divider << op << "X1.Vout" << 4.7 / 14.7 << 1e-6;
+    QTest::newRow("divider input current") << divider << op << "X1.Iin" << 1 / 14.7e3 << 1e-6;
+    QTest::newRow("divider with its parameters set") << dividerSet << op << "X1.Vout" << 0.25 << 1e-6;
+    QTest::newRow("divider in a DC sweep, at 2 V") << divider << HostAnalysis::dcSweep("V1", "0", "2", "0.5") << "X1.Vout"
+                                                  << 2 * 4.7 / 14.7 << 1e-6;
+    QTest::newRow("RC step at one time constant") << lowPass << tran100u << "X1.Vout" << 1 - 1 / e << 2e-3;
+    QTest::newRow("RC magnitude at its corner") << lowPass << HostAnalysis::ac("lin", "1", corner, corner) << "X1.Vmag"
+                                               << M_SQRT1_2 << 1e-6;
+    QTest::newRow("two instances: R = 1k") << twoLowPasses << tran400u << "X1.Vout" << 1 - std::exp(-4.0) << 2e-3;
+    QTest::newRow("two instances: R = 4k") << twoLowPasses << tran400u << "X2.Vout" << 1 - 1 / e << 2e-3;
+    QTest::newRow("nested, grouped R: middle") << nestedGrouped << tran400u << "X1.Vmid" << ladderMid(2.0) << 2e-3;
+    QTest::newRow("nested, grouped R: output") << nestedGrouped << tran400u << "X1.Vout" << ladderOut(2.0) << 2e-3;
+}
+
+void tst_HostSimulation::analytic()
+{
+    QFETCH(Builder, build);
+    QFETCH(HostAnalysis, analysis);
+    QFETCH(QString, name);
+    QFETCH(double, expected);
+    QFETCH(double, tolerance);
+
+    build(circuit);
+    HostSimulationResult result;
+    QVERIFY(simulate(circuit, analysis, &result));
+    const HostSimulationVector *v = vector(result, name);
+    QVERIFY2(v && v->size() > 0, qPrintable(name));
+    const double simulated = v->value(v->size() - 1);
+    QVERIFY2(std::fabs(simulated - expected) <= tolerance * std::fabs(expected),
+             qPrintable(QStringLiteral("%1: simulated %2, expected %3").arg(name).arg(simulated, 0, 'g', 9).arg(expected, 0, 'g', 9)));
+}
+
+void tst_HostSimulation::nestedEqualsFlat()
+{
+    const HostAnalysis analysis = HostAnalysis::transient(QStringLiteral("2u"), QStringLiteral("300u"));
+    source(circuit);
+    instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    HostSimulationResult nested;
+    QVERIFY(simulate(circuit, analysis, &nested));
+
+    // The same two sections drawn with primitives.
+    circuit->clear();
+    source(circuit);
+    ICircuitElement *r1 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R1"));
+    ICircuitElement *c1 = place(circuit, QStringLiteral("capacitor"), QStringLiteral("C1"));
+    ICircuitElement *r2 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R2"));
+    ICircuitElement *c2 = place(circuit, QStringLiteral("capacitor"), QStringLiteral("C2"));
+    for (ICircuitElement *r : {r1, r2})
+        setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+    for (ICircuitElement *c : {c1, c2})
+        setParameter(c, QStringLiteral("rparams"), QStringLiteral("C"), QStringLiteral("100n"));
+    wire(circuit, r1, QStringLiteral("p"), QStringLiteral("in"));
+    wire(circuit, r1, QStringLiteral("n"), QStringLiteral("mid"));
+    wire(circuit, c1, QStringLiteral("p"), QStringLiteral("mid"));
+    wire(circuit, c1, QStringLiteral("n"), QStringLiteral("gnd"));
+    wire(circuit, r2, QStringLiteral("p"), QStringLiteral("mid"));
+    wire(circuit, r2, QStringLiteral("n"), QStringLiteral("out"));
+    wire(circuit, c2, QStringLiteral("p"), QStringLiteral("out"));
+    wire(circuit, c2, QStringLiteral("n"), QStringLiteral("gnd"));
+    circuit->addOutputVariable(QStringLiteral("Vmid"), c1, QStringLiteral("v"), false);
+    circuit->addOutputVariable(QStringLiteral("Vout"), c2, QStringLiteral("v"), false);
+    HostSimulationResult flat;
+    QVERIFY(simulate(circuit, analysis, &flat));
+
+    QCOMPARE(nested.scale.real, flat.scale.real);
+    for (const QString &name : {QStringLiteral("Vmid"), QStringLiteral("Vout")}) {
+        const HostSimulationVector *a = vector(nested, QStringLiteral("X1.") + name);
+        const HostSimulationVector *b = vector(flat, name);
+        QVERIFY(a && b);
+        QCOMPARE(a->size(), b->size());
+        QVERIFY(a->value(a->size() - 1) > 0.1); // the step got through
+        for (qsizetype i = 0; i < a->size(); ++i)
+            QVERIFY2(std::fabs(a->value(i) - b->value(i)) <= 1e-12, qPrintable(QStringLiteral("%1 at point %2").arg(name).arg(i)));
+    }
+}
+
+void tst_HostSimulation::renamedInstanceAndNodes()
+{
+    const HostAnalysis analysis = HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("100u"));
+    source(circuit);
+    ICircuitElement *x = instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    HostSimulationResult before;
+    QVERIFY(simulate(circuit, analysis, &before));
+
+    QVERIFY(circuit->setElementCaption(x, QStringLiteral("Filter")));
+    circuit->nodeOf(x->elementNode(QStringLiteral("in")))->setNodeName(QStringLiteral("drive"));
+    circuit->nodeOf(x->elementNode(QStringLiteral("out")))->setNodeName(QStringLiteral("smooth"));
+    HostSimulationResult after;
+    QVERIFY(simulate(circuit, analysis, &after));
+
+    const HostSimulationVector *a = vector(before, QStringLiteral("X1.Vout"));
+    const HostSimulationVector *b = vector(after, QStringLiteral("Filter.Vout"));
+    QVERIFY(a && b);
+    QVERIFY(!vector(after, QStringLiteral("X1.Vout")));
+    QCOMPARE(b->real, a->real);
+    QVERIFY(std::fabs(b->value(b->size() - 1) - (1 - std::exp(-1.0))) < 2e-3);
+}
+
+void tst_HostSimulation::failures_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("timeLimit");
+    QTest::addColumn<bool>("refusedAtStart");
+    QTest::addColumn<QString>("message");
+
+    const Builder lowPass = [](HostCircuit *c) {
+        source(c);
+        instance(c, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    };
+    QTest::newRow("no ngspice program") << lowPass << "/nonexistent/ngspice" << 60000 << false << "could not be started";
+    // An AND gate has no model in the deck: ngspice's own words come back.
+    QTest::newRow("ngspice refuses the deck") << Builder([](HostCircuit *c) {
+        source(c, QStringLiteral("1"));
+        ICircuitElement *gate = place(c, QStringLiteral("and_gate"), QStringLiteral("U1"));
+        wire(c, gate, QStringLiteral("a"), QStringLiteral("in"));
+        wire(c, gate, QStringLiteral("b"), QStringLiteral("in"));
+        wire(c, gate, QStringLiteral("y"), QStringLiteral("gnd"));
+    }) << "ngspice" << 60000 << false << "and_ttl";
+    QTest::newRow("a value with a line break never reaches the deck") << Builder([](HostCircuit *c) {
+        source(c);
+        ICircuitElement *x = instance(c, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+        setParameter(x, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k\n.control\nshell touch hacked\n.endc"));
+    }) << "ngspice" << 60000 << true << "line break";
+    QTest::newRow("no source to sweep") << lowPass << "ngspice" << 60000 << true << "no voltage or current source";
+    QTest::newRow("time limit") << lowPass << "ngspice" << 1 << false << "longer than";
+}
+
+void tst_HostSimulation::failures()
+{
+    QFETCH(Builder, build);
+    QFETCH(QString, program);
+    QFETCH(int, timeLimit);
+    QFETCH(bool, refusedAtStart);
+    QFETCH(QString, message);
+
+    build(circuit);
+    HostSimulation simulation(circuit);
+    simulation.setProgram(program);
+    simulation.setTimeLimit(timeLimit);
+    const bool sweep = QByteArray(QTest::currentDataTag()) == "no source to sweep";
+    const HostAnalysis analysis = sweep ? HostAnalysis::dcSweep("X1", "0", "1", "0.1")
+                                        : HostAnalysis::transient(QStringLiteral("10n"), QStringLiteral("10m"));
+    QSignalSpy finished(&simulation, &HostSimulation::finished);
+    const bool started = simulation.start(analysis);
+    QCOMPARE(started, !refusedAtStart);
+    if (started) {
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+    }
+    QVERIFY2(simulation.errorString().contains(message), qPrintable(simulation.errorString()));
+    QVERIFY(simulation.result().vectors.isEmpty());
+    QVERIFY(!simulation.isRunning());
+}
+
+void tst_HostSimulation::cancel()
+{
+    source(circuit);
+    instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    HostSimulation simulation(circuit);
+    QSignalSpy finished(&simulation, &HostSimulation::finished);
+    // Ten million steps: far longer than the test waits.
+    QVERIFY(simulation.start(HostAnalysis::transient(QStringLiteral("1n"), QStringLiteral("10m"))));
+    QVERIFY(simulation.isRunning());
+    simulation.cancel();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(simulation.wasCancelled());
+    QVERIFY(!simulation.isRunning());
+}
+
+void tst_HostSimulation::spiceValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("plain") << "1500" << true << 1500.0;
+    QTest::newRow("suffix") << "100n" << true << 100e-9;
+    QTest::newRow("suffix as decimal point") << "4k7" << true << 4700.0;
+    QTest::newRow("meg is mega") << "2.2meg" << true << 2.2e6;
+    QTest::newRow("M is milli, as in SPICE") << "3M" << true << 3e-3;
+    QTest::newRow("micro sign and unit") << QString::fromUtf8("1µF") << true << 1e-6;
+    QTest::newRow("blank and ohm sign") << QString::fromUtf8("10 kΩ") << true << 1e4;
+    QTest::newRow("exponent") << "-1.5e-3" << true << -1.5e-3;
+    QTest::newRow("a waveform is no number") << "PULSE(0 1 0)" << false << 0.0;
+    QTest::newRow("a name is no number") << "Rload" << false << 0.0;
+    QTest::newRow("two points") << "1.5.3" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+}
+
+void tst_HostSimulation::spiceValues()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+    double parsed = 0;
+    QCOMPARE(HostSpiceValue::parse(text, &parsed), isNumber);
+    if (isNumber) {
+        QVERIFY(std::fabs(parsed - value) <= 1e-12 * std::fabs(value));
+        double again = 0;
+        QVERIFY(HostSpiceValue::parse(HostSpiceValue::toSpice(text), &again));
+        QCOMPARE(again, parsed);
+    }
+}
+
+void tst_HostSimulation::damagedRawFile_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("readable");
+    const QByteArray header = "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 2\n"
+                              "Variables:\n\t0\ttime\ttime\n\t1\tx1.vout\tvoltage\nValues:\n";
+    QTest::newRow("whole") << header + " 0\t0\n\t0.5\n 1\t1e-6\n\t0.75\n" << true;
+    QTest::newRow("cut in a point") << header + " 0\t0\n\t0.5\n 1\t1e-6\n" << false;
+    QTest::newRow("no values") << header << false;
+    QTest::newRow("a word for a number") << header + " 0\t0\n\tnan-ish\n 1\t1e-6\n\t0.75\n" << false;
+    QTest::newRow("more vectors than announced")
+        << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 1\nVariables:\n\t0\ta\tv\n\t1\tb\tv\nValues:\n 0\t1\n\t2\n") << false;
+    QTest::newRow("absurd size") << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 9999999999999\nVariables:\n\t0\ta\tv\nValues:\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void tst_HostSimulation::damagedRawFile()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, readable);
+    QBuffer buffer(&data);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QList<HostSimulationVector> vectors;
+    QString error;
+    QCOMPARE(HostRawFile::read(&buffer, &vectors, &error), readable);
+    QCOMPARE(error.isEmpty(), readable);
+    if (readable)
+        QCOMPARE(vectors.at(1).real, QList<double>({0.5, 0.75}));
+}
+
+void tst_HostSimulation::csv()
+{
+    source(circuit);
+    instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    HostSimulationResult result;
+    QVERIFY(simulate(circuit, HostAnalysis::ac(QStringLiteral("dec"), QStringLiteral("2"), QStringLiteral("100"),
+                                               QStringLiteral("10k")),
+                     &result));
+    QString text;
+    QTextStream stream(&text);
+    QVERIFY(result.writeCsv(stream));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("frequency [Hz],X1.Vout magnitude [V],X1.Vout phase [deg],X1.Vmag [V]"));
+    QCOMPARE(lines.size(), 1 + 5); // 100 Hz to 10 kHz, 2 points a decade
+    const QStringList last = lines.last().split(QLatin1Char(','));
+    const double f = last.at(0).toDouble();
+    const double expected = 1 / std::sqrt(1 + std::pow(2 * M_PI * f * 1e3 * 100e-9, 2));
+    QVERIFY(std::fabs(last.at(1).toDouble() - expected) < 1e-6);
+    QVERIFY(std::fabs(last.at(3).toDouble() - expected) < 1e-6);
+    QVERIFY(last.at(2).toDouble() < -80); // phase well on its way to -90 degrees
+}
+
+QTEST_MAIN(tst_HostSimulation)
+#include "tst_hostsimulation.moc"
