@@ -7,6 +7,8 @@
 #include <hostcircuiteditor.h>
 #include <hostcircuitscene.h>
 #include <hostelementexplorer.h>
+#include <hostsimulation.h>
+#include <hostsimulationcontroller.h>
 #include <hostsolver.h>
 #include <icircuitelement.h>
 #include <icircuitnode.h>
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextStream>
+#include <QToolBar>
 
 class HostMainWindowPrivate
 {
@@ -109,6 +112,27 @@ HostMainWindow::HostMainWindow(QWidget *parent)
 
     QMenu *file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&Quit"), QKeySequence::Quit, qApp, &QApplication::quit);
+    if (auto *model = qobject_cast<CCircuitSolverComponent *>(
+            factory.findComponent(QStringLiteral("CCircuitSolverComponent"))))
+        addSimulateMenu(model->circuit());
+}
+
+// Simulate menu and tool bar: the analysis dialog, ngspice in the
+// background with a progress dialog, then the results window.
+void HostMainWindow::addSimulateMenu(HostCircuit *circuit)
+{
+    auto *controller = new HostSimulationController(circuit, this, this);
+    auto *action = new QAction(tr("&Run Simulation…"), this);
+    action->setObjectName(QStringLiteral("simulateAction"));
+    action->setShortcut(Qt::Key_F5);
+    action->setToolTip(tr("Simulate the circuit with ngspice (F5)"));
+    connect(action, &QAction::triggered, controller, &HostSimulationController::run);
+    connect(controller->simulation(), &HostSimulation::started, action, [action] { action->setEnabled(false); });
+    connect(controller, &HostSimulationController::finished, action, [action] { action->setEnabled(true); });
+    menuBar()->addMenu(tr("&Simulate"))->addAction(action);
+    QToolBar *bar = addToolBar(tr("Simulate"));
+    bar->setObjectName(QStringLiteral("simulateToolBar"));
+    bar->addAction(action);
 }
 
 HostMainWindow::~HostMainWindow()

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class HostCircuit;
 class HostMainWindowPrivate;
 
 // The application's window: the circuit editor's canvas in the centre, the
@@ -16,5 +17,7 @@ public:
     ~HostMainWindow() override;
 
 private:
+    void addSimulateMenu(HostCircuit *circuit);
+
     HostMainWindowPrivate *const d;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "subckthost_export.h"
+
+#include <hostsimulationresult.h>
+
+#include <QWidget>
+
+class QChartView;
+class HostResultsWindowPrivate;
+
+// The results of one simulation: a table of the output variables (name,
+// value, unit; the value at the end of a sweep), a plot of a transient, AC
+// or DC sweep run with units on its axes (AC as magnitude in dB over a
+// logarithmic frequency axis), ngspice's warnings, and export to CSV.
+class SUBCKTHOST_EXPORT HostResultsWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HostResultsWindow(QWidget *parent = nullptr);
+    ~HostResultsWindow() override;
+
+    void setResult(const HostSimulationResult &result);
+    HostSimulationResult result() const;
+
+    // False, with error set, when the file cannot be written.
+    bool exportCsv(const QString &fileName, QString *error = nullptr) const;
+    QChartView *chartView() const;
+
+private:
+    HostResultsWindowPrivate *const d;
+};

@@ -1,0 +1,282 @@
+#include "hostfixture.h"
+#include "pluginhost.h"
+
+#include <hostanalysisdialog.h>
+#include <hostcircuit.h>
+#include <hostresultswindow.h>
+#include <hostsimulation.h>
+#include <hostsimulationcontroller.h>
+
+#include <icircuitelement.h>
+
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The window's side of simulating: the analysis dialog, the progress dialog
+// with Cancel, the results window with its table, plot and CSV export, and
+// ngspice's errors in a message box.
+class tst_HostResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void dialogRefusesUnsoundNumbers_data();
+    void dialogRefusesUnsoundNumbers();
+    void transientPlotOfTwoInstances();
+    void acPlotHasLogarithmicFrequency();
+    void operatingPointShowsTableOnly();
+    void solverErrorIsShown();
+    void cancelFromProgressDialog();
+
+private:
+    HostCircuit *circuit = nullptr;
+};
+
+namespace {
+
+using PluginHost::setParameter;
+
+ICircuitElement *place(HostCircuit *circuit, const QString &type, const QString &caption)
+{
+    ICircuitElement *element = circuit->placeElement(type);
+    if (element)
+        circuit->setElementCaption(element, caption);
+    return element;
+}
+
+void wire(HostCircuit *circuit, ICircuitElement *element, const QString &terminal, const QString &node)
+{
+    circuit->connectTerminal(element->elementNode(terminal), node);
+}
+
+// A 1 V step into two RC low-passes of one entry, R = 1k and R = 3k.
+void twoLowPasses(HostCircuit *circuit)
+{
+    ICircuitElement *v = place(circuit, QStringLiteral("voltage_source"), QStringLiteral("V1"));
+    ICircuitElement *g = place(circuit, QStringLiteral("ground"), QStringLiteral("GND"));
+    setParameter(v, QStringLiteral("rparams"), QStringLiteral("DC"), QStringLiteral("0"));
+    setParameter(v, QStringLiteral("rparams"), QStringLiteral("AC"), QStringLiteral("1"));
+    setParameter(v, QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 0 1n 1n 1 2)"));
+    wire(circuit, v, QStringLiteral("p"), QStringLiteral("in"));
+    wire(circuit, v, QStringLiteral("n"), QStringLiteral("gnd"));
+    wire(circuit, g, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    int n = 1;
+    for (const char *r : {"1k", "3k"}) {
+        ICircuitElement *x = place(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X%1").arg(n));
+        wire(circuit, x, QStringLiteral("in"), QStringLiteral("in"));
+        wire(circuit, x, QStringLiteral("out"), QStringLiteral("out%1").arg(n++));
+        wire(circuit, x, QStringLiteral("gnd"), QStringLiteral("gnd"));
+        setParameter(x, QStringLiteral("rparams"), QStringLiteral("R"), QString::fromLatin1(r));
+    }
+}
+
+// Clicks OK on the next message box; its texts go to *text.
+void answerMessageBox(QString *text)
+{
+    QTimer::singleShot(0, qApp, [text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerMessageBox(text);
+            return;
+        }
+        *text = box->text() + QLatin1Char('\n') + box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+QStringList axisTitles(QChart *chart)
+{
+    QStringList titles;
+    for (QAbstractAxis *axis : chart->axes())
+        titles << axis->titleText();
+    return titles;
+}
+
+} // namespace
+
+void tst_HostResults::initTestCase()
+{
+    PluginHost::cleanLibrary();
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"),
+                        PluginHost::libraryDirectory() + QStringLiteral("/rc_lowpass.subckt")));
+    QString error;
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
+    circuit = PluginHost::circuit();
+    QVERIFY(circuit);
+}
+
+void tst_HostResults::cleanupTestCase()
+{
+    circuit->clear();
+    PluginHost::stop();
+}
+
+void tst_HostResults::init()
+{
+    circuit->clear();
+}
+
+void tst_HostResults::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->close();
+}
+
+void tst_HostResults::dialogRefusesUnsoundNumbers_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("sound") << "1u" << "1m" << true;
+    QTest::newRow("no number") << "fast" << "1m" << false;
+    QTest::newRow("step past the end") << "2m" << "1m" << false;
+}
+
+void tst_HostResults::dialogRefusesUnsoundNumbers()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, stop);
+    QFETCH(bool, accepted);
+    HostAnalysisDialog dialog({QStringLiteral("V1")});
+    dialog.findChild<QComboBox *>(QStringLiteral("analysisKind"))->setCurrentIndex(HostAnalysis::Transient);
+    dialog.findChild<QLineEdit *>(QStringLiteral("tranStep"))->setText(step);
+    dialog.findChild<QLineEdit *>(QStringLiteral("tranStop"))->setText(stop);
+    dialog.show();
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("problem"))->text().isEmpty(), accepted);
+    if (accepted) {
+        const HostAnalysis analysis = dialog.analysis();
+        QCOMPARE(analysis.kind, HostAnalysis::Transient);
+        QCOMPARE(analysis.step, step);
+        QCOMPARE(analysis.stop, stop);
+    }
+}
+
+void tst_HostResults::transientPlotOfTwoInstances()
+{
+    twoLowPasses(circuit);
+    HostSimulationController controller(circuit, nullptr);
+    QCOMPARE(controller.sources(), QStringList{QStringLiteral("V1")});
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QVERIFY(controller.start(HostAnalysis::transient(QStringLiteral("2u"), QStringLiteral("500u"))));
+    QVERIFY(controller.progressDialog()->isVisible());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!controller.progressDialog()->isVisible());
+
+    HostResultsWindow *results = controller.resultsWindow();
+    QVERIFY(results && results->isVisible());
+    QChart *chart = results->chartView()->chart();
+    QStringList names;
+    for (QAbstractSeries *series : chart->series())
+        names << series->name();
+    QCOMPARE(names, QStringList({QStringLiteral("X1.Vout (V)"), QStringLiteral("X2.Vout (V)")}));
+    QCOMPARE(axisTitles(chart), QStringList({QStringLiteral("time (ms)"), QStringLiteral("voltage (V)")}));
+    // The slower instance lags the faster one all the way.
+    auto *fast = static_cast<QLineSeries *>(chart->series().at(0));
+    auto *slow = static_cast<QLineSeries *>(chart->series().at(1));
+    QCOMPARE(fast->count(), slow->count());
+    QVERIFY(fast->at(fast->count() - 1).y() > slow->at(slow->count() - 1).y() + 0.1);
+    QCOMPARE(fast->at(fast->count() - 1).x(), 0.5); // ms
+
+    auto *table = results->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("X2.Vout"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("V"));
+    QVERIFY(std::fabs(table->item(1, 1)->data(Qt::UserRole).toDouble() - (1 - std::exp(-500e-6 / 300e-6))) < 2e-3);
+
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("plot.csv"));
+    QVERIFY(results->exportCsv(csv));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine().trimmed(), QByteArray("time [s],X1.Vout [V],X2.Vout [V]"));
+}
+
+void tst_HostResults::acPlotHasLogarithmicFrequency()
+{
+    twoLowPasses(circuit);
+    HostSimulationController controller(circuit, nullptr);
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QVERIFY(controller.start(HostAnalysis::ac(QStringLiteral("dec"), QStringLiteral("10"), QStringLiteral("10"),
+                                              QStringLiteral("1meg"))));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QChart *chart = controller.resultsWindow()->chartView()->chart();
+    QCOMPARE(chart->axes(Qt::Horizontal).size(), 1);
+    QCOMPARE(chart->axes(Qt::Horizontal).first()->type(), QAbstractAxis::AxisTypeLogValue);
+    QCOMPARE(axisTitles(chart), QStringList({QStringLiteral("frequency (Hz)"), QStringLiteral("magnitude (dB re 1 V)")}));
+    // 1k/100n: -3 dB at 1.59 kHz, so about -56 dB three and a half decades on.
+    auto *series = static_cast<QLineSeries *>(chart->series().at(0));
+    QVERIFY(std::fabs(series->at(0).y()) < 0.01);
+    QVERIFY(series->at(series->count() - 1).y() < -50);
+}
+
+void tst_HostResults::operatingPointShowsTableOnly()
+{
+    twoLowPasses(circuit);
+    HostSimulationController controller(circuit, nullptr);
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QVERIFY(controller.start(HostAnalysis::operatingPoint()));
+    QVERIFY(finished.wait(60000));
+    HostResultsWindow *results = controller.resultsWindow();
+    auto *tabs = results->findChild<QTabWidget *>();
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("resultsTable"));
+    QVERIFY(!tabs->isTabVisible(tabs->indexOf(results->chartView())));
+}
+
+void tst_HostResults::solverErrorIsShown()
+{
+    twoLowPasses(circuit);
+    HostSimulationController controller(circuit, nullptr);
+    controller.simulation()->setProgram(QStringLiteral("/nonexistent/ngspice"));
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QString shown;
+    answerMessageBox(&shown);
+    QVERIFY(controller.start(HostAnalysis::operatingPoint()));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY2(shown.contains(QStringLiteral("Install ngspice")), qPrintable(shown));
+    QVERIFY(!controller.resultsWindow());
+}
+
+void tst_HostResults::cancelFromProgressDialog()
+{
+    twoLowPasses(circuit);
+    HostSimulationController controller(circuit, nullptr);
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    // Ten million steps: it runs until cancelled.
+    QVERIFY(controller.start(HostAnalysis::transient(QStringLiteral("1n"), QStringLiteral("10m"))));
+    QProgressDialog *progress = controller.progressDialog();
+    QVERIFY(progress->isVisible());
+    progress->findChild<QPushButton *>()->click();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(controller.simulation()->wasCancelled());
+    QVERIFY(!controller.resultsWindow()); // and no message box: a test would hang on it
+    QVERIFY(!progress->isVisible());
+}
+
+QTEST_MAIN(tst_HostResults)
+#include "tst_hostresults.moc"
