@@ -10,6 +10,7 @@
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -47,7 +48,8 @@ public:
     qreal rowHeight = 0;
     qreal cursorX = 0;
 
-    // What the terminal items were last laid out for; a change of anything
+    // What the terminal items were last laid out for (they follow the
+    // element's flip, rotation, caption and place); a change of anything
     // else (a terminal connected, say) is caught up with once the events of
     // the moment are done, so that connecting every terminal of a large
     // element does not lay out every terminal each time.
@@ -56,19 +58,42 @@ public:
         int flip = 0;
         int rotation = 0;
         QString caption;
+        QPointF position;
         bool operator==(const Layout &o) const
         {
-            return flip == o.flip && rotation == o.rotation && caption == o.caption;
+            return flip == o.flip && rotation == o.rotation && caption == o.caption && position == o.position;
         }
     };
     QHash<HostElementItem *, Layout> layoutOf;
     QSet<HostElementItem *> pendingSync;
     bool syncQueued = false;
-    static Layout layout(ICircuitElement *element)
+    static Layout layout(HostElementItem *item)
     {
-        return {element->flip(), element->rotation(), element->caption()};
+        ICircuitElement *element = item->element();
+        return {element->flip(), element->rotation(), element->caption(), item->pos()};
     }
     void syncPending();
+
+    // The scene polishes new items, and its index takes them in, once the
+    // events of the moment are done; removing an item still waiting for that
+    // searches all that wait. Before items go, that queued work is done.
+    bool polishPending = false;
+    void added()
+    {
+        if (polishPending)
+            return;
+        polishPending = true;
+        QMetaObject::invokeMethod(q, [this] { polishPending = false; }, Qt::QueuedConnection);
+    }
+    void beforeRemoval()
+    {
+        if (!polishPending)
+            return;
+        QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
+        const QList<QObject *> helpers = q->children(); // the index among them
+        for (QObject *helper : helpers)
+            QCoreApplication::sendPostedEvents(helper, QEvent::MetaCall);
+    }
 
     int highlightKind = ICircuitEditorExt::NoItem;
     void *highlighted = nullptr;
@@ -95,6 +120,7 @@ void HostCircuitScenePrivate::addElement(ICircuitElement *element)
     auto *item = new HostElementItem(element);
     elements.insert(element, item);
     q->addItem(item);
+    added();
     place(item);
     syncTerminals(item);
     if (QObject *object = element->containerObject()) {
@@ -115,6 +141,7 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     HostElementItem *item = elements.take(element);
     if (!item)
         return;
+    beforeRemoval();
     layoutOf.remove(item);
     pendingSync.remove(item);
     const QList<HostTerminalItem *> items = terminalsOf.take(item);
@@ -151,6 +178,7 @@ void HostCircuitScenePrivate::addNode(ICircuitNode *node)
     nodes.insert(node, item);
     nodeOrder.append(item);
     q->addItem(item);
+    added();
     if (QObject *object = node->containerObject()) {
         if (object->metaObject()->indexOfSignal("nodeChanged()") >= 0)
             QObject::connect(object, SIGNAL(nodeChanged()), item, SLOT(refresh()));
@@ -166,7 +194,10 @@ void HostCircuitScenePrivate::removeNode(ICircuitNode *node)
     HostNodeItem *item = nodes.take(node);
     if (!item)
         return;
-    nodeOrder.removeAll(item);
+    beforeRemoval();
+    // Nodes mostly go in the order they came: search from the front.
+    if (const qsizetype at = nodeOrder.indexOf(item); at >= 0)
+        nodeOrder.removeAt(at);
     unwire(item);
     if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
         highlighted = nullptr;
@@ -193,7 +224,7 @@ void HostCircuitScenePrivate::place(HostElementItem *item)
 void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
 {
     ICircuitElement *element = item->element();
-    layoutOf.insert(item, layout(element));
+    layoutOf.insert(item, layout(item));
     QList<ICircuitElementNode *> current;
     QSet<ICircuitElementNode *> present;
     const QStringList names = element->elementNodeNames();
@@ -208,6 +239,7 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
         HostTerminalItem *t = items.at(i);
         if (present.contains(t->terminal()))
             continue;
+        beforeRemoval();
         terminals.remove(t->terminal());
         items.removeAt(i);
         delete t;
@@ -219,6 +251,7 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
             terminals.insert(t, terminalItem);
             items.append(terminalItem);
             q->addItem(terminalItem);
+            added();
             if (highlightKind == ICircuitEditorExt::ElementNodeItem && highlighted == t)
                 terminalItem->setHighlighted(true);
         } else {
@@ -231,7 +264,7 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
 void HostCircuitScenePrivate::elementRefreshed(HostElementItem *item)
 {
     const auto known = layoutOf.constFind(item);
-    if (known == layoutOf.constEnd() || !(known.value() == layout(item->element()))) {
+    if (known == layoutOf.constEnd() || !(known.value() == layout(item))) {
         pendingSync.remove(item);
         syncTerminals(item);
         placeNodesOf(item);
