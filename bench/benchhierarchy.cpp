@@ -82,7 +82,7 @@ int placeChild(const QString &type, const QString &figureFile)
     QTextStream err(stderr);
     if (!startHost(err, "subckt-bench-hierarchy"))
         return 1;
-    QElapsedTimer timer;
+    Stopwatch timer;
     timer.start();
     ICircuitElement *element = type.isEmpty() ? nullptr : PluginHost::circuit()->placeElement(type);
     const double ms = timer.nsecsElapsed() / 1e6;

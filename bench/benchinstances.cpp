@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
         double clear = 0;
         double removal = 0;
         for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
+            Stopwatch timer;
             timer.start();
             for (int i = 0; i < 9; ++i)
                 circuit->placeElement(type);

@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
     table.row(entries, QStringLiteral("QDomDocument parse"), parse, parse);
 
     const qint64 before = residentKb();
-    QElapsedTimer timer;
+    Stopwatch timer;
     timer.start();
     for (const QString &path : std::as_const(paths))
         component->registerSubCircuitFile(path);

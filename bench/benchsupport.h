@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,14 +27,33 @@
 
 namespace Bench {
 
+// Processor time of this process, in the manner of QElapsedTimer: on a
+// machine shared with other work, wall time says more about the others.
+class Stopwatch
+{
+public:
+    Stopwatch() { restart(); }
+    void start() { restart(); }
+    void restart() { m_start = now(); }
+    qint64 nsecsElapsed() const { return now() - m_start; }
+
+private:
+    static qint64 now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    qint64 m_start = 0;
+};
+
 // Best of a few runs, in milliseconds: the least disturbed one. tidy runs
 // after each, untimed.
 inline double best(int runs, const std::function<void()> &work, const std::function<void()> &tidy = {})
 {
     double fastest = 0;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch timer;
         work();
         const double ms = timer.nsecsElapsed() / 1e6;
         if (tidy)
@@ -78,6 +98,7 @@ class Table
 public:
     explicit Table(QTextStream &out, const QString &ratioLabel) : m_out(out)
     {
+        m_out << "(ms: processor time, the best of a few runs)\n";
         m_out << "    size  step                        ms      ratio (" << ratioLabel << ")\n";
         m_out.flush();
     }
@@ -129,10 +150,11 @@ private:
     QStringList m_steps;
 };
 
-// A whole child process: wall time and its peak resident memory.
+// A whole child process: its processor time, wall time and peak resident memory.
 struct ProcessFigures
 {
-    double ms = -1;
+    double ms = -1;    // processor time, user and system
+    double wallMs = -1;
     qint64 peakKb = -1;
     int exitCode = -1;
 };
@@ -166,13 +188,15 @@ inline ProcessFigures runProcess(const QString &program, const QStringList &argu
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         return figures;
-    figures.ms = timer.nsecsElapsed() / 1e6;
+    figures.wallMs = timer.nsecsElapsed() / 1e6;
+    figures.ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     figures.peakKb = usage.ru_maxrss;
     figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return figures;
 }
 
-// Best wall time of a few runs of a child process, with the peak memory of
+// Least processor time of a few runs of a child process, with the peak memory of
 // that run.
 inline ProcessFigures bestProcess(int runs, const QString &program, const QStringList &arguments)
 {

@@ -31,7 +31,8 @@ QString writeTerminals(HostCircuit *circuit, int terminals, const QString &name)
             node.terminal = r->elementNode(QString::fromLatin1(t));
             node.originalName = r->caption() + QLatin1Char('_') + QLatin1String(t);
             node.name = QStringLiteral("t%1").arg(contents.symbol.nodes.size());
-            node.position = QPointF(-30 + 60 * (contents.symbol.nodes.size() % 2), 0);
+            // Down the two sides of a tall symbol, one grid point apart.
+            node.position = QPointF(-30 + 60 * (contents.symbol.nodes.size() % 2), 10 * i);
             contents.symbol.nodes.append(node);
         }
     }
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
 
         double placement = 0, connect = 0, removal = 0, clear = 0;
         for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
+            Stopwatch timer;
             timer.start();
             ICircuitElement *element = circuit->placeElement(type);
             const double placed = timer.nsecsElapsed() / 1e6;
@@ -126,7 +127,7 @@ int main(int argc, char *argv[])
         scene.setCircuit(circuit);
         double canvas = 0, canvasClear = 0;
         for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
+            Stopwatch timer;
             timer.start();
             connectAll(circuit, circuit->placeElement(type));
             QCoreApplication::processEvents();

@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
             contents.symbol.nodes = {in};
             CSubCircuitWriter writer(circuit, CSubCircuitComponent::subCircuitsDirectory());
             const QString name = QStringLiteral("written_%1").arg(count);
-            QElapsedTimer timer;
+            Stopwatch timer;
             timer.start();
             const bool written = writer.writeSubCircuit(name, contents) == CSubCircuitWriter::Result::Written;
             const double ms = timer.nsecsElapsed() / 1e6;
