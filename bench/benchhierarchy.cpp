@@ -6,6 +6,8 @@
 //
 //     subckt-bench-hierarchy [LEVELS]        (default 14)
 //     subckt-bench-hierarchy --place TYPE FILE   (the child: places TYPE, writes ms to FILE)
+//
+// SUBCKT_BENCH_KEEP=1 keeps the entries in the library afterwards.
 
 #include "benchsupport.h"
 
@@ -89,6 +91,7 @@ int placeChild(const QString &type, const QString &figureFile)
     QFile file(figureFile);
     if (file.open(QIODevice::WriteOnly))
         file.write(QByteArray::number(ms, 'f', 2));
+    file.close();
     // The process ends here: what the placement built is measured as it stands.
     std::fflush(nullptr);
     _exit(type.isEmpty() || element ? 0 : 1);
@@ -162,7 +165,8 @@ int main(int argc, char *argv[])
             placement = p;
     }
     QDir(work).removeRecursively();
-    if (spice.exitCode != 0 || ours.exitCode != 0) {
+    // Without an analysis ngspice says "no simulations run" and exits 1.
+    if (spice.exitCode < 0 || spice.exitCode > 1 || ours.exitCode != 0) {
         err << "subckt-bench-hierarchy: ngspice exited " << spice.exitCode << ", the placement " << ours.exitCode
             << '\n';
         return 1;
@@ -182,7 +186,9 @@ int main(int argc, char *argv[])
     out << "goals: placement " << QString::number(placement / spice.ms, 'f', 2) << "x ngspice's time (limit 5x), "
         << "memory " << QString::number(double(ours.peakKb) / spice.peakKb, 'f', 2) << "x (limit 3x)\n";
     out.flush();
-    PluginHost::cleanLibrary();
+    // Kept on request, to place them again under a profiler.
+    if (qEnvironmentVariableIsEmpty("SUBCKT_BENCH_KEEP"))
+        PluginHost::cleanLibrary();
     const bool met = placement <= 5 * spice.ms && ours.peakKb <= 3 * spice.peakKb;
     return met ? 0 : 2;
 }

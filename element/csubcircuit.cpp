@@ -128,7 +128,19 @@ void CSubCircuit::addElementNode(CSubCircuitElementNode *node)
     if (!node || (node->element() == this && d->terminals.contains(node)))
         return;
     d->terminals.append(node);
-    d->terminalByName.insert(node->nodeName(), node); // the first of a name stays
+    // Few terminals are scanned faster than hashed; many are hashed, the
+    // first of a name kept.
+    constexpr int ScannedTerminals = 16;
+    auto index = [this](CSubCircuitElementNode *terminal) {
+        if (!d->terminalByName.contains(terminal->nodeName()))
+            d->terminalByName.insert(terminal->nodeName(), terminal);
+    };
+    if (!d->terminalByName.isEmpty()) {
+        index(node);
+    } else if (d->terminals.size() > ScannedTerminals) {
+        for (CSubCircuitElementNode *terminal : std::as_const(d->terminals))
+            index(terminal);
+    }
     node->setElement(this);
 
     SubCircuitProperty record;
@@ -306,9 +318,11 @@ ICircuitElementNode *CSubCircuit::elementNode(const QString &name) const
 {
     // Terminals keep the name they were added with; the scan is for one that
     // did not.
-    const auto known = d->terminalByName.constFind(name);
-    if (known != d->terminalByName.constEnd() && known.value()->nodeName() == name)
-        return known.value();
+    if (!d->terminalByName.isEmpty()) {
+        const auto known = d->terminalByName.constFind(name);
+        if (known != d->terminalByName.constEnd() && known.value()->nodeName() == name)
+            return known.value();
+    }
     for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {
         if (terminal->nodeName() == name)
             return terminal;

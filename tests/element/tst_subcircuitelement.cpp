@@ -2,6 +2,7 @@
 
 #include "csubcircuit.h"
 #include "csubcircuitbuilder.h"
+#include "csubcircuitelementnode.h"
 #include "csubcircuitinternalnode.h"
 
 #include "icircuitelementfactory.h"
@@ -144,6 +145,8 @@ private slots:
     void globalVariableRemovedInTheMiddle();
     void outputVariableEntries();
     void elementAddedOnce();
+    void firstTerminalOfAName_data();
+    void firstTerminalOfAName();
     void internalNodeJoinsByName();
     void internalNodeFollowsAnElement();
     void internalNodeAssignPower();
@@ -601,6 +604,31 @@ void tst_SubCircuitElement::elementAddedOnce()
     QVERIFY(extra->caption().startsWith(QLatin1String("amp_subckt$")));
     QCOMPARE(extra->circuit(), static_cast<ICircuit *>(s));
     // Freed with s, through the host's factory, when the test's cleanup clears.
+}
+
+void tst_SubCircuitElement::firstTerminalOfAName_data()
+{
+    QTest::addColumn<int>("terminals");
+    QTest::newRow("few") << 4;
+    QTest::newRow("many") << 40;
+}
+
+// Two terminals of one name: the first answers, whatever the count.
+void tst_SubCircuitElement::firstTerminalOfAName()
+{
+    QFETCH(int, terminals);
+    CSubCircuit element;
+    QList<CSubCircuitElementNode *> made;
+    for (int i = 0; i < terminals; ++i) {
+        auto *terminal = new CSubCircuitElementNode;
+        terminal->setName(i == terminals - 1 ? QStringLiteral("t1") : QStringLiteral("t%1").arg(i));
+        element.addElementNode(terminal);
+        made << terminal;
+    }
+    QCOMPARE(element.elementNode(QStringLiteral("t1")), static_cast<ICircuitElementNode *>(made.at(1)));
+    QCOMPARE(element.elementNode(QStringLiteral("t0")), static_cast<ICircuitElementNode *>(made.at(0)));
+    QVERIFY(!element.elementNode(QStringLiteral("none")));
+    QCOMPARE(element.elementNodeNames().size(), terminals);
 }
 
 namespace {
