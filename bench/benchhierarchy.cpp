@@ -1,5 +1,6 @@
 // A deep hierarchy: entry k holds two of entry k-1 in series, down to an RC
-// low-pass; the top one of L levels holds 2^L primitive elements. Placing
+// low-pass (entry 0); the top one, L levels up, holds 2^(L+1) primitive
+// elements. Placing
 // the top entry in the host is measured side by side with ngspice expanding
 // the same hierarchy written as nested .subckt definitions (ngspice -b, no
 // analysis), each as a whole process: time and peak memory.
@@ -71,11 +72,11 @@ QString ngspiceDeck(int levels)
 {
     QString deck = QStringLiteral("* %1 levels of two in series, down to an RC low-pass\n").arg(levels);
     deck += QStringLiteral(".subckt %1 in out gnd\nR1 in out 1k\nC1 out gnd 1n\n.ends\n").arg(level(0));
-    for (int k = 1; k < levels; ++k) {
+    for (int k = 1; k <= levels; ++k) {
         deck += QStringLiteral(".subckt %1 in out gnd\nX1 in mid gnd %2\nX2 mid out gnd %2\n.ends\n")
                     .arg(level(k), level(k - 1));
     }
-    deck += QStringLiteral("X1 in out 0 %1\nV1 in 0 DC 1\n.end\n").arg(level(levels - 1));
+    deck += QStringLiteral("X1 in out 0 %1\nV1 in 0 DC 1\n.end\n").arg(level(levels));
     return deck;
 }
 
@@ -101,10 +102,13 @@ int placeChild(const QString &type, const QString &figureFile)
 
 int main(int argc, char *argv[])
 {
+    const bool child = argc > 3 && QByteArray(argv[1]) == "--place";
+    if (!child)
+        Spawner::start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 3 && QByteArray(argv[1]) == "--place")
+    if (child)
         return placeChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     QTextStream out(stdout);
@@ -115,7 +119,7 @@ int main(int argc, char *argv[])
     if (!startHost(err, "subckt-bench-hierarchy"))
         return 1;
     HostCircuit *circuit = PluginHost::circuit();
-    for (int k = 0; k < levels; ++k) {
+    for (int k = 0; k <= levels; ++k) {
         if (!writeLevel(circuit, k)) {
             err << "subckt-bench-hierarchy: could not write " << level(k) << '\n';
             return 1;
@@ -140,7 +144,7 @@ int main(int argc, char *argv[])
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString figure = work + QStringLiteral("/placement-ms");
-    const QString top = level(levels - 1) + QStringLiteral(".subckt");
+    const QString top = level(levels) + QStringLiteral(".subckt");
     auto placementMs = [&] {
         QFile file(figure);
         return file.open(QIODevice::ReadOnly) ? file.readAll().toDouble() : -1.0;
@@ -172,7 +176,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const int primitives = 2 << (levels - 1);
+    const int primitives = 2 << levels;
     out << levels << " levels, " << primitives << " primitive elements; ratio: to ngspice -b on the same "
         << "hierarchy as nested .subckt definitions (whole process).\n\n";
     Table table(out, QStringLiteral("to ngspice"));

@@ -8,6 +8,8 @@
 
 #include "benchsupport.h"
 
+#include "csubcircuitdesc.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -33,10 +35,13 @@ int startOnly()
 
 int main(int argc, char *argv[])
 {
+    const bool child = argc > 1 && QByteArray(argv[1]) == "--start";
+    if (!child)
+        Spawner::start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--start")
+    if (child)
         return startOnly();
 
     QTextStream out(stdout);
@@ -78,6 +83,12 @@ int main(int argc, char *argv[])
         }
     });
     table.row(entries, QStringLiteral("QDomDocument parse"), parse, parse);
+
+    const double read = best(3, [&] {
+        for (const QString &path : std::as_const(paths))
+            CSubCircuitDesc desc(path);
+    });
+    table.row(entries, QStringLiteral("description read"), read, parse);
 
     const qint64 before = residentKb();
     Stopwatch timer;

@@ -16,12 +16,14 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -159,41 +161,123 @@ struct ProcessFigures
     int exitCode = -1;
 };
 
-inline ProcessFigures runProcess(const QString &program, const QStringList &arguments, bool quiet = true)
+// Children are started by a small process forked before the benchmark
+// grew: a child forked from a large process is charged, in its peak memory,
+// with the pages it shared with its parent before it ran its program.
+class Spawner
 {
-    ProcessFigures figures;
-    std::vector<QByteArray> bytes;
-    bytes.push_back(program.toLocal8Bit());
-    for (const QString &a : arguments)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return figures;
-    if (pid == 0) {
-        if (quiet) {
-            FILE *null = freopen("/dev/null", "w", stdout);
-            Q_UNUSED(null);
+public:
+    // Call first thing in main(), before anything large is made.
+    static void start()
+    {
+        int requests[2], replies[2];
+        if (pipe(requests) != 0 || pipe(replies) != 0)
+            return;
+        const pid_t pid = fork();
+        if (pid < 0)
+            return;
+        if (pid == 0) {
+            close(requests[1]);
+            close(replies[0]);
+            serve(requests[0], replies[1]);
+            _exit(0);
         }
-        execvp(argv.front(), argv.data());
-        _exit(127);
+        close(requests[0]);
+        close(replies[1]);
+        instance().requestFd = requests[1];
+        instance().replyFd = replies[0];
     }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+
+    static ProcessFigures run(const QStringList &command)
+    {
+        ProcessFigures figures;
+        const Spawner &s = instance();
+        if (s.requestFd < 0)
+            return figures;
+        QByteArray request;
+        for (const QString &part : command)
+            request += part.toLocal8Bit() + '\0';
+        const quint32 size = request.size();
+        if (!writeAll(s.requestFd, &size, sizeof size) || !writeAll(s.requestFd, request.constData(), size))
+            return figures;
+        readAll(s.replyFd, &figures, sizeof figures);
         return figures;
-    figures.wallMs = timer.nsecsElapsed() / 1e6;
-    figures.ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    figures.peakKb = usage.ru_maxrss;
-    figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return figures;
+    }
+
+private:
+    int requestFd = -1;
+    int replyFd = -1;
+
+    static Spawner &instance()
+    {
+        static Spawner s;
+        return s;
+    }
+    static bool writeAll(int fd, const void *data, size_t size)
+    {
+        const char *p = static_cast<const char *>(data);
+        while (size > 0) {
+            const ssize_t n = write(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    static bool readAll(int fd, void *data, size_t size)
+    {
+        char *p = static_cast<char *>(data);
+        while (size > 0) {
+            const ssize_t n = read(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    static void serve(int requests, int replies)
+    {
+        quint32 size = 0;
+        while (readAll(requests, &size, sizeof size)) {
+            std::vector<char> request(size + 1, '\0');
+            if (!readAll(requests, request.data(), size))
+                return;
+            std::vector<char *> argv;
+            for (quint32 i = 0; i < size; i += quint32(strlen(request.data() + i)) + 1)
+                argv.push_back(request.data() + i);
+            argv.push_back(nullptr);
+            ProcessFigures figures;
+            timespec begin{}, end{};
+            clock_gettime(CLOCK_MONOTONIC, &begin);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                if (null >= 0)
+                    dup2(null, STDOUT_FILENO);
+                execvp(argv.front(), argv.data());
+                _exit(127);
+            }
+            int status = 0;
+            rusage usage{};
+            if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+                clock_gettime(CLOCK_MONOTONIC, &end);
+                figures.wallMs = (end.tv_sec - begin.tv_sec) * 1e3 + (end.tv_nsec - begin.tv_nsec) / 1e6;
+                figures.ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                    + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+                figures.peakKb = usage.ru_maxrss;
+                figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (!writeAll(replies, &figures, sizeof figures))
+                return;
+        }
+    }
+};
+
+inline ProcessFigures runProcess(const QString &program, const QStringList &arguments)
+{
+    return Spawner::run(QStringList{program} + arguments);
 }
 
 // Least processor time of a few runs of a child process, with the peak memory of
