@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHashFunctions>
 #include <QPainter>
 #include <QTextStream>
 
@@ -285,8 +284,6 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Attribute order follows the hash seed; a fixed seed remakes identical files.
-    QHashSeed::setDeterministicGlobalSeed();
     QApplication app(argc, argv);
     QTextStream err(stderr);
     const QString output = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath()).absolutePath();

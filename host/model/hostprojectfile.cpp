@@ -10,6 +10,8 @@
 #include <ielementdesc.h>
 #include <iqobjectloadsave.h>
 
+#include <domwriter.h>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -98,10 +100,8 @@ bool HostProjectFile::write(HostCircuit *circuit, IQObjectLoadSave *loadSave, co
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QTextStream stream(&file);
-    toDocument(circuit, loadSave).save(stream, 1);
-    stream.flush();
-    return stream.status() == QTextStream::Ok && file.commit();
+    // Attributes in a stable order: one circuit saved twice gives one file.
+    return Dorn::writeDocument(toDocument(circuit, loadSave), &file, 1) && file.commit();
 }
 
 QDomDocument HostProjectFile::read(const QString &fileName)
