@@ -1,5 +1,7 @@
 #include "csubcircuitwriter.h"
 
+#include "domwriter.h"
+#include "hostprojecttransfer.h"
 #include "objectiterator.h"
 #include "subcircuitformat.h"
 
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
-#include <QTextStream>
 #include <QVariant>
 
 using namespace SubCircuitFormat;
@@ -58,6 +59,7 @@ class CSubCircuitWriterPrivate
 public:
     ICircuit *circuit = nullptr; // the host's
     QString libraryDirectory;
+    QString error;
 };
 
 CSubCircuitWriter::CSubCircuitWriter(ICircuit *circuit, const QString &libraryDirectory)
@@ -86,14 +88,19 @@ QString CSubCircuitWriter::filePath(const QString &name) const
 CSubCircuitWriter::Result CSubCircuitWriter::writeSubCircuit(const QString &name,
                                                              const SubCircuitContents &contents)
 {
-    if (!isAcceptableName(name))
+    d->error.clear();
+    if (!isAcceptableName(name)) {
+        d->error = QStringLiteral("The name \"%1\" cannot be used for a file.").arg(name);
         return Result::RefusedName;
+    }
     QDir().mkpath(d->libraryDirectory);
 
     // A failed write must not cost the user the entry that was there before.
     QSaveFile file(filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        d->error = file.errorString();
         return Result::OpenFailed;
+    }
 
     QDomDocument doc(text(DocumentType));
     QDomElement root = doc.createElement(text(SubCircuit));
@@ -103,7 +110,10 @@ CSubCircuitWriter::Result CSubCircuitWriter::writeSubCircuit(const QString &name
     // Element IDs are set here and read by every later piece.
     writeCircuitElements(doc, circuitInfo);
     writeCircuitNodes(doc, circuitInfo);
-    writeProjectFile(doc, circuitInfo);
+    if (!writeProjectFile(doc, circuitInfo) && !d->error.isEmpty()) {
+        file.cancelWriting();
+        return Result::ProjectFailed;
+    }
 
     QDomElement subCircuitInfo = appendElement(doc, root, SubCircuitInfo);
     writeSymbol(doc, subCircuitInfo, contents.symbol,
@@ -111,11 +121,15 @@ CSubCircuitWriter::Result CSubCircuitWriter::writeSubCircuit(const QString &name
     writeOutputVariables(doc, subCircuitInfo, contents.outputVariables);
     writeParameters(doc, subCircuitInfo, contents.parameters);
 
-    {
-        QTextStream stream(&file);
-        doc.save(stream, 1);
-    }
-    return file.commit() ? Result::Written : Result::OpenFailed;
+    if (Dorn::writeDocument(doc, &file, 1) && file.commit())
+        return Result::Written;
+    d->error = file.errorString();
+    return Result::OpenFailed;
+}
+
+QString CSubCircuitWriter::errorString() const
+{
+    return d->error;
 }
 
 bool CSubCircuitWriter::writeCircuitElements(QDomDocument doc, QDomElement parent)
@@ -190,16 +204,9 @@ bool CSubCircuitWriter::writeProjectFile(QDomDocument doc, QDomElement parent)
     auto *xmlUtils = Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
     if (!project || !xmlUtils)
         return false;
-    QDir().mkpath(d->libraryDirectory);
-    const QString temporaryPath = d->libraryDirectory + QLatin1String("/sckt.vmproj");
-    project->saveProject(temporaryPath);
-
-    QFile file(temporaryPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!HostProjectTransfer::saveProject(project, &bytes, &d->error))
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    file.remove();
 
     QDomElement element = appendElement(doc, parent, VelmarProjectFile);
     xmlUtils->writeBinaryData(doc, element, compressProject(bytes));
@@ -229,10 +236,11 @@ void CSubCircuitWriter::writeSymbol(QDomDocument doc, QDomElement parent, const 
         return;
     QDomElement root = doc.documentElement();
 
+    const QImage picture = storablePicture(symbol.picture);
     QDomElement pixmap = doc.createElement(text(Pixmap));
-    pixmap.setAttribute(text(Width), symbol.picture.isNull() ? 0 : symbol.picture.width());
-    pixmap.setAttribute(text(Height), symbol.picture.isNull() ? 0 : symbol.picture.height());
-    xmlUtils->writeBinaryData(doc, pixmap, pictureBytes(symbol.picture));
+    pixmap.setAttribute(text(Width), picture.isNull() ? 0 : picture.width());
+    pixmap.setAttribute(text(Height), picture.isNull() ? 0 : picture.height());
+    xmlUtils->writeBinaryData(doc, pixmap, pictureBytes(picture));
     root.appendChild(pixmap);
 
     QDomElement dimensions = doc.createElement(text(Dimensions));

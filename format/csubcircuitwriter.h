@@ -57,7 +57,8 @@ public:
     enum class Result {
         Written,
         RefusedName, // nothing written
-        OpenFailed   // nothing written; an existing file is left as it was
+        OpenFailed,   // nothing written; an existing file is left as it was
+        ProjectFailed // the host's project could not be saved: nothing written
     };
 
     // Host services are looked up in the framework's object registry; a
@@ -73,11 +74,15 @@ public:
     // libraryDirectory + "/" + name + ".subckt"
     QString filePath(const QString &name) const;
 
-    // The whole file, written atomically.
+    // The whole file, written atomically, attributes in a stable order.
     Result writeSubCircuit(const QString &name, const SubCircuitContents &contents);
+    // Why the last writeSubCircuit failed; empty after success.
+    QString errorString() const;
 
     bool writeCircuitElements(QDomDocument doc, QDomElement parent);
     bool writeCircuitNodes(QDomDocument doc, QDomElement parent);
+    // False without the host's project or XML service (the piece is left
+    // out), and when the project cannot be saved (errorString() tells why).
     bool writeProjectFile(QDomDocument doc, QDomElement parent);
 
     // Nodes under parent; Pixmap and Dimensions under the document's root,

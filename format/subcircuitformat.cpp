@@ -52,6 +52,14 @@ QByteArray pictureBytes(const QImage &picture)
     return bytes;
 }
 
+QImage storablePicture(const QImage &picture)
+{
+    if (picture.isNull() || (picture.width() <= MaxStoredPictureSide && picture.height() <= MaxStoredPictureSide))
+        return picture;
+    return picture.scaled(MaxStoredPictureSide, MaxStoredPictureSide, Qt::KeepAspectRatio,
+                          Qt::SmoothTransformation);
+}
+
 QImage pictureFromBytes(qint64 width, qint64 height, const QByteArray &bytes)
 {
     if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide)

@@ -92,6 +92,10 @@ inline constexpr int GridSize = 10;
 
 // The largest picture a reader accepts, per side; a bigger one reads as no picture.
 inline constexpr int MaxPictureSide = 16384;
+// The largest picture written, per side. Pixels are stored raw (four bytes
+// each, base64 in the file), and a symbol body is a few dozen pixels across:
+// a bigger picture only makes every file and every read larger.
+inline constexpr int MaxStoredPictureSide = 128;
 
 // Whole number attribute: base 10; missing reads as defaultText, unparsable as 0.
 SUBCIRCUIT_EXPORT int readInt(const QDomElement &element, const QString &attribute,
@@ -116,6 +120,8 @@ SUBCIRCUIT_EXPORT SymbolDimensions readDimensions(const QDomElement &dimensions)
 // Picture bytes: Width x Height pixels, rows from the top, one 0xAARRGGBB word
 // per pixel in machine byte order, no padding.
 SUBCIRCUIT_EXPORT QByteArray pictureBytes(const QImage &picture);
+// picture scaled down, keeping its aspect ratio, to fit MaxStoredPictureSide.
+SUBCIRCUIT_EXPORT QImage storablePicture(const QImage &picture);
 // A null image unless width and height are positive, within MaxPictureSide,
 // the image can be allocated and bytes holds at least width * height * 4 bytes.
 SUBCIRCUIT_EXPORT QImage pictureFromBytes(qint64 width, qint64 height, const QByteArray &bytes);

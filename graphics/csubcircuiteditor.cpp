@@ -73,6 +73,12 @@ void CSubCircuitEditor::setSymbolSize(const QSize &size)
 
 void CSubCircuitEditor::writeSymbol(QDomDocument doc, QDomElement parent) const
 {
+    auto *xmlUtils = Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
+    CSubCircuitWriter::writeSymbol(doc, parent, symbol(), xmlUtils);
+}
+
+SubCircuitSymbol CSubCircuitEditor::symbol() const
+{
     SubCircuitSymbol symbol;
     const QList<CSubCircuitNodeItem *> items = d->symbolItem->nodeItems();
     for (const CSubCircuitNodeItem *item : items) {
@@ -91,9 +97,7 @@ void CSubCircuitEditor::writeSymbol(QDomDocument doc, QDomElement parent) const
     const QRectF rect = d->symbolItem->rect();
     symbol.size = QSize(int(rect.width() / d->gridSize), int(rect.height() / d->gridSize));
     symbol.zoomFit = d->symbolItem->pixmapPlacement() == ZoomFit;
-
-    auto *xmlUtils = Dorn::findInterface<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
-    CSubCircuitWriter::writeSymbol(doc, parent, symbol, xmlUtils);
+    return symbol;
 }
 
 QSize CSubCircuitEditor::sizeHint() const
@@ -143,9 +147,14 @@ void CSubCircuitEditor::showPixmapDialog()
 {
     CSubCircuitPixmapDialog dialog(this);
     dialog.setPreview(d->symbolItem->pixmap());
+    dialog.setPixmapPlacement(d->symbolItem->pixmapPlacement());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    d->symbolItem->setPixmap(dialog.pixmap());
+    // OK without a readable file chosen changes the placement at most, never
+    // throws the user's picture away.
+    const QPixmap chosen = dialog.pixmap();
+    if (!chosen.isNull())
+        d->symbolItem->setPixmap(chosen);
     d->symbolItem->setPixmapPlacement(dialog.pixmapPlacement());
 }
 

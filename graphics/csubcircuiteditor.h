@@ -2,6 +2,7 @@
 
 #include "czoomablegraphicsview.h"
 #include "subcircuit_export.h"
+#include "subcircuitsymbol.h"
 
 // Complete types: connecting the node signals and slots needs their meta-types.
 #include <icircuitelementnode.h>
@@ -32,6 +33,8 @@ public:
     // The symbol's part of a .subckt file: Nodes under parent, and Pixmap and
     // Dimensions under the root when the host offers its XML utilities.
     void writeSymbol(QDomDocument doc, QDomElement parent) const;
+    // The symbol as designed, for the writer.
+    SubCircuitSymbol symbol() const;
 
     QSize sizeHint() const override;
     QRectF fitRect() const override;

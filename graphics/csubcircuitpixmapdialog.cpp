@@ -28,6 +28,12 @@ PixmapPlacement CSubCircuitPixmapDialog::pixmapPlacement() const
     return ui->rbZoomFit->isChecked() ? ZoomFit : AlignCenter;
 }
 
+void CSubCircuitPixmapDialog::setPixmapPlacement(PixmapPlacement placement)
+{
+    ui->rbZoomFit->setChecked(placement == ZoomFit);
+    ui->rbAlignCenter->setChecked(placement == AlignCenter);
+}
+
 void CSubCircuitPixmapDialog::setPreview(const QPixmap &pixmap)
 {
     ui->lblPreview->setPixmap(pixmap);

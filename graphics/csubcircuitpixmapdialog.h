@@ -22,6 +22,7 @@ public:
     // Loaded from the file named in the form; null without a readable file.
     QPixmap pixmap() const;
     PixmapPlacement pixmapPlacement() const;
+    void setPixmapPlacement(PixmapPlacement placement);
     void setPreview(const QPixmap &pixmap);
 
 public slots:

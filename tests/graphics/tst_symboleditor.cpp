@@ -200,7 +200,8 @@ void tst_SymbolEditor::pixmapDialog_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QSize>("result");
     QTest::addColumn<int>("placement");
-    QTest::newRow("accepted unchanged") << QSize() << false << true << QSize(64, 64) << int(ZoomFit);
+    // OK without a file keeps the picture; the placement is what the dialog showed.
+    QTest::newRow("accepted without a file") << QSize() << false << true << QSize(48, 48) << int(AlignCenter);
     QTest::newRow("typed path, centred") << QSize(30, 20) << true << true << QSize(30, 20)
                                          << int(AlignCenter);
     QTest::newRow("cancelled") << QSize(30, 20) << false << false << QSize(48, 48)
@@ -244,7 +245,7 @@ void tst_SymbolEditor::pixmapDialog()
 
     QVERIFY(answer.seen());
     QCOMPARE(title, QStringLiteral("Sub Circuit Pixmap"));
-    QVERIFY(zoomFitChecked);
+    QVERIFY(!zoomFitChecked); // the dialog opens on the current placement
     QCOMPARE(preview, QSize(48, 48));
     QCOMPARE(editor.symbolItem()->pixmap().size(), result);
     QCOMPARE(int(editor.symbolItem()->pixmapPlacement()), placement);
