@@ -115,6 +115,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
     if (auto *model = qobject_cast<CCircuitSolverComponent *>(
             factory.findComponent(QStringLiteral("CCircuitSolverComponent"))))
         addSimulateMenu(model->circuit());
+    addSubCircuitMenu();
 }
 
 // Simulate menu and tool bar: the analysis dialog, ngspice in the
@@ -133,6 +134,34 @@ void HostMainWindow::addSimulateMenu(HostCircuit *circuit)
     QToolBar *bar = addToolBar(tr("Simulate"));
     bar->setObjectName(QStringLiteral("simulateToolBar"));
     bar->addAction(action);
+}
+
+void HostMainWindow::addSubCircuitMenu()
+{
+    QObject *controller = nullptr;
+    for (Dorn::AbstractComponent *component : Dorn::ComponentFactory::instance().components()) {
+        QObject *candidate = component->fetchObject(component->componentName() + QStringLiteral(".controller"));
+        if (candidate && candidate->metaObject()->indexOfMethod("saveAsSubCircuit()") >= 0) {
+            controller = candidate;
+            break;
+        }
+    }
+    if (!controller)
+        return;
+    QMenu *menu = menuBar()->addMenu(tr("&Sub-circuit"));
+    menu->setObjectName(QStringLiteral("subCircuitMenu"));
+    const QPointer<QObject> target(controller);
+    const auto addCommand = [menu, target](const QString &text, const char *slot, const QString &name) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(name);
+        // The controller is known only by the slots the GUI description names.
+        QObject::connect(action, &QAction::triggered, menu, [target, slot] {
+            if (target)
+                QMetaObject::invokeMethod(target, slot);
+        });
+    };
+    addCommand(tr("&Save as Sub-circuit..."), "saveAsSubCircuit", QStringLiteral("saveAsSubCircuitAction"));
+    addCommand(tr("&Edit Sub-circuit..."), "loadSubCircuit", QStringLiteral("loadSubCircuitAction"));
 }
 
 HostMainWindow::~HostMainWindow()

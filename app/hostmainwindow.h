@@ -18,6 +18,9 @@ public:
 
 private:
     void addSimulateMenu(HostCircuit *circuit);
+    // Commands of plugins whose component answers to "controller" (the
+    // sub-circuit component does), reached by their slot names.
+    void addSubCircuitMenu();
 
     HostMainWindowPrivate *const d;
 };

@@ -76,12 +76,18 @@ public:
 
 protected slots:
     void slotElementRightClicked(const QString &name, QMenu *menu);
+    void slotEditSubCircuit();
     void slotSubCircuitFileChanged(const QString &path);
     void slotOpenSubCircuit();
     void slotRemoveSubCircuit();
+    // The host's menus reach these through the object named "controller".
+    void saveAsSubCircuit();
+    void loadSubCircuit();
 
 private:
     QString libraryPath(const QString &typeName) const;
+    // Runs the edit dialog on a library file and reloads what it wrote.
+    void editSubCircuitFile(const QString &path);
 
     CSubCircuitComponentPrivate *const d;
 };

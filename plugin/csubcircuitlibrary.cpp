@@ -5,6 +5,7 @@
 #include "csubcircuitcomponent_p.h"
 #include "csubcircuitbuilder.h"
 #include "csubcircuitdesc.h"
+#include "hostprojecttransfer.h"
 #include "objectiterator.h"
 #include "subcircuitformat.h"
 
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMessageBox>
 
 QString CSubCircuitComponent::libraryPath(const QString &typeName) const
@@ -89,12 +91,10 @@ void CSubCircuitComponent::slotElementRightClicked(const QString &name, QMenu *m
     menu->addAction(open);
     menu->addAction(remove);
 
-    edit->setEnabled(false);
-    edit->setToolTip(QStringLiteral("Editing a sub-circuit is not available yet"));
-
     if (d->circuit && d->circuit->elementCount() != 0)
         remove->setEnabled(false);
 
+    connect(edit, &QAction::triggered, this, &CSubCircuitComponent::slotEditSubCircuit);
     connect(open, &QAction::triggered, this, &CSubCircuitComponent::slotOpenSubCircuit);
     connect(remove, &QAction::triggered, this, &CSubCircuitComponent::slotRemoveSubCircuit);
 }
@@ -117,17 +117,12 @@ void CSubCircuitComponent::slotOpenSubCircuit()
     if (bytes.isEmpty())
         return;
 
-    const QString projectPath = subCircuitsDirectory() + QLatin1String("/tmp.vmproj");
-    QFile file(projectPath);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-        file.close();
-    }
-
     auto *project = static_cast<IProjectPart *>(findHostObject("com.tarnwick.IProjectPart/1.0"));
     if (!project)
         return;
-    project->loadProject(projectPath);
+    QString error;
+    if (!HostProjectTransfer::loadProject(project, bytes, &error))
+        QMessageBox::information(mainWindow(), tr("Open Failure"), error);
 }
 
 void CSubCircuitComponent::slotRemoveSubCircuit()

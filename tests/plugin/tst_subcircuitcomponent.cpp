@@ -180,9 +180,12 @@ void tst_SubCircuitComponent::metaObject()
         }
     }
     QCOMPARE(slotSignatures, QStringList({QStringLiteral("slotElementRightClicked(QString,QMenu*)"),
+                                          QStringLiteral("slotEditSubCircuit()"),
                                           QStringLiteral("slotSubCircuitFileChanged(QString)"),
                                           QStringLiteral("slotOpenSubCircuit()"),
-                                          QStringLiteral("slotRemoveSubCircuit()")}));
+                                          QStringLiteral("slotRemoveSubCircuit()"),
+                                          QStringLiteral("saveAsSubCircuit()"),
+                                          QStringLiteral("loadSubCircuit()")}));
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 1);
     const QMetaProperty property = meta.property(meta.propertyOffset());
     QCOMPARE(property.name(), "SubCircuitItemColorName");

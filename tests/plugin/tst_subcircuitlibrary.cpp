@@ -93,6 +93,7 @@ private slots:
 void tst_SubCircuitLibrary::initTestCase()
 {
     PluginHost::cleanLibrary();
+    PluginHost::usePrivateTempDir();
     QVERIFY(PluginHost::start());
 }
 
@@ -212,8 +213,7 @@ void tst_SubCircuitLibrary::contextMenu()
     if (texts.isEmpty())
         return;
     QAction *edit = menu.actions().at(0);
-    QVERIFY(!edit->isEnabled()); // no edit dialog yet
-    QVERIFY(!edit->toolTip().isEmpty());
+    QVERIFY(edit->isEnabled());
     QVERIFY(menu.actions().at(1)->isEnabled());
     QCOMPARE(menu.actions().at(2)->isEnabled(), removeEnabled);
 
@@ -281,20 +281,17 @@ void tst_SubCircuitLibrary::openInternalCircuit()
     // The user's own circuit, set aside while the internal one is open.
     ICircuitElement *own = c->placeElement(QStringLiteral("capacitor"));
     const QString ownCaption = own->caption();
+    // A user's file of the name the host once used for its temporary copy.
+    const QString userFile = libraryDirectory() + QStringLiteral("/tmp.vmproj");
+    {
+        QFile file(userFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
 
     QMenu menu;
     rightClick(QStringLiteral("opened.subckt"), &menu);
     actionStartingWith(&menu, QStringLiteral("Open"))->trigger();
-
-    const QString projectPath = libraryDirectory() + QStringLiteral("/tmp.vmproj");
-    QFile project(projectPath);
-    QVERIFY(project.open(QIODevice::ReadOnly));
-    QByteArray stored;
-    auto *xmlUtils = service<IXmlUtils>("com.tarnwick.IXmlUtils/1.0");
-    const QDomElement element =
-        Dorn::DomAccess(path).query(QLatin1String(SubCircuitFormat::ProjectFilePath)).element();
-    QVERIFY(xmlUtils->readBinaryData(element, stored));
-    QCOMPARE(project.readAll(), qUncompress(stored));
 
     QCOMPARE(c->elementCount(), 2);
     QCOMPARE(c->element(0)->elementDesc()->elementTypeName(), QStringLiteral("resistor"));
@@ -303,6 +300,12 @@ void tst_SubCircuitLibrary::openInternalCircuit()
     QVERIFY(service<IProjectPart>("com.tarnwick.IProjectPart/1.0")->closeProject());
     QCOMPARE(c->elementCount(), 1);
     QCOMPARE(c->element(0)->caption(), ownCaption);
+
+    QFile file(userFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("mine"));
+    // The temporary copy is gone once the host has read it.
+    QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("subckt-*")}, QDir::Files), QStringList());
 }
 
 void tst_SubCircuitLibrary::openWithoutProject()
@@ -311,13 +314,12 @@ void tst_SubCircuitLibrary::openWithoutProject()
     const QString path = libraryDirectory() + QStringLiteral("/bare.subckt");
     QVERIFY(QFile::copy(QFINDTESTDATA("data/valid.subckt"), path));
     CSubCircuitComponent::instance()->registerSubCircuitFile(path);
-    QFile::remove(libraryDirectory() + QStringLiteral("/tmp.vmproj"));
     ICircuitElement *own = circuit()->placeElement(QStringLiteral("capacitor"));
 
     QMenu menu;
     rightClick(QStringLiteral("bare.subckt"), &menu);
     actionStartingWith(&menu, QStringLiteral("Open"))->trigger();
-    QVERIFY(!QFile::exists(libraryDirectory() + QStringLiteral("/tmp.vmproj")));
+    QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("subckt-*")}, QDir::Files), QStringList());
     QCOMPARE(circuit()->elementCount(), 1);
     QCOMPARE(circuit()->element(0), own);
 }

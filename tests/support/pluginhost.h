@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -34,6 +35,17 @@ inline void cleanLibrary()
 {
     QDir(libraryDirectory()).removeRecursively();
     QDir().mkpath(libraryDirectory());
+}
+
+// A temporary folder of this test's own, so that files of tests running at
+// the same time do not count as this one's leftovers.
+inline QString usePrivateTempDir()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/tmp");
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    qputenv("TMPDIR", QFile::encodeName(path));
+    return path;
 }
 
 // The host without the services named, then the plugin; error receives why

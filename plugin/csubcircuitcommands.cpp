@@ -1,0 +1,77 @@
+// The user commands of the component: save the edited circuit as a library
+// sub-circuit, and pick a library entry to edit.
+#include "csubcircuitcomponent.h"
+
+#include "csubcircuitcomponent_p.h"
+#include "csubcircuiteditdialog.h"
+#include "csubcircuitsavedialog.h"
+#include "csubcircuitselectiondialog.h"
+#include "subcircuitformat.h"
+
+#include <icircuit.h>
+
+#include <QMainWindow>
+#include <QMessageBox>
+
+namespace {
+
+QString libraryFile(const QString &name)
+{
+    return CSubCircuitComponent::subCircuitsDirectory() + QLatin1Char('/') + name
+        + QLatin1String(SubCircuitFormat::FileExtension);
+}
+
+} // namespace
+
+void CSubCircuitComponent::saveAsSubCircuit()
+{
+    if (!d->circuit || d->circuit->elementCount() == 0) {
+        QMessageBox::information(mainWindow(), tr("Empty Circuit"),
+                                 tr("It is not possible to create a sub-circuit with no elements.\n"
+                                    "Please construct a circuit before choosing to save it as a sub-circuit"),
+                                 QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (d->circuit->globalVariableCount() != 0) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            mainWindow(), tr("The global parameters usages to be replaced"),
+            tr("Global variables usages will be replaced with their values.You may want to save the circuit "
+               "first and then save it as a sub-circuit. Do you want to proceed anyway?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    CSubCircuitSaveDialog dialog(mainWindow());
+    dialog.setCircuitEditor(d->circuitEditor);
+    dialog.setCircuit(d->circuit);
+    if (dialog.exec() != QDialog::Rejected)
+        registerSubCircuitFile(libraryFile(dialog.subCircuitName()));
+}
+
+void CSubCircuitComponent::loadSubCircuit()
+{
+    CSubCircuitSelectionDialog selection(mainWindow());
+    selection.setDirectory(subCircuitsDirectory());
+    if (selection.exec() != QDialog::Accepted)
+        return;
+    editSubCircuitFile(selection.selectedFile());
+}
+
+void CSubCircuitComponent::slotEditSubCircuit()
+{
+    editSubCircuitFile(libraryPath(d->currentSubCircuitName));
+}
+
+void CSubCircuitComponent::editSubCircuitFile(const QString &path)
+{
+    CSubCircuitEditDialog dialog(mainWindow());
+    if (!dialog.loadSubCircuitFile(path)) {
+        // An empty wizard accepted here would overwrite the entry with nothing.
+        QMessageBox::information(mainWindow(), tr("Edit Failure"),
+                                 tr("Could not open the sub-circuit for editing.\n%1").arg(dialog.errorString()));
+        return;
+    }
+    if (dialog.exec() == QDialog::Accepted)
+        registerSubCircuitFile(libraryFile(dialog.subCircuitName()));
+    slotSubCircuitFileChanged(path);
+}
