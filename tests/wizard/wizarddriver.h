@@ -146,7 +146,8 @@ inline void rename(QTreeWidget *tree, QTreeWidgetItem *item, const QString &name
     QPointer<QLineEdit> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits from a queued call.
-    QTest::qWaitFor([open] { return !open || !open->isVisible(); });
+    if (!QTest::qWaitFor([open] { return !open || !open->isVisible(); }))
+        qWarning("the item editor did not close");
     QCoreApplication::processEvents();
 }
 
