@@ -1,0 +1,310 @@
+// Editing a library entry from the element explorer and from the load
+// command: the wizard preset from the file, the file written back, and the
+// user's own circuit back whatever happens.
+#include "pluginhost.h"
+#include "wizarddriver.h"
+
+#include "csubcircuiteditdialog.h"
+#include "csubcircuitselectiondialog.h"
+#include "subcircuitformat.h"
+
+#include <domwriter.h>
+#include <icircuitelement.h>
+#include <ielementdescdict.h>
+#include <ielementexplorer.h>
+
+#include <QListView>
+#include <QToolTip>
+#include <QtTest>
+
+using namespace WizardDriver;
+
+namespace {
+
+// What the file says about the sub-circuit itself: everything but the
+// internal circuit, in the writer's stable form.
+QByteArray description(const QString &path, bool withPicture = true)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QDomDocument doc;
+    if (!doc.setContent(&file))
+        return {};
+    QDomElement root = doc.documentElement();
+    root.removeChild(root.firstChildElement(QStringLiteral("CircuitInfo")));
+    if (!withPicture)
+        root.removeChild(root.firstChildElement(QStringLiteral("Pixmap")));
+    // One line per entry: the order of the entries is the wizard's list order,
+    // which need not be the order of the file it was preset from.
+    QList<QByteArray> lines = Dorn::documentBytes(doc).split('\n');
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n');
+}
+
+QString libraryFile(const QString &name)
+{
+    return PluginHost::libraryDirectory() + QLatin1Char('/') + name;
+}
+
+// Right-click on a library entry in the element explorer, then "Edit".
+void editFromExplorer(const QString &type)
+{
+    QMenu menu;
+    QObject *explorer =
+        PluginHost::service<IElementExplorer>("com.tarnwick.IElementExplorer/1.0")->containerObject();
+    QMetaObject::invokeMethod(explorer, "elementRightClicked", Q_ARG(QString, type), Q_ARG(QMenu *, &menu));
+    for (QAction *action : menu.actions()) {
+        if (action->text() == QStringLiteral("Edit ") + type && action->isEnabled())
+            action->trigger();
+    }
+}
+
+} // namespace
+
+class tst_EditDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void roundTrip_data();
+    void roundTrip();
+    void endings_data();
+    void endings();
+    void loadFailures_data();
+    void loadFailures();
+    void loadCommandWithDottedName();
+
+private:
+    ICircuitElement *m_own = nullptr;
+    QString m_ownCaption;
+    QWidgetList m_hostWidgets;
+};
+
+void tst_EditDialog::initTestCase()
+{
+    PluginHost::cleanLibrary();
+    PluginHost::usePrivateTempDir();
+    const QString examples = qEnvironmentVariable("SUBCKT_SOURCE_DIR") + QStringLiteral("/examples/");
+    for (const char *name : {"voltage_divider.subckt", "rc_lowpass.subckt", "nested_rc_filter.subckt"})
+        QVERIFY(QFile::copy(examples + QLatin1String(name), libraryFile(QLatin1String(name))));
+    QVERIFY(PluginHost::start());
+    m_hostWidgets = QApplication::topLevelWidgets();
+}
+
+void tst_EditDialog::init()
+{
+    // The user's own circuit, which editing must never cost them.
+    PluginHost::circuit()->clear();
+    m_own = PluginHost::circuit()->placeElement(QStringLiteral("capacitor"));
+    m_ownCaption = m_own->caption();
+}
+
+void tst_EditDialog::cleanup()
+{
+    QCOMPARE(PluginHost::circuit()->elementCount(), 1);
+    QCOMPARE(PluginHost::circuit()->element(0), m_own);
+    QCOMPARE(m_own->caption(), m_ownCaption);
+    QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files), QStringList());
+    PluginHost::circuit()->clear();
+    QTRY_COMPARE(QApplication::topLevelWidgets().size(), m_hostWidgets.size());
+}
+
+void tst_EditDialog::cleanupTestCase()
+{
+    PluginHost::stop();
+}
+
+void tst_EditDialog::roundTrip_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("terminals"); // name@x,y
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QStringList>("checked"); // name[=group] of checked parameters, then outputs
+    QTest::newRow("divider")
+        << QStringLiteral("voltage_divider.subckt")
+        << QStringList({QStringLiteral("in@-30,0"), QStringLiteral("out@30,0"), QStringLiteral("gnd@0,20")})
+        << QSize(60, 40)
+        << QStringList({QStringLiteral("Rtop"), QStringLiteral("Rbottom"), QStringLiteral("Iin"),
+                        QStringLiteral("Vout")});
+    QTest::newRow("RC, centred picture")
+        << QStringLiteral("rc_lowpass.subckt")
+        << QStringList({QStringLiteral("in@-30,0"), QStringLiteral("out@30,0"), QStringLiteral("gnd@0,20")})
+        << QSize(60, 40)
+        << QStringList({QStringLiteral("R"), QStringLiteral("C"), QStringLiteral("Vinit"), QStringLiteral("Vout"),
+                        QStringLiteral("Vmag")});
+    QTest::newRow("nested, grouped, no picture of its own")
+        << QStringLiteral("nested_rc_filter.subckt")
+        << QStringList({QStringLiteral("in@-40,0"), QStringLiteral("out@40,0"), QStringLiteral("gnd@0,20")})
+        << QSize(64, 64) // the default picture
+        << QStringList({QStringLiteral("R1=1"), QStringLiteral("R2=1"), QStringLiteral("C2"), QStringLiteral("Vmid"),
+                        QStringLiteral("Vout")});
+}
+
+void tst_EditDialog::roundTrip()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, terminals);
+    QFETCH(QSize, pictureSize);
+    QFETCH(QStringList, checked);
+
+    const QString path = libraryFile(type);
+    // An entry without a picture of its own shows the default one, and is
+    // written back with it; readers show the same either way.
+    const bool ownPicture = pictureSize != QSize(64, 64);
+    const QByteArray before = description(path, ownPicture);
+    QVERIFY(!before.isEmpty());
+
+    QStringList shownTerminals;
+    QStringList shownChecked;
+    QSize shownPicture;
+    QString shownName;
+    QString title;
+    int internalElements = 0;
+    {
+        WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
+            title = dialog->windowTitle();
+            shownName = nameField(dialog)->text();
+            internalElements = PluginHost::circuit()->elementCount();
+            for (CSubCircuitNodeItem *item : symbolEditor(dialog)->symbolItem()->nodeItems()) {
+                shownTerminals << QStringLiteral("%1@%2,%3").arg(item->name()).arg(item->pos().x()).arg(item->pos().y());
+            }
+            const QPixmap picture = symbolEditor(dialog)->symbolItem()->pixmap();
+            shownPicture = picture.isNull() ? QSize() : picture.size();
+            for (const QList<QTreeWidgetItem *> &items : {dialog->parameterItems(), dialog->outputVariableItems()}) {
+                for (QTreeWidgetItem *item : items) {
+                    if (item->checkState(0) != Qt::Checked)
+                        continue;
+                    const QVariant group = item->data(0, CSubCircuitSaveDialog::GroupRole);
+                    shownChecked << item->text(0) + (group.isValid() ? QLatin1Char('=') + group.toString() : QString());
+                }
+            }
+            PluginHost::answerMessageBox(QMessageBox::Yes); // overwrite the entry
+            pressOk(dialog);
+        });
+        editFromExplorer(type);
+        QVERIFY(edit.seen());
+    }
+    QCOMPARE(title, QStringLiteral("Edit SubCircuit"));
+    QCOMPARE(shownName, type.chopped(7));
+    QVERIFY(internalElements >= 2); // the internal circuit was the project meanwhile
+    QCOMPARE(shownTerminals, terminals);
+    QCOMPARE(shownPicture, pictureSize);
+    QCOMPARE(shownChecked, checked);
+    // OK without changes writes what was there.
+    QCOMPARE(QString::fromUtf8(description(path, ownPicture)), QString::fromUtf8(before));
+}
+
+void tst_EditDialog::endings_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("cancel") << QStringLiteral("cancel");
+    QTest::newRow("refused OK, then cancel") << QStringLiteral("refused");
+    QTest::newRow("saved under a new name") << QStringLiteral("new name");
+}
+
+void tst_EditDialog::endings()
+{
+    QFETCH(QString, ending);
+    const QString path = libraryFile(QStringLiteral("rc_lowpass.subckt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QString tip;
+    {
+        WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
+            if (ending == QLatin1String("refused")) {
+                typeName(dialog, QStringLiteral("a/b"));
+                pressOk(dialog);
+                tip = QToolTip::text();
+            } else if (ending == QLatin1String("new name")) {
+                typeName(dialog, QStringLiteral("rc copy"));
+                pressOk(dialog);
+            }
+            // Left open: the driver cancels it.
+        });
+        editFromExplorer(QStringLiteral("rc_lowpass.subckt"));
+        QVERIFY(edit.seen());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    auto *dict = PluginHost::service<IElementDescDict>("com.tarnwick.IElementDescDict/1.0");
+    QCOMPARE(dict->elementDesc(QStringLiteral("rc copy.subckt")) != nullptr, ending == QLatin1String("new name"));
+    if (ending == QLatin1String("refused"))
+        QCOMPARE(tip, QStringLiteral("Please enter a unique sub-circuit name"));
+    QFile::remove(libraryFile(QStringLiteral("rc copy.subckt")));
+}
+
+void tst_EditDialog::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not XML") << QByteArray("not a sub-circuit")
+                             << QStringLiteral("Edit Failure|Could not open the sub-circuit for editing.\nCould not read");
+    QTest::newRow("no circuit inside")
+        << QByteArray("<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo/></SubCircuit>")
+        << QStringLiteral("Edit Failure|Could not open the sub-circuit for editing.\nThe sub-circuit holds no circuit.");
+    const QByteArray notAProject = qCompress(QByteArray("not a project"));
+    QTest::newRow("circuit the host refuses")
+        << QByteArray("<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo><VelmarProjectFile Encoding=\"base64\" Length=\"")
+               + QByteArray::number(notAProject.size()) + QByteArray("\">") + notAProject.toBase64()
+               + QByteArray("</VelmarProjectFile></CircuitInfo></SubCircuit>")
+        << QStringLiteral("Edit Failure|Could not open the sub-circuit for editing.\nThe host could not open");
+}
+
+void tst_EditDialog::loadFailures()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
+    const QString path = libraryFile(QStringLiteral("broken.subckt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+
+    QString shown;
+    PluginHost::answerMessageBox(QMessageBox::Ok, &shown);
+    WhenModal<CSubCircuitEditDialog> edit([](CSubCircuitEditDialog *dialog) { dialog->reject(); });
+    editFromExplorer(QStringLiteral("broken.subckt"));
+    QVERIFY(!edit.seen());
+    QCOMPARE(shown.left(message.size()), message);
+    QFile::remove(path);
+}
+
+void tst_EditDialog::loadCommandWithDottedName()
+{
+    QVERIFY(QFile::copy(libraryFile(QStringLiteral("rc_lowpass.subckt")), libraryFile(QStringLiteral("rc.v2.subckt"))));
+    QFile::copy(libraryFile(QStringLiteral("rc_lowpass.subckt")), libraryFile(QStringLiteral("rc.subckt")));
+    QFile(libraryFile(QStringLiteral("rc.subckt"))).resize(0); // a different entry that merely shares the prefix
+
+    QString selected;
+    QString shownName;
+    WhenModal<CSubCircuitSelectionDialog> select([&](CSubCircuitSelectionDialog *dialog) {
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("filesList"));
+        const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                         QStringLiteral("rc.v2"), 1, Qt::MatchExactly);
+        if (!rows.isEmpty())
+            list->setCurrentIndex(rows.first());
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        selected = dialog->selectedFile();
+    });
+    WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
+        shownName = nameField(dialog)->text();
+        dialog->reject();
+    });
+    QMetaObject::invokeMethod(CSubCircuitComponent::instance(), "loadSubCircuit");
+    QCOMPARE(selected, libraryFile(QStringLiteral("rc.v2.subckt")));
+    QCOMPARE(shownName, QStringLiteral("rc.v2"));
+    QFile::remove(libraryFile(QStringLiteral("rc.v2.subckt")));
+    QFile::remove(libraryFile(QStringLiteral("rc.subckt")));
+}
+
+QTEST_MAIN(tst_EditDialog)
+#include "tst_editdialog.moc"
