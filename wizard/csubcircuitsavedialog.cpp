@@ -89,6 +89,9 @@ CSubCircuitSaveDialog::CSubCircuitSaveDialog(QWidget *parent)
         {"Zoom Fit", ":/CircuitEditor/zoomfit.png", &CZoomableGraphicsView::zoomFit},
         {"Zoom One", ":/CircuitEditor/zoomone.png", &CZoomableGraphicsView::zoomOne},
     };
+    // The icons are the host application's; without them the texts still show.
+    ui->canvasViewTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ui->subCircuitViewTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (const Zoom &zoom : zooms) {
         QAction *action = ui->canvasViewTools->addAction(QIcon(QLatin1String(zoom.icon)), tr(zoom.text));
         connect(action, &QAction::triggered, ui->circuitView, zoom.slot);
