@@ -71,11 +71,15 @@ private slots:
     void refusedNames_data();
     void refusedNames();
     void openFailure();
+    void storedPicture_data();
+    void storedPicture();
+    void temporaryProjectFile();
 };
 
 void tst_SubCircuitWriter::initTestCase()
 {
     PluginHost::cleanLibrary();
+    PluginHost::usePrivateTempDir();
     QVERIFY(PluginHost::start());
 }
 
@@ -344,6 +348,69 @@ void tst_SubCircuitWriter::openFailure()
              CSubCircuitWriter::Result::OpenFailed);
     QVERIFY(QFileInfo(libraryDirectory() + QStringLiteral("/blocked.subckt")).isDir());
     QCOMPARE(QDir(libraryDirectory()).entryList(QDir::Files), QStringList());
+}
+
+void tst_SubCircuitWriter::storedPicture_data()
+{
+    QTest::addColumn<QSize>("chosen");
+    QTest::addColumn<QSize>("stored");
+    QTest::newRow("small, as chosen") << QSize(60, 40) << QSize(60, 40);
+    QTest::newRow("400 x 400") << QSize(400, 400) << QSize(128, 128);
+    QTest::newRow("wide, aspect kept") << QSize(1000, 200) << QSize(128, 25);
+    QTest::newRow("larger than a reader takes") << QSize(20000, 100) << QSize(128, 1);
+}
+
+void tst_SubCircuitWriter::storedPicture()
+{
+    QFETCH(QSize, chosen);
+    QFETCH(QSize, stored);
+    circuit()->placeElement(QStringLiteral("resistor"));
+    SubCircuitContents contents;
+    contents.symbol.picture = QImage(chosen, QImage::Format_ARGB32);
+    contents.symbol.picture.fill(Qt::darkGreen);
+    const QString path = PluginHost::writeSubCircuit(QStringLiteral("pictured"), contents);
+    QVERIFY(!path.isEmpty());
+
+    const QDomElement pixmap = parse(path).documentElement().firstChildElement(text(Pixmap));
+    QByteArray bytes;
+    QVERIFY(xmlUtils()->readBinaryData(pixmap, bytes));
+    // Every stored picture reads back.
+    const QImage read = pictureFromBytes(readInt(pixmap, text(Width)), readInt(pixmap, text(Height)), bytes);
+    QCOMPARE(read.size(), stored);
+    QCOMPARE(read.pixelColor(0, 0), QColor(Qt::darkGreen));
+    if (chosen == QSize(400, 400))
+        qInfo("a 400 x 400 picture makes a file of %lld bytes", QFileInfo(path).size());
+    QVERIFY(QFileInfo(path).size() < 150 * 1024);
+}
+
+void tst_SubCircuitWriter::temporaryProjectFile()
+{
+    // A user's files of the names once used for the temporary project.
+    for (const char *name : {"/sckt.vmproj", "/tmp.vmproj"}) {
+        QFile file(libraryDirectory() + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+    circuit()->placeElement(QStringLiteral("resistor"));
+    QVERIFY(!PluginHost::writeSubCircuit(QStringLiteral("first"), SubCircuitContents()).isEmpty());
+    for (const char *name : {"/sckt.vmproj", "/tmp.vmproj"}) {
+        QFile file(libraryDirectory() + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("mine"));
+    }
+    QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files), QStringList());
+
+    // No temporary file can be made: nothing is written, and the writer says why.
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const QString blocker = libraryDirectory() + QStringLiteral("/not-a-folder");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    qputenv("TMPDIR", QFile::encodeName(blocker));
+    CSubCircuitWriter writer(circuit(), libraryDirectory());
+    const CSubCircuitWriter::Result result = writer.writeSubCircuit(QStringLiteral("second"), SubCircuitContents());
+    qputenv("TMPDIR", tmpdir);
+    QCOMPARE(result, CSubCircuitWriter::Result::ProjectFailed);
+    QVERIFY(writer.errorString().startsWith(QStringLiteral("Could not create a temporary project file")));
+    QVERIFY(!QFile::exists(libraryDirectory() + QStringLiteral("/second.subckt")));
 }
 
 QTEST_MAIN(tst_SubCircuitWriter)
