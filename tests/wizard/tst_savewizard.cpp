@@ -66,6 +66,7 @@ private slots:
     void panelSwitch();
     void grouping();
     void renameInPlace();
+    void overwriteReloads();
 
 private:
     enum Circuit { Divider, NestedRc };
@@ -507,6 +508,33 @@ void tst_SaveWizard::renameInPlace()
     rename(tree, v, QString());
     QCOMPARE(v->text(0), defaultName);
     QCOMPARE(v->checkState(0), Qt::Checked);
+}
+
+void tst_SaveWizard::overwriteReloads()
+{
+    const QList<ICircuitElement *> elements = build(Divider);
+    PluginHost::circuit()->removeGlobalVariable(QStringLiteral("RT"));
+    auto *dict = PluginHost::service<IElementDescDict>("com.tarnwick.IElementDescDict/1.0");
+    const auto save = [&](int terminals, bool overwrite) {
+        runWizard([&](CSubCircuitSaveDialog *wizard) {
+            const QList<QPointF> places = {QPointF(-30, 0), QPointF(30, 0)};
+            for (int i = 0; i < terminals; ++i)
+                dropTerminal(wizard, elements.at(i)->elementNode(QStringLiteral("p")), places.at(i));
+            typeName(wizard, QStringLiteral("same"));
+            if (overwrite)
+                PluginHost::answerMessageBox(QMessageBox::Yes);
+            pressOk(wizard);
+        });
+    };
+    save(1, false);
+    IElementDesc *first = dict->elementDesc(QStringLiteral("same.subckt"));
+    QVERIFY(first);
+    save(2, true);
+    // The one entry of that name, read again from the new file.
+    QCOMPARE(dict->elementDesc(QStringLiteral("same.subckt")), first);
+    ICircuitElement *instance = PluginHost::circuit()->placeElement(QStringLiteral("same.subckt"));
+    QVERIFY(instance);
+    QCOMPARE(instance->elementNodeNames().size(), 2);
 }
 
 QTEST_MAIN(tst_SaveWizard)
