@@ -1,6 +1,7 @@
 #include "hostcircuit.h"
 
 #include "hostelementfactory.h"
+#include "hostelementplacement.h"
 #include "hostnode.h"
 #include "hostoutputvariable.h"
 
@@ -683,6 +684,17 @@ ICircuitElement *HostCircuit::placeElement(const QString &typeName)
     ICircuitElement *created = d->factory ? d->factory->createElement(typeName) : nullptr;
     if (created)
         addElement(created);
+    return created;
+}
+
+ICircuitElement *HostCircuit::placeElement(const QString &typeName, const QPointF &position)
+{
+    ICircuitElement *created = d->factory ? d->factory->createElement(typeName) : nullptr;
+    if (!created)
+        return nullptr;
+    // Placed before it is added, so whoever shows the circuit finds it there.
+    HostElementPlacement::setPosition(created, position);
+    addElement(created);
     return created;
 }
 

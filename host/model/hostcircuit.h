@@ -6,6 +6,7 @@
 #include <icircuitstringglobalvariablesupport.h>
 
 class ICircuitOwner;
+class QPointF;
 class ICircuitElementNode;
 class ICircuitOutputVariable;
 class INameService;
@@ -77,6 +78,8 @@ public:
     // Creates an element through the element factory and adds it; null when
     // the type cannot be made.
     ICircuitElement *placeElement(const QString &typeName);
+    // The same, placed at that canvas position (HostElementPlacement).
+    ICircuitElement *placeElement(const QString &typeName, const QPointF &position);
     // Joins two terminals of elements of this circuit: creates a node, adds
     // one terminal to the other's node, or merges their two nodes.
     ICircuitNode *connectTerminals(ICircuitElementNode *a, ICircuitElementNode *b);

@@ -3,9 +3,29 @@
 #include "hostelementtype.h"
 #include "hostterminal.h"
 
+#include <icircuit.h>
+
+#include <QRegularExpression>
+
 namespace {
 
 const QString nodesGroup = QStringLiteral("Nodes");
+
+// Groups whose values the solver reads as numbers.
+bool isNumericGroup(const QString &group)
+{
+    return group == QLatin1String("rparams") || group == QLatin1String("iparams")
+        || group == QLatin1String("igparams");
+}
+
+// A number as the solver reads it: 4.7k, 4k7, 1e-3, 10uF; or an expression
+// in braces.
+bool isSolverNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(
+        "^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?([a-zA-Z\\x{00B5}]+\\d*)?$|^\\{.+\\}$"));
+    return number.match(text.trimmed()).hasMatch();
+}
 
 struct Property
 {
@@ -24,7 +44,7 @@ public:
     QString caption;
     QString comment;
     QString model;
-    int rotation = 0;
+    int rotation = 0; // degrees
     int flip = 0;
     ICircuit *circuit = nullptr;
     QList<HostTerminal *> terminals; // owned
@@ -73,12 +93,19 @@ void HostElement::setComment(const QString &comment)
     d->comment = comment;
 }
 
-void HostElement::setRotation(int rotation)
+int HostElement::rotationDegrees() const
 {
-    rotation = ((rotation % 4) + 4) % 4;
-    if (rotation == d->rotation)
+    return d->rotation;
+}
+
+void HostElement::setRotation(int degrees)
+{
+    if (degrees % 90 != 0)
         return;
-    d->rotation = rotation;
+    degrees = ((degrees % 360) + 360) % 360;
+    if (degrees == d->rotation)
+        return;
+    d->rotation = degrees;
     emit propertyChanged(QStringLiteral("Rotation"));
     emit elementChanged();
 }
@@ -164,7 +191,7 @@ int HostElement::flip() const
 
 int HostElement::rotation() const
 {
-    return d->rotation;
+    return d->rotation / 90;
 }
 
 void HostElement::setAssignedModel(const QString &model)
@@ -254,5 +281,16 @@ QString HostElement::propertyValueString(int index) const
 
 QVariant HostElement::propertyValueFromString(int index, const QString &text) const
 {
-    return d->valid(index) ? QVariant(text) : QVariant();
+    if (!d->valid(index))
+        return {};
+    // A value the solver could not read is refused; a global variable's
+    // name stands for its value.
+    if (isNumericGroup(d->properties.at(index).group) && !isSolverNumber(text)) {
+        bool global = false;
+        for (int i = 0; d->circuit && i < d->circuit->globalVariableCount(); ++i)
+            global = global || d->circuit->globalVariableName(i) == text.trimmed();
+        if (!global)
+            return {};
+    }
+    return QVariant(text.trimmed());
 }

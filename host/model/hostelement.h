@@ -22,7 +22,7 @@ class SUBCKTHOST_EXPORT HostElement final : public QObject,
     Q_INTERFACES(ICircuitElement ICircuitElementEx IEditableProperties)
     Q_PROPERTY(QString Caption READ caption WRITE setCaption STORED true)
     Q_PROPERTY(QString Comment READ comment WRITE setComment STORED true)
-    Q_PROPERTY(int Rotation READ rotation WRITE setRotation STORED true)
+    Q_PROPERTY(int Rotation READ rotationDegrees WRITE setRotation STORED true)
     Q_PROPERTY(int Flip READ flip WRITE setFlip STORED true)
 
 public:
@@ -32,7 +32,10 @@ public:
     HostElementType *elementType() const;
     QString comment() const;
     void setComment(const QString &comment);
-    void setRotation(int rotation);
+    // Degrees, as the user types them: a multiple of 90, kept in [0, 360);
+    // any other value is refused and the rotation stays.
+    int rotationDegrees() const;
+    void setRotation(int degrees);
     void setFlip(int flip);
     // Index of the editable property of that group and name, -1 if none.
     int propertyIndex(const QString &group, const QString &name) const;
@@ -50,6 +53,7 @@ public:
     QStringList elementNodeNames() const override;
     ICircuitElementNode *elementNode(const QString &name) const override;
     int flip() const override;
+    // Quarter turns (0 to 3), as every element answers.
     int rotation() const override;
     void setAssignedModel(const QString &model) override;
     QString assignedModel() const override;

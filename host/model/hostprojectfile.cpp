@@ -1,6 +1,7 @@
 #include "hostprojectfile.h"
 
 #include "hostcircuit.h"
+#include "hostelementplacement.h"
 #include "hostnode.h"
 
 #include <icircuitelement.h>
@@ -43,6 +44,11 @@ QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave 
         e.setAttribute(QStringLiteral("Type"), typeNameOf(element));
         e.setAttribute(QStringLiteral("Caption"), element->caption());
         e.setAttribute(QStringLiteral("Model"), element->assignedModel());
+        if (HostElementPlacement::isPlaced(element)) {
+            const QPointF at = HostElementPlacement::position(element);
+            e.setAttribute(QStringLiteral("X"), at.x());
+            e.setAttribute(QStringLiteral("Y"), at.y());
+        }
         if (loadSave)
             loadSave->saveObject(element->containerObject(), doc, e);
         elements.appendChild(e);
@@ -123,7 +129,14 @@ void HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit, IQObj
     const QDomElement elements = root.firstChildElement(QStringLiteral("Elements"));
     for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Element"))) {
-        ICircuitElement *element = circuit->placeElement(e.attribute(QStringLiteral("Type")));
+        bool xOk = false;
+        bool yOk = false;
+        const qreal x = e.attribute(QStringLiteral("X")).toDouble(&xOk);
+        const qreal y = e.attribute(QStringLiteral("Y")).toDouble(&yOk);
+        const QString type = e.attribute(QStringLiteral("Type"));
+        ICircuitElement *element = xOk && yOk && qIsFinite(x) && qIsFinite(y)
+            ? circuit->placeElement(type, QPointF(x, y))
+            : circuit->placeElement(type);
         byIndex.append(element);
         if (!element)
             continue;
