@@ -23,6 +23,7 @@ public:
     QString fileName;
     bool modified = false;
     QList<SetAside> setAside;
+    std::function<bool()> loadGuard;
 };
 
 HostProject::HostProject(HostCircuit *circuit, IQObjectLoadSave *loadSave, QObject *parent)
@@ -52,6 +53,8 @@ bool HostProject::loadProject(const QString &fileName)
     // Read before setting anything aside: a bad file leaves the project as it was.
     const QDomDocument doc = HostProjectFile::read(fileName);
     if (doc.isNull())
+        return false;
+    if (d->loadGuard && !d->loadGuard())
         return false;
     d->setAside.append({d->fileName, d->modified});
     d->circuit->setAside();
@@ -131,4 +134,31 @@ void HostProject::elementAboutToBeRemoved(ICircuitElement *element)
 int HostProject::openedProjectDepth() const
 {
     return d->setAside.size();
+}
+
+bool HostProject::openProject(const QString &fileName)
+{
+    const QDomDocument doc = HostProjectFile::read(fileName);
+    if (doc.isNull())
+        return false;
+    d->circuit->clear();
+    HostProjectFile::apply(doc, d->circuit, d->loadSave);
+    d->fileName = QFileInfo(fileName).absoluteFilePath();
+    d->modified = false;
+    emit projectChanged();
+    return true;
+}
+
+bool HostProject::saveProjectAs(const QString &fileName)
+{
+    if (!HostProjectFile::write(d->circuit, d->loadSave, fileName))
+        return false;
+    d->fileName = QFileInfo(fileName).absoluteFilePath();
+    d->modified = false;
+    return true;
+}
+
+void HostProject::setLoadGuard(std::function<bool()> guard)
+{
+    d->loadGuard = std::move(guard);
 }

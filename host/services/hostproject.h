@@ -5,6 +5,8 @@
 #include <icircuitowner.h>
 #include <iprojectpart.h>
 
+#include <functional>
+
 class HostCircuit;
 class IQObjectLoadSave;
 class HostProjectPrivate;
@@ -43,6 +45,14 @@ public:
     // Projects set aside by loadProject and not yet closed. closeProject
     // with none set aside does nothing and answers false.
     int openedProjectDepth() const;
+    // Opens the file in place of the current project, setting nothing aside
+    // (the user's File > Open). A file that cannot be read changes nothing.
+    bool openProject(const QString &fileName);
+    // Asked before loadProject sets the current project aside; answering
+    // false refuses the load (the user kept their unsaved work in view).
+    // Saves under that name, which becomes the project's file.
+    bool saveProjectAs(const QString &fileName);
+    void setLoadGuard(std::function<bool()> guard);
 
 signals:
     // Sent while the element is still in the circuit.
