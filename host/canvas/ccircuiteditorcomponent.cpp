@@ -1,7 +1,9 @@
 #include "ccircuiteditorcomponent.h"
 
 #include "ccircuitsolvercomponent.h"
+#include "hostcircuitdocument.h"
 #include "hostcircuiteditor.h"
+#include "hostobjectloadsave.h"
 #include "hostelementexplorer.h"
 #include "referencehost.h"
 
@@ -17,6 +19,7 @@ public:
     // The main window may take the explorer into a dock and delete it first.
     QPointer<HostElementExplorer> explorer;
     HostCircuitEditor *editor = nullptr;
+    HostCircuitDocument *document = nullptr;
 };
 
 Dorn::AbstractComponent *CCircuitEditorComponent::create()
@@ -41,6 +44,7 @@ CCircuitEditorComponent::~CCircuitEditorComponent()
     }
     withdrawObject(d->editor);
     delete d->editor;
+    delete d->document;
     delete d;
 }
 
@@ -52,6 +56,11 @@ HostElementExplorer *CCircuitEditorComponent::elementExplorer() const
 HostCircuitEditor *CCircuitEditorComponent::circuitEditor() const
 {
     return d->editor;
+}
+
+HostCircuitDocument *CCircuitEditorComponent::document() const
+{
+    return d->document;
 }
 
 QWidget *CCircuitEditorComponent::fetchWidget(const QString &completeName) const
@@ -70,9 +79,16 @@ void CCircuitEditorComponent::creationAnnounced()
     if (!model)
         return;
     addDependency(model, this);
-    if (d->explorer)
+    if (d->explorer) {
         d->explorer->setElementDescDict(model->elementDescDict());
+        connect(d->explorer, &HostElementExplorer::elementActivated, d->editor,
+                [this](const QString &typeName) { d->editor->placeAtViewCentre(typeName); });
+    }
     d->editor->setCircuit(model->circuit());
+    if (!d->document) {
+        d->document = new HostCircuitDocument(model->circuit(), model->project(), model->objectLoadSave());
+        d->editor->setDocument(d->document);
+    }
 }
 
 void CCircuitEditorComponent::exposeService(const QString &objectName, QObject *object, const QString &interfaceName)

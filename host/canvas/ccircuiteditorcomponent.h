@@ -4,6 +4,7 @@
 
 #include <abstractcomponent.h>
 
+class HostCircuitDocument;
 class HostCircuitEditor;
 class HostElementExplorer;
 class CCircuitEditorComponentPrivate;
@@ -21,6 +22,8 @@ public:
 
     HostElementExplorer *elementExplorer() const;
     HostCircuitEditor *circuitEditor() const;
+    // The edited circuit's history and unsaved state; null before start.
+    HostCircuitDocument *document() const;
 
     QWidget *fetchWidget(const QString &completeName) const override;
     void creationAnnounced() override;

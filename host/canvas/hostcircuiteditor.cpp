@@ -1,6 +1,8 @@
 #include "hostcircuiteditor.h"
 
+#include "hostcanvasview.h"
 #include "hostcircuit.h"
+#include "hostcircuitdocument.h"
 #include "hostcircuitscene.h"
 #include "hostcircuitview.h"
 #include "hostelementitem.h"
@@ -9,11 +11,14 @@
 
 #include <icircuitelementnode.h>
 
+#include <QPointer>
+
 class HostCircuitEditorPrivate
 {
 public:
     HostCircuitScene *scene = nullptr;
     HostCircuitView *view = nullptr;
+    QPointer<HostCircuitDocument> document;
 };
 
 HostCircuitEditor::HostCircuitEditor(QObject *parent)
@@ -22,6 +27,10 @@ HostCircuitEditor::HostCircuitEditor(QObject *parent)
 {
     d->scene = new HostCircuitScene(this);
     d->view = new HostCircuitView(d->scene, this);
+    connect(d->scene, &HostCircuitScene::edited, this, [this](const QString &text) {
+        if (d->document)
+            d->document->commit(text);
+    });
 }
 
 HostCircuitEditor::~HostCircuitEditor()
@@ -40,6 +49,26 @@ void HostCircuitEditor::setCircuit(HostCircuit *circuit)
 HostCircuitScene *HostCircuitEditor::circuitScene() const
 {
     return d->scene;
+}
+
+HostCanvasView *HostCircuitEditor::canvasView() const
+{
+    return static_cast<HostCanvasView *>(d->view->graphicsView());
+}
+
+void HostCircuitEditor::setDocument(HostCircuitDocument *document)
+{
+    d->document = document;
+}
+
+HostCircuitDocument *HostCircuitEditor::document() const
+{
+    return d->document;
+}
+
+ICircuitElement *HostCircuitEditor::placeAtViewCentre(const QString &typeName)
+{
+    return d->scene->placeElement(typeName, canvasView()->visibleCentre());
 }
 
 ICircuitView *HostCircuitEditor::circuitView() const

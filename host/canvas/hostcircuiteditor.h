@@ -5,12 +5,15 @@
 #include <icircuiteditor.h>
 #include <icircuiteditorext.h>
 
+class HostCanvasView;
 class HostCircuit;
+class HostCircuitDocument;
 class HostCircuitScene;
 class HostCircuitEditorPrivate;
 
 // The host's circuit editor service: the canvas of the edited circuit, what
-// each of its items shows, and marking an item.
+// each of its items shows, and marking an item; edits made on the canvas are
+// committed to the circuit's document.
 class SUBCKTHOST_EXPORT HostCircuitEditor final : public QObject,
                                                   public virtual ICircuitEditor,
                                                   public virtual ICircuitEditorExt
@@ -25,6 +28,12 @@ public:
     // The circuit the canvas shows and follows.
     void setCircuit(HostCircuit *circuit);
     HostCircuitScene *circuitScene() const;
+    HostCanvasView *canvasView() const;
+    // Edits on the canvas become steps of the document's history.
+    void setDocument(HostCircuitDocument *document);
+    HostCircuitDocument *document() const;
+    // Places a new element of that type in the middle of the view.
+    ICircuitElement *placeAtViewCentre(const QString &typeName);
 
     QObject *containerObject() override { return this; }
 

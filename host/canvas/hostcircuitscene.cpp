@@ -2,6 +2,7 @@
 
 #include "hostcircuit.h"
 #include "hostelementitem.h"
+#include "hostelementplacement.h"
 #include "hostnodeitem.h"
 #include "hostterminalitem.h"
 
@@ -11,7 +12,13 @@
 #include <icircuitnode.h>
 
 #include <QCoreApplication>
+#include <QGraphicsLineItem>
+#include <QGraphicsSceneDragDropEvent>
+#include <QGraphicsSceneMouseEvent>
 #include <QHash>
+#include <QKeyEvent>
+#include <QMetaProperty>
+#include <QMimeData>
 #include <QPointer>
 #include <QSet>
 
@@ -23,6 +30,39 @@ const int columns = 6;
 const qreal gap = 40;
 const qreal looseNodeX = -60;  // nodes without terminals sit in a column on the left
 const qreal looseNodeStep = 30;
+const qreal grid = 10;
+
+QPointF snapped(const QPointF &p)
+{
+    return QPointF(qRound(p.x() / grid) * grid, qRound(p.y() / grid) * grid);
+}
+
+// Turns or mirrors an element through its own property: a plugin's element
+// keeps its rotation as quarter turns (an enumeration), the host's in degrees.
+bool stepRotation(QObject *object)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty("Rotation");
+    if (index < 0)
+        return false;
+    const QMetaProperty property = meta->property(index);
+    const int value = property.read(object).toInt();
+    const int next = property.isEnumType() ? (value + 1) % 4 : (value + 90) % 360;
+    property.write(object, next);
+    return property.read(object).toInt() == next;
+}
+
+bool toggleFlip(QObject *object, int flip)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty("Flip");
+    if (index < 0)
+        return false;
+    const QMetaProperty property = meta->property(index);
+    const int next = property.read(object).toInt() == flip ? 0 : flip;
+    property.write(object, next);
+    return property.read(object).toInt() == next;
+}
 
 } // namespace
 
@@ -98,6 +138,14 @@ public:
     int highlightKind = ICircuitEditorExt::NoItem;
     void *highlighted = nullptr;
 
+    // A wire being drawn from a terminal.
+    HostTerminalItem *wireFrom = nullptr;
+    QGraphicsLineItem *wireLine = nullptr;
+
+    void setDangling(ICircuitElementNode *terminal);
+    void commitMoves();
+    QGraphicsItem *wireTargetAt(const QPointF &pos) const;
+
     void addElement(ICircuitElement *element);
     void removeElement(ICircuitElement *element);
     void addNode(ICircuitNode *node);
@@ -129,6 +177,7 @@ void HostCircuitScenePrivate::addElement(ICircuitElement *element)
             QObject::connect(object, SIGNAL(elementChanged()), item, SLOT(refresh()));
     }
     QObject::connect(item, &HostElementItem::refreshed, q, [this, item] { elementRefreshed(item); });
+    QObject::connect(item, &HostElementItem::moved, q, [this, item] { elementRefreshed(item); });
     placeNodesOf(item);
     if (highlightKind == ICircuitEditorExt::ElementItem && highlighted == element)
         item->setHighlighted(true);
@@ -149,6 +198,11 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     QList<HostNodeItem *> touched;
     QSet<HostNodeItem *> seen;
     for (HostTerminalItem *t : items) {
+        if (t == wireFrom) {
+            delete wireLine;
+            wireLine = nullptr;
+            wireFrom = nullptr;
+        }
         HostNodeItem *nodeItem = wiredNode.value(t->terminal());
         if (nodeItem && !seen.contains(nodeItem)) {
             seen.insert(nodeItem);
@@ -206,6 +260,10 @@ void HostCircuitScenePrivate::removeNode(ICircuitNode *node)
 
 void HostCircuitScenePrivate::place(HostElementItem *item)
 {
+    if (HostElementPlacement::isPlaced(item->element())) {
+        item->setPos(HostElementPlacement::position(item->element()));
+        return;
+    }
     if (placedInRow == columns) {
         rowTop += rowHeight + gap;
         rowHeight = 0;
@@ -214,6 +272,8 @@ void HostCircuitScenePrivate::place(HostElementItem *item)
     }
     const QRectF bounds = item->boundingRect();
     item->setPos(cursorX - bounds.left(), rowTop - bounds.top());
+    // Kept, so the element stays where it was shown and is saved there.
+    HostElementPlacement::setPosition(item->element(), item->pos());
     cursorX += bounds.width() + gap;
     rowHeight = qMax(rowHeight, bounds.height());
     ++placedInRow;
@@ -257,8 +317,15 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
         } else {
             terminalItem->refresh();
         }
-        terminalItem->setPos(item->pos() + terminalItem->symbolPosition());
+        terminalItem->setPos(item->pos() + item->terminalOffset(terminalItem->symbolPosition()));
+        setDangling(t);
     }
+}
+
+void HostCircuitScenePrivate::setDangling(ICircuitElementNode *terminal)
+{
+    if (HostTerminalItem *t = terminals.value(terminal))
+        t->setDangling(!circuit || !circuit->nodeOf(terminal));
 }
 
 void HostCircuitScenePrivate::elementRefreshed(HostElementItem *item)
@@ -292,6 +359,7 @@ void HostCircuitScenePrivate::syncPending()
 void HostCircuitScenePrivate::placeNode(HostNodeItem *item)
 {
     ICircuitNode *node = item->node();
+    const QList<ICircuitElementNode *> before = wiredTerminals.value(item);
     unwire(item);
     QList<QPointF> ends;
     QPointF stub;
@@ -303,9 +371,18 @@ void HostCircuitScenePrivate::placeNode(HostNodeItem *item)
         if (!t)
             continue;
         ends.append(t->scenePos());
-        stub = t->symbolPosition();
+        HostElementItem *owner = terminal->hasElement() ? elements.value(terminal->element()) : nullptr;
+        stub = owner ? t->scenePos() - owner->pos() : t->symbolPosition();
         wired.append(terminal);
         wiredNode.insert(terminal, item);
+        t->setDangling(false);
+    }
+    if (!before.isEmpty()) {
+        const QSet<ICircuitElementNode *> still(wired.cbegin(), wired.cend());
+        for (ICircuitElementNode *terminal : before) {
+            if (!still.contains(terminal))
+                setDangling(terminal);
+        }
     }
     if (ends.isEmpty()) {
         item->setGeometry(QPointF(looseNodeX, looseNodeStep * nodeOrder.indexOf(item)), ends);
@@ -376,6 +453,33 @@ void HostCircuitScenePrivate::mark(bool on)
         t->setHighlighted(on);
     else if (auto *n = qgraphicsitem_cast<HostNodeItem *>(item))
         n->setHighlighted(on);
+}
+
+// Elements the user dragged keep their new place.
+void HostCircuitScenePrivate::commitMoves()
+{
+    bool moved = false;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        const QPointF at = it.value()->pos();
+        if (HostElementPlacement::position(it.key()) == at)
+            continue;
+        HostElementPlacement::setPosition(it.key(), at);
+        moved = true;
+    }
+    if (moved)
+        emit q->edited(HostCircuitScene::tr("Move"));
+}
+
+QGraphicsItem *HostCircuitScenePrivate::wireTargetAt(const QPointF &pos) const
+{
+    const QList<QGraphicsItem *> found = q->items(pos);
+    for (QGraphicsItem *item : found) {
+        if (item == wireFrom || item == wireLine)
+            continue;
+        if (item->type() == HostTerminalItem::Type || item->type() == HostNodeItem::Type)
+            return item;
+    }
+    return nullptr;
 }
 
 HostCircuitScene::HostCircuitScene(QObject *parent)
@@ -451,4 +555,177 @@ void HostCircuitScene::clearHighlight()
 QGraphicsItem *HostCircuitScene::highlightedItem() const
 {
     return d->itemFor(d->highlightKind, d->highlighted);
+}
+
+ICircuitElement *HostCircuitScene::placeElement(const QString &typeName, const QPointF &position)
+{
+    if (!d->circuit)
+        return nullptr;
+    ICircuitElement *element = d->circuit->placeElement(typeName, snapped(position));
+    if (element)
+        emit edited(tr("Place %1").arg(typeName));
+    return element;
+}
+
+bool HostCircuitScene::connectItems(HostTerminalItem *from, QGraphicsItem *target)
+{
+    if (!d->circuit || !from || !target || from == target)
+        return false;
+    ICircuitNode *joined = nullptr;
+    if (target->type() == HostTerminalItem::Type) {
+        joined = d->circuit->connectTerminals(from->terminal(), static_cast<HostTerminalItem *>(target)->terminal());
+    } else if (target->type() == HostNodeItem::Type) {
+        auto *nodeItem = static_cast<HostNodeItem *>(target);
+        if (d->nodes.value(nodeItem->node()) == nodeItem)
+            joined = d->circuit->connectTerminal(from->terminal(), nodeItem->node()->nodeName());
+    }
+    if (!joined)
+        return false;
+    emit edited(tr("Wire"));
+    return true;
+}
+
+QList<ICircuitElement *> HostCircuitScene::selectedElements() const
+{
+    QList<ICircuitElement *> found;
+    const QList<QGraphicsItem *> selected = selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == HostElementItem::Type)
+            found.append(static_cast<HostElementItem *>(item)->element());
+    }
+    return found;
+}
+
+void HostCircuitScene::deleteSelection()
+{
+    if (!d->circuit)
+        return;
+    QList<ICircuitNode *> nodes;
+    const QList<QGraphicsItem *> selected = selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == HostNodeItem::Type)
+            nodes.append(static_cast<HostNodeItem *>(item)->node());
+    }
+    const QList<ICircuitElement *> elements = selectedElements();
+    if (nodes.isEmpty() && elements.isEmpty())
+        return;
+    // Each removal may take other items with it: look each one up again.
+    for (ICircuitNode *node : std::as_const(nodes)) {
+        if (d->nodes.contains(node))
+            d->circuit->removeNode(node);
+    }
+    for (ICircuitElement *element : elements) {
+        if (d->elements.contains(element))
+            d->circuit->removeElement(element);
+    }
+    emit edited(tr("Delete"));
+}
+
+void HostCircuitScene::rotateSelection()
+{
+    bool changed = false;
+    for (ICircuitElement *element : selectedElements()) {
+        if (QObject *object = element->containerObject())
+            changed = stepRotation(object) || changed;
+    }
+    if (changed)
+        emit edited(tr("Rotate"));
+}
+
+void HostCircuitScene::flipSelection(bool horizontally)
+{
+    bool changed = false;
+    for (ICircuitElement *element : selectedElements()) {
+        if (QObject *object = element->containerObject())
+            changed = toggleFlip(object, horizontally ? 2 : 1) || changed;
+    }
+    if (changed)
+        emit edited(horizontally ? tr("Flip Horizontally") : tr("Flip Vertically"));
+}
+
+QString HostCircuitScene::elementTypeMimeType()
+{
+    return QStringLiteral("application/x-subckt-host-element-type");
+}
+
+void HostCircuitScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !d->wireFrom) {
+        const QList<QGraphicsItem *> found = items(event->scenePos());
+        for (QGraphicsItem *item : found) {
+            if (item->type() != HostTerminalItem::Type)
+                continue;
+            d->wireFrom = static_cast<HostTerminalItem *>(item);
+            d->wireLine = new QGraphicsLineItem(QLineF(item->scenePos(), event->scenePos()));
+            d->wireLine->setPen(QPen(QColor(0, 110, 0), 1.5, Qt::DashLine));
+            d->wireLine->setZValue(3);
+            addItem(d->wireLine);
+            event->accept();
+            return;
+        }
+    }
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void HostCircuitScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (d->wireFrom) {
+        d->wireLine->setLine(QLineF(d->wireFrom->scenePos(), event->scenePos()));
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void HostCircuitScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (d->wireFrom) {
+        HostTerminalItem *from = d->wireFrom;
+        QGraphicsItem *target = d->wireTargetAt(event->scenePos());
+        delete d->wireLine;
+        d->wireLine = nullptr;
+        d->wireFrom = nullptr;
+        connectItems(from, target);
+        event->accept();
+        return;
+    }
+    QGraphicsScene::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        d->commitMoves();
+}
+
+void HostCircuitScene::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        deleteSelection();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_R && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        rotateSelection();
+        event->accept();
+        return;
+    }
+    QGraphicsScene::keyPressEvent(event);
+}
+
+void HostCircuitScene::dragEnterEvent(QGraphicsSceneDragDropEvent *event)
+{
+    event->setAccepted(d->circuit && event->mimeData()->hasFormat(elementTypeMimeType()));
+}
+
+void HostCircuitScene::dragMoveEvent(QGraphicsSceneDragDropEvent *event)
+{
+    event->setAccepted(d->circuit && event->mimeData()->hasFormat(elementTypeMimeType()));
+}
+
+void HostCircuitScene::dropEvent(QGraphicsSceneDragDropEvent *event)
+{
+    const QString typeName = QString::fromUtf8(event->mimeData()->data(elementTypeMimeType()));
+    if (typeName.isEmpty() || !placeElement(typeName, event->scenePos())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }

@@ -1,8 +1,8 @@
 #include "hostcircuitview.h"
 
+#include "hostcanvasview.h"
 #include "hostcircuitscene.h"
 
-#include <QGraphicsView>
 #include <QPointer>
 
 class HostCircuitViewPrivate
@@ -27,12 +27,8 @@ HostCircuitView::~HostCircuitView()
 
 QGraphicsView *HostCircuitView::graphicsView() const
 {
-    if (!d->view) {
-        d->view = new QGraphicsView(d->scene);
-        d->view->setRenderHint(QPainter::Antialiasing);
-        d->view->setDragMode(QGraphicsView::RubberBandDrag);
-        d->view->setWindowTitle(QObject::tr("Circuit"));
-    }
+    if (!d->view)
+        d->view = new HostCanvasView(d->scene);
     return d->view;
 }
 

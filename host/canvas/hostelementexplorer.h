@@ -13,7 +13,8 @@ class HostElementExplorerPrivate;
 
 // Lists the element types of the description dictionary and follows its
 // changes. A right click on a type emits elementRightClicked with the menu
-// about to be shown, so other components can add their entries first.
+// about to be shown, so other components can add their entries first. A
+// type is dragged out to the canvas, or double-clicked to be placed.
 class SUBCKTHOST_EXPORT HostElementExplorer final : public QWidget, public virtual IElementExplorer
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
 
 signals:
     void elementRightClicked(const QString &typeName, QMenu *menu);
+    void elementActivated(const QString &typeName);
 
 private:
     HostElementExplorerPrivate *const d;

@@ -4,12 +4,15 @@
 #include <icircuitelementsymbol.h>
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QTransform>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
 namespace {
 
 const QSizeF fallbackSize(40, 40);
+const qreal grid = 10;
 
 QFont captionFont()
 {
@@ -18,14 +21,20 @@ QFont captionFont()
     return font;
 }
 
-// An element that draws itself (a sub-circuit, whose picture follows its
-// flip) answers the symbol id on its own object; others hand out the
-// symbol of their type.
-ICircuitElementSymbol *symbolOf(ICircuitElement *element)
+// An element that draws itself (a sub-circuit, whose picture and terminals
+// follow its flip) answers the symbol id on its own object; others hand out
+// the symbol of their type.
+ICircuitElementSymbol *ownSymbolOf(ICircuitElement *element)
 {
     QObject *object = element->containerObject();
-    if (void *own = object ? object->qt_metacast("com.tarnwick.ICircuitElementSymbol/1.0") : nullptr)
-        return static_cast<ICircuitElementSymbol *>(own);
+    void *own = object ? object->qt_metacast("com.tarnwick.ICircuitElementSymbol/1.0") : nullptr;
+    return static_cast<ICircuitElementSymbol *>(own);
+}
+
+ICircuitElementSymbol *symbolOf(ICircuitElement *element)
+{
+    if (ICircuitElementSymbol *own = ownSymbolOf(element))
+        return own;
     ICircuitElementSymbol *symbol = element->elementSymbol();
     if (!symbol)
         return nullptr;
@@ -45,7 +54,10 @@ public:
     QPixmap picture;
     QRectF symbolRect;
     QRectF captionRect;
+    QTransform transform;
     bool highlighted = false;
+
+    QRectF bodyRect() const { return transform.mapRect(symbolRect); }
 };
 
 HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent)
@@ -53,7 +65,7 @@ HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent
     , d(new HostElementItemPrivate)
 {
     d->element = element;
-    setFlag(ItemIsSelectable);
+    setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
     refresh();
 }
 
@@ -77,6 +89,16 @@ QRectF HostElementItem::symbolRect() const
     return d->symbolRect;
 }
 
+QTransform HostElementItem::symbolTransform() const
+{
+    return d->transform;
+}
+
+QPointF HostElementItem::terminalOffset(const QPointF &symbolPosition) const
+{
+    return d->transform.map(symbolPosition);
+}
+
 void HostElementItem::setHighlighted(bool highlighted)
 {
     if (d->highlighted == highlighted)
@@ -92,19 +114,21 @@ bool HostElementItem::isHighlighted() const
 
 QRectF HostElementItem::boundingRect() const
 {
-    return d->symbolRect.united(d->captionRect).adjusted(-3, -3, 3, 3);
+    return d->bodyRect().united(d->captionRect).adjusted(-3, -3, 3, 3);
 }
 
 QPainterPath HostElementItem::shape() const
 {
     QPainterPath path;
-    path.addRect(d->symbolRect);
+    path.addRect(d->bodyRect());
     path.addRect(d->captionRect);
     return path;
 }
 
 void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
+    painter->save();
+    painter->setTransform(d->transform, true);
     if (d->picture.isNull()) {
         painter->setPen(QPen(Qt::black, 1));
         painter->setBrush(Qt::white);
@@ -113,6 +137,7 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawPixmap(d->symbolRect, d->picture, QRectF(d->picture.rect()));
     }
+    painter->restore();
     painter->setFont(captionFont());
     painter->setPen(Qt::black);
     painter->drawText(d->captionRect, Qt::AlignCenter, d->caption);
@@ -120,11 +145,11 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     if (d->highlighted) {
         painter->setPen(QPen(QColor(255, 140, 0), 2));
         painter->setBrush(QColor(255, 220, 0, 70));
-        painter->drawRect(d->symbolRect.adjusted(-1, -1, 1, 1));
+        painter->drawRect(d->bodyRect().adjusted(-1, -1, 1, 1));
     } else if (option->state & QStyle::State_Selected) {
         painter->setPen(QPen(Qt::blue, 1, Qt::DashLine));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(d->symbolRect.adjusted(-1, -1, 1, 1));
+        painter->drawRect(d->bodyRect().adjusted(-1, -1, 1, 1));
     }
 }
 
@@ -137,13 +162,22 @@ void HostElementItem::refresh()
         size = picture.isNull() ? fallbackSize : QSizeF(picture.size());
     const QString caption = d->element->caption();
 
+    QTransform transform;
+    transform.rotate(90 * (((d->element->rotation() % 4) + 4) % 4));
+    if (!ownSymbolOf(d->element)) {
+        const int flip = d->element->flip();
+        transform.scale(flip == 2 ? -1 : 1, flip == 1 ? -1 : 1);
+    }
+
     const QFontMetricsF metrics(captionFont());
     const qreal width = metrics.horizontalAdvance(caption) + 4;
     const QRectF symbolRect(QPointF(-size.width() / 2, -size.height() / 2), size);
-    const QRectF captionRect(-width / 2, symbolRect.bottom() + 2, width, metrics.height());
+    const QRectF body = transform.mapRect(symbolRect);
+    const QRectF captionRect(-width / 2, body.bottom() + 2, width, metrics.height());
 
-    if (symbolRect != d->symbolRect || captionRect != d->captionRect)
+    if (symbolRect != d->symbolRect || captionRect != d->captionRect || transform != d->transform)
         prepareGeometryChange();
+    d->transform = transform;
     d->picture = picture;
     d->caption = caption;
     d->symbolRect = symbolRect;
@@ -151,4 +185,16 @@ void HostElementItem::refresh()
     setToolTip(caption);
     update();
     emit refreshed();
+}
+
+QVariant HostElementItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // The user's drags land on the grid; places given by the program stay.
+    if (change == ItemPositionChange && scene() && scene()->mouseGrabberItem()) {
+        const QPointF p = value.toPointF();
+        return QPointF(qRound(p.x() / grid) * grid, qRound(p.y() / grid) * grid);
+    }
+    if (change == ItemPositionHasChanged)
+        emit moved();
+    return QGraphicsObject::itemChange(change, value);
 }

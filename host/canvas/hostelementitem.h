@@ -8,9 +8,10 @@ class ICircuitElement;
 class HostElementItemPrivate;
 
 // An element on the circuit editor's canvas: its symbol picture centred on
-// the item's origin, with the caption below. What it shows is read from the
-// element when refreshed and kept, so painting never touches an element the
-// circuit has already let go of.
+// the item's origin, turned by the element's rotation and mirrored by its
+// flip, with the caption below. What it shows is read from the element when
+// refreshed and kept, so painting never touches an element the circuit has
+// already let go of. The user moves it on a grid of 10.
 class SUBCKTHOST_EXPORT HostElementItem final : public QGraphicsObject
 {
     Q_OBJECT
@@ -26,6 +27,11 @@ public:
     // The symbol's body, centred on the origin: terminal positions are in
     // these coordinates.
     QRectF symbolRect() const;
+    // Rotation, and the flip unless the element mirrors its own picture and
+    // terminals: maps symbol coordinates to the item's.
+    QTransform symbolTransform() const;
+    // Where a terminal at that symbol position sits on the item.
+    QPointF terminalOffset(const QPointF &symbolPosition) const;
     void setHighlighted(bool highlighted);
     bool isHighlighted() const;
 
@@ -40,6 +46,11 @@ public slots:
 
 signals:
     void refreshed();
+    // While the user drags the item, after every step.
+    void moved();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     HostElementItemPrivate *const d;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -91,6 +92,7 @@ public:
     void commitMeta(const Row &row);
     void commitEditable(const Row &row);
     void notify(const QByteArray &name, int index, QWidget *editor);
+    void refuse(const Row &row, const QString &typed, const QString &kept);
     void forget();
 };
 
@@ -197,6 +199,7 @@ void HostPropertyEditorPrivate::commit(QWidget *editor)
         commitEditable(row);
     committing = false;
     q->refreshValues();
+    emit q->valueCommitted(row.name);
 }
 
 void HostPropertyEditorPrivate::commitMeta(const Row &row)
@@ -209,11 +212,38 @@ void HostPropertyEditorPrivate::commitMeta(const Row &row)
         value = check->isChecked();
     else if (auto *edit = qobject_cast<QLineEdit *>(row.editor))
         value = edit->text();
-    if (!property.isEnumType() && !value.convert(property.metaType()))
-        return; // not a value of the property's type: the old one is shown again
-    if (value == property.read(object) || !property.write(object, value))
+    const QString typed = value.toString();
+    const QVariant old = property.read(object);
+    if (!property.isEnumType() && !value.convert(property.metaType())) {
+        refuse(row, typed, old.toString()); // not a value of the property's type
         return;
+    }
+    // An enumeration reads back as its own type, written as a number.
+    const auto same = [&property](const QVariant &a, const QVariant &b) {
+        return property.isEnumType() ? a.toInt() == b.toInt() : a == b;
+    };
+    if (same(value, old))
+        return;
+    // The object may keep its value: a setter that refuses says nothing.
+    if (!property.write(object, value) || !same(property.read(object), value)) {
+        refuse(row, typed, property.read(object).toString());
+        return;
+    }
     notify(row.name.toUtf8(), -1, row.editor);
+}
+
+void HostPropertyEditorPrivate::refuse(const Row &row, const QString &typed, const QString &kept)
+{
+    QString why;
+    if (row.meta && row.name == QLatin1String("Caption") && typed.trimmed().isEmpty())
+        why = HostPropertyEditor::tr("An element needs a name.");
+    else if (row.meta && row.name == QLatin1String("Caption"))
+        why = HostPropertyEditor::tr("Another element or node of the circuit is already called \"%1\"; "
+                                     "each name must be unique.").arg(typed);
+    else
+        why = HostPropertyEditor::tr("\"%1\" is not a value %2 can take.").arg(typed, row.name);
+    QMessageBox::warning(q, HostPropertyEditor::tr("Value Refused"),
+                         why + QLatin1Char('\n') + HostPropertyEditor::tr("%1 stays \"%2\".").arg(row.name, kept));
 }
 
 void HostPropertyEditorPrivate::commitEditable(const Row &row)
@@ -224,7 +254,13 @@ void HostPropertyEditorPrivate::commitEditable(const Row &row)
     } else if (auto *edit = qobject_cast<QLineEdit *>(row.editor)) {
         value = properties->propertyValueFromString(row.index, edit->text());
     }
-    if (!value.isValid() || value == properties->propertyValue(row.index))
+    const QVariant old = properties->propertyValue(row.index);
+    if (!value.isValid()) {
+        if (auto *edit = qobject_cast<QLineEdit *>(row.editor))
+            refuse(row, edit->text(), properties->propertyValueString(row.index));
+        return;
+    }
+    if (value == old)
         return;
     properties->setPropertyValue(row.index, value);
     notify(row.name.toUtf8(), row.index, row.editor);

@@ -36,6 +36,10 @@ public slots:
     // Shows the current values again.
     void refreshValues();
 
+signals:
+    // After the user changed a property of the object shown.
+    void valueCommitted(const QString &name);
+
 private slots:
     // Editors that objects make are connected here by connectEditor, which
     // takes a slot signature: the editor is known only as the sender.

@@ -10,6 +10,7 @@ namespace {
 
 const qreal radius = 4;
 const qreal highlightRadius = 6;
+const qreal danglingRadius = 5;
 
 } // namespace
 
@@ -20,12 +21,15 @@ public:
     QPointF symbolPosition;
     QColor color;
     bool highlighted = false;
+    bool dangling = false;
 
     void apply(QGraphicsEllipseItem *item) const
     {
-        const qreal r = highlighted ? highlightRadius : radius;
+        const qreal r = highlighted ? highlightRadius : dangling ? danglingRadius : radius;
         item->setRect(-r, -r, 2 * r, 2 * r);
-        item->setPen(highlighted ? QPen(QColor(255, 140, 0), 2) : QPen(Qt::black, 1));
+        item->setPen(highlighted ? QPen(QColor(255, 140, 0), 2)
+                     : dangling  ? QPen(QColor(220, 0, 0), 2)
+                                 : QPen(Qt::black, 1));
         item->setBrush(highlighted ? QColor(255, 220, 0) : color);
     }
 };
@@ -66,6 +70,19 @@ void HostTerminalItem::setHighlighted(bool highlighted)
 bool HostTerminalItem::isHighlighted() const
 {
     return d->highlighted;
+}
+
+void HostTerminalItem::setDangling(bool dangling)
+{
+    if (d->dangling == dangling)
+        return;
+    d->dangling = dangling;
+    d->apply(this);
+}
+
+bool HostTerminalItem::isDangling() const
+{
+    return d->dangling;
 }
 
 void HostTerminalItem::refresh()

@@ -9,6 +9,7 @@ class HostTerminalItemPrivate;
 
 // One terminal on the circuit editor's canvas: a small dot in the terminal's
 // colour, placed by the scene at its element's position plus the terminal's.
+// A terminal joined to no node is ringed in red, so it is seen.
 class SUBCKTHOST_EXPORT HostTerminalItem final : public QGraphicsEllipseItem
 {
 public:
@@ -24,6 +25,8 @@ public:
     QPointF symbolPosition() const;
     void setHighlighted(bool highlighted);
     bool isHighlighted() const;
+    void setDangling(bool dangling);
+    bool isDangling() const;
     // Reads position, colour and name from the terminal again.
     void refresh();
 
