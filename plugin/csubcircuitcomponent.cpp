@@ -27,6 +27,8 @@ CSubCircuitComponent::CSubCircuitComponent()
 {
     connect(&d->watcher, &QFileSystemWatcher::fileChanged, this,
             &CSubCircuitComponent::slotSubCircuitFileChanged);
+    connect(&d->watcher, &QFileSystemWatcher::directoryChanged, this,
+            &CSubCircuitComponent::slotSubCircuitDirectoryChanged);
 }
 
 CSubCircuitComponent::~CSubCircuitComponent()
@@ -39,6 +41,7 @@ CSubCircuitComponent::~CSubCircuitComponent()
             dict->removeElementDesc(desc);
         delete desc;
     }
+    qDeleteAll(d->retired);
     delete d;
 }
 
@@ -114,6 +117,9 @@ void CSubCircuitComponent::creationAnnounced()
     const QFileInfoList entries = library.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries)
         registerSubCircuitFile(entry.absoluteFilePath());
+    // Files added or removed while running appear or disappear.
+    if (library.exists() && d->elementDescDict)
+        d->watcher.addPath(library.absolutePath());
 
     CSubCircuitComponent *component = instance();
     void *loader = component ? component->qt_metacast("com.tarnwick.ICircuitElementSymbol/1.0") : nullptr;

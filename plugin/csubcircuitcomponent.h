@@ -78,6 +78,7 @@ protected slots:
     void slotElementRightClicked(const QString &name, QMenu *menu);
     void slotEditSubCircuit();
     void slotSubCircuitFileChanged(const QString &path);
+    void slotSubCircuitDirectoryChanged();
     void slotOpenSubCircuit();
     void slotRemoveSubCircuit();
     // The host's menus reach these through the object named "controller".

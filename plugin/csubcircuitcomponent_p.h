@@ -22,4 +22,7 @@ public:
     QColor itemColor = Qt::cyan;
     QFileSystemWatcher watcher;
     QMap<QString, CSubCircuitDesc *> descMap; // owns the descriptions
+    // Descriptions of files gone from the library: no longer listed, but
+    // placed elements may still use them, so they live as long as we do.
+    QList<CSubCircuitDesc *> retired;
 };

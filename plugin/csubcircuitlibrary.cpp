@@ -18,6 +18,8 @@
 #include "ixmlutils.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMenu>
 #include <QMainWindow>
@@ -47,11 +49,47 @@ void CSubCircuitComponent::slotSubCircuitFileChanged(const QString &path)
     CSubCircuitDesc *desc = d->descMap.value(path);
     if (!desc)
         return;
+    // A file removed is the directory's business.
+    if (!QFile::exists(path)) {
+        slotSubCircuitDirectoryChanged();
+        return;
+    }
     desc->reload();
     // Editors that save by writing a new file and renaming it drop the path
     // from the watcher; keep watching the entry once it is back.
-    if (QFile::exists(path) && !d->watcher.files().contains(path))
+    if (!d->watcher.files().contains(path))
         d->watcher.addPath(path);
+    // Listed anew, so whoever shows the type reads it again.
+    if (d->elementDescDict) {
+        d->elementDescDict->removeElementDesc(desc);
+        d->elementDescDict->addElementDesc(desc);
+    }
+}
+
+void CSubCircuitComponent::slotSubCircuitDirectoryChanged()
+{
+    const QStringList present = [this] {
+        QStringList paths;
+        QDir library(subCircuitsDirectory(), QStringLiteral("*.subckt"));
+        const QFileInfoList entries = library.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries)
+            paths.append(entry.absoluteFilePath());
+        return paths;
+    }();
+    const QStringList known = d->descMap.keys();
+    for (const QString &path : known) {
+        if (present.contains(path))
+            continue;
+        CSubCircuitDesc *desc = d->descMap.take(path);
+        if (d->elementDescDict)
+            d->elementDescDict->removeElementDesc(desc);
+        d->watcher.removePath(path);
+        d->retired.append(desc);
+    }
+    for (const QString &path : present) {
+        if (!d->descMap.contains(path))
+            registerSubCircuitFile(path);
+    }
 }
 
 ICircuitElement *CSubCircuitComponent::createElement(const QString &typeName)

@@ -182,6 +182,7 @@ void tst_SubCircuitComponent::metaObject()
     QCOMPARE(slotSignatures, QStringList({QStringLiteral("slotElementRightClicked(QString,QMenu*)"),
                                           QStringLiteral("slotEditSubCircuit()"),
                                           QStringLiteral("slotSubCircuitFileChanged(QString)"),
+                                          QStringLiteral("slotSubCircuitDirectoryChanged()"),
                                           QStringLiteral("slotOpenSubCircuit()"),
                                           QStringLiteral("slotRemoveSubCircuit()"),
                                           QStringLiteral("saveAsSubCircuit()"),

@@ -143,11 +143,19 @@ void tst_SubCircuitLibrary::fileDeletedThenChanged()
     const QString path = writeEntry(QStringLiteral("vanishing"), {QStringLiteral("a")});
     CSubCircuitComponent::instance()->registerSubCircuitFile(path);
     CSubCircuitDesc *desc = libraryDesc(QStringLiteral("vanishing.subckt"));
+    QVERIFY(desc);
+    ICircuitElement *placed = circuit()->placeElement(QStringLiteral("vanishing.subckt"));
+    QVERIFY(placed);
+    // The entry leaves the library; what was placed from it keeps its type.
     QVERIFY(QFile::remove(path));
-    QTRY_VERIFY(desc->nodeNames().isEmpty());
-    QCOMPARE(libraryDesc(QStringLiteral("vanishing.subckt")), desc);
-    QVERIFY(desc->subCircuitDocument().isNull());
-    QVERIFY(desc->symbolPixmap().isNull());
+    QTRY_VERIFY(!libraryDesc(QStringLiteral("vanishing.subckt")));
+    QCOMPARE(placed->elementDesc(), static_cast<IElementDesc *>(desc));
+    QCOMPARE(desc->nodeNames(), QStringList(QStringLiteral("a")));
+    circuit()->removeElement(placed);
+    // Back again: listed anew.
+    writeEntry(QStringLiteral("vanishing"), {QStringLiteral("b")});
+    QTRY_VERIFY(libraryDesc(QStringLiteral("vanishing.subckt")));
+    QCOMPARE(libraryDesc(QStringLiteral("vanishing.subckt"))->nodeNames(), QStringList(QStringLiteral("b")));
 }
 
 void tst_SubCircuitLibrary::loadSymbolAndDestroyElement()
