@@ -3,39 +3,68 @@
 #include <ccircuiteditorcomponent.h>
 #include <ccircuitsolvercomponent.h>
 #include <componentfactory.h>
+#include <hostcanvasview.h>
 #include <hostcircuit.h>
+#include <hostcircuitdocument.h>
 #include <hostcircuiteditor.h>
 #include <hostcircuitscene.h>
 #include <hostelementexplorer.h>
+#include <hostproject.h>
 #include <hostsimulation.h>
 #include <hostsimulationcontroller.h>
+#include <hostpropertyeditor.h>
 #include <hostsolver.h>
 #include <icircuitelement.h>
 #include <icircuitnode.h>
+#include <icircuitoutputvariable.h>
 #include <icircuitview.h>
 #include <ipropertyeditor.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsItem>
-#include <QGraphicsView>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSettings>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolBar>
+#include <QUndoGroup>
+
+namespace {
+
+const char recentFilesKey[] = "recentFiles";
+const int maxRecentFiles = 8;
+const QString projectFilter = QStringLiteral("Projects (*.vmproj)");
+
+} // namespace
 
 class HostMainWindowPrivate
 {
 public:
+    explicit HostMainWindowPrivate(HostMainWindow *q) : q(q) {}
+
+    HostMainWindow *q;
     QPlainTextEdit *deck = nullptr;
+    QTimer deckRefresh;
     QPointer<HostSolver> solver; // the model component may go first
+    QPointer<HostProject> project;
+    QPointer<HostCircuitDocument> document;
+    HostCircuitEditor *editor = nullptr;
     IPropertyEditor *propertyEditor = nullptr; // owned by its dock
+    QMenu *viewMenu = nullptr;
+    QMenu *recentMenu = nullptr;
 
     // The property editor shows the element or node selected on the canvas.
-    void showSelected(HostCircuitEditor *editor)
+    void showSelected()
     {
-        if (!propertyEditor)
+        if (!propertyEditor || !editor)
             return;
         QObject *object = nullptr;
         const QList<QGraphicsItem *> selected = editor->circuitScene()->selectedItems();
@@ -56,66 +85,298 @@ public:
         QString text;
         QTextStream stream(&text);
         solver->writeSolverInput(stream);
-        deck->setPlainText(text);
+        if (deck->toPlainText() != text)
+            deck->setPlainText(text);
     }
+
+    void updateTitle()
+    {
+        QString name = QObject::tr("Untitled");
+        if (project && !project->fileName().isEmpty())
+            name = QFileInfo(project->fileName()).fileName();
+        q->setWindowTitle(name + QStringLiteral("[*] - subckt-host"));
+        q->setWindowModified(document && document->isModified());
+    }
+
+    QDockWidget *addDock(const QString &title, const QString &objectName, QWidget *widget, Qt::DockWidgetArea area)
+    {
+        auto *dock = new QDockWidget(title, q);
+        dock->setObjectName(objectName);
+        dock->setWidget(widget);
+        q->addDockWidget(area, dock);
+        return dock;
+    }
+
+    QAction *addAction(QMenu *menu, const QString &objectName, const QString &text,
+                       const QKeySequence &shortcut = {})
+    {
+        auto *action = menu->addAction(text);
+        action->setObjectName(objectName);
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        return action;
+    }
+
+    QString askFileName(bool saving)
+    {
+        QFileDialog dialog(q, saving ? QObject::tr("Save Project") : QObject::tr("Open Project"));
+        dialog.setNameFilter(projectFilter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (saving) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("vmproj"));
+        } else {
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+
+    void addRecent(const QString &fileName)
+    {
+        QSettings settings;
+        QStringList files = settings.value(QLatin1String(recentFilesKey)).toStringList();
+        const QString path = QFileInfo(fileName).absoluteFilePath();
+        files.removeAll(path);
+        files.prepend(path);
+        while (files.size() > maxRecentFiles)
+            files.removeLast();
+        settings.setValue(QLatin1String(recentFilesKey), files);
+    }
+
+    void fillRecentMenu()
+    {
+        recentMenu->clear();
+        const QStringList files = QSettings().value(QLatin1String(recentFilesKey)).toStringList();
+        for (const QString &file : files) {
+            QAction *open = recentMenu->addAction(QFileInfo(file).fileName());
+            open->setToolTip(file);
+            QObject::connect(open, &QAction::triggered, q, [this, file] {
+                if (maybeSave())
+                    q->openProject(file);
+            });
+        }
+        recentMenu->setEnabled(!files.isEmpty());
+    }
+
+    void failed(const QString &title, const QString &text)
+    {
+        QMessageBox::warning(q, title, text);
+    }
+
+    bool maybeSave()
+    {
+        if (!document || !document->isModified())
+            return true;
+        const QString name = project && !project->fileName().isEmpty() ? QFileInfo(project->fileName()).fileName()
+                                                                          : QObject::tr("Untitled");
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            q, QObject::tr("Unsaved Changes"),
+            QObject::tr("The circuit \"%1\" has unsaved changes. Save them?").arg(name),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Save)
+            return q->save();
+        return answer == QMessageBox::Discard;
+    }
+
+    void createFileMenu();
+    void createEditMenu();
+    void createViewMenu();
 };
+
+void HostMainWindowPrivate::createFileMenu()
+{
+    QMenu *file = q->menuBar()->addMenu(QObject::tr("&File"));
+    QObject::connect(addAction(file, QStringLiteral("actionNew"), QObject::tr("&New"), QKeySequence::New),
+                     &QAction::triggered, q, [this] {
+                         if (maybeSave())
+                             q->newProject();
+                     });
+    QObject::connect(addAction(file, QStringLiteral("actionOpen"), QObject::tr("&Open..."), QKeySequence::Open),
+                     &QAction::triggered, q, [this] {
+                         if (!maybeSave())
+                             return;
+                         const QString fileName = askFileName(false);
+                         if (!fileName.isEmpty())
+                             q->openProject(fileName);
+                     });
+    recentMenu = file->addMenu(QObject::tr("Open &Recent"));
+    recentMenu->setObjectName(QStringLiteral("menuRecent"));
+    QObject::connect(recentMenu, &QMenu::aboutToShow, q, [this] { fillRecentMenu(); });
+    fillRecentMenu();
+    file->addSeparator();
+    QObject::connect(addAction(file, QStringLiteral("actionSave"), QObject::tr("&Save"), QKeySequence::Save),
+                     &QAction::triggered, q, [this] { q->save(); });
+    QObject::connect(addAction(file, QStringLiteral("actionSaveAs"), QObject::tr("Save &As..."), QKeySequence::SaveAs),
+                     &QAction::triggered, q, [this] {
+                         const QString fileName = askFileName(true);
+                         if (!fileName.isEmpty())
+                             q->saveAs(fileName);
+                     });
+    QObject::connect(addAction(file, QStringLiteral("actionClose"), QObject::tr("&Close"), QKeySequence::Close),
+                     &QAction::triggered, q, [this] { q->closeProject(); });
+    file->addSeparator();
+    QObject::connect(addAction(file, QStringLiteral("actionQuit"), QObject::tr("&Quit"), QKeySequence::Quit),
+                     &QAction::triggered, q, [this] { q->close(); });
+}
+
+void HostMainWindowPrivate::createEditMenu()
+{
+    QMenu *edit = q->menuBar()->addMenu(QObject::tr("&Edit"));
+    if (document) {
+        QUndoGroup *group = document->undoGroup();
+        QAction *undo = addAction(edit, QStringLiteral("actionUndo"), QObject::tr("&Undo"), QKeySequence::Undo);
+        QObject::connect(undo, &QAction::triggered, document, &HostCircuitDocument::undo);
+        QObject::connect(group, &QUndoGroup::canUndoChanged, undo, &QAction::setEnabled);
+        QObject::connect(group, &QUndoGroup::undoTextChanged, undo, [undo](const QString &text) {
+            undo->setText(text.isEmpty() ? QObject::tr("&Undo") : QObject::tr("&Undo %1").arg(text));
+        });
+        undo->setEnabled(group->canUndo());
+        QAction *redo = addAction(edit, QStringLiteral("actionRedo"), QObject::tr("&Redo"));
+        QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+        for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+            if (!redoKeys.contains(key))
+                redoKeys.append(key);
+        }
+        redo->setShortcuts(redoKeys);
+        QObject::connect(redo, &QAction::triggered, document, &HostCircuitDocument::redo);
+        QObject::connect(group, &QUndoGroup::canRedoChanged, redo, &QAction::setEnabled);
+        QObject::connect(group, &QUndoGroup::redoTextChanged, redo, [redo](const QString &text) {
+            redo->setText(text.isEmpty() ? QObject::tr("&Redo") : QObject::tr("&Redo %1").arg(text));
+        });
+        redo->setEnabled(group->canRedo());
+        edit->addSeparator();
+    }
+    if (!editor)
+        return;
+    HostCircuitScene *scene = editor->circuitScene();
+    QObject::connect(addAction(edit, QStringLiteral("actionDelete"), QObject::tr("&Delete"), QKeySequence::Delete),
+                     &QAction::triggered, scene, &HostCircuitScene::deleteSelection);
+    QObject::connect(addAction(edit, QStringLiteral("actionRotate"), QObject::tr("&Rotate"), QKeySequence(Qt::CTRL | Qt::Key_R)),
+                     &QAction::triggered, scene, &HostCircuitScene::rotateSelection);
+    QObject::connect(addAction(edit, QStringLiteral("actionFlipHorizontally"), QObject::tr("Flip &Horizontally"),
+                               QKeySequence(Qt::CTRL | Qt::Key_H)),
+                     &QAction::triggered, scene, [scene] { scene->flipSelection(true); });
+    QObject::connect(addAction(edit, QStringLiteral("actionFlipVertically"), QObject::tr("Flip &Vertically"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)),
+                     &QAction::triggered, scene, [scene] { scene->flipSelection(false); });
+    edit->addSeparator();
+    QObject::connect(addAction(edit, QStringLiteral("actionSelectAll"), QObject::tr("Select &All"), QKeySequence::SelectAll),
+                     &QAction::triggered, scene, [scene] {
+                         const QList<QGraphicsItem *> all = scene->items();
+                         for (QGraphicsItem *item : all) {
+                             if (item->flags() & QGraphicsItem::ItemIsSelectable)
+                                 item->setSelected(true);
+                         }
+                     });
+}
+
+void HostMainWindowPrivate::createViewMenu()
+{
+    viewMenu = q->menuBar()->addMenu(QObject::tr("&View"));
+    if (editor) {
+        HostCanvasView *view = editor->canvasView();
+        QObject::connect(addAction(viewMenu, QStringLiteral("actionZoomIn"), QObject::tr("Zoom &In"), QKeySequence::ZoomIn),
+                         &QAction::triggered, view, &HostCanvasView::zoomIn);
+        QObject::connect(addAction(viewMenu, QStringLiteral("actionZoomOut"), QObject::tr("Zoom &Out"), QKeySequence::ZoomOut),
+                         &QAction::triggered, view, &HostCanvasView::zoomOut);
+        QObject::connect(addAction(viewMenu, QStringLiteral("actionZoomFit"), QObject::tr("Zoom to &Fit"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_0)),
+                         &QAction::triggered, view, &HostCanvasView::zoomToFit);
+        QObject::connect(addAction(viewMenu, QStringLiteral("actionZoomOne"), QObject::tr("&Actual Size"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_1)),
+                         &QAction::triggered, view, &HostCanvasView::zoomOne);
+        viewMenu->addSeparator();
+    }
+    const QList<QDockWidget *> docks = q->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QDockWidget *dock : docks) {
+        QAction *toggle = dock->toggleViewAction();
+        toggle->setObjectName(QStringLiteral("actionShow_") + dock->objectName());
+        viewMenu->addAction(toggle);
+    }
+    const QList<QToolBar *> bars = q->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QToolBar *bar : bars) {
+        QAction *toggle = bar->toggleViewAction();
+        toggle->setObjectName(QStringLiteral("actionShow_") + bar->objectName());
+        viewMenu->addAction(toggle);
+    }
+}
 
 HostMainWindow::HostMainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , d(new HostMainWindowPrivate)
+    , d(new HostMainWindowPrivate(this))
 {
-    setWindowTitle(QStringLiteral("subckt-host"));
-    resize(900, 600);
+    resize(1000, 650);
 
     d->deck = new QPlainTextEdit;
     d->deck->setReadOnly(true);
-    auto *deckDock = new QDockWidget(tr("Solver Input"), this);
-    deckDock->setObjectName(QStringLiteral("solverInputDock"));
-    deckDock->setWidget(d->deck);
-    addDockWidget(Qt::BottomDockWidgetArea, deckDock);
+    d->deck->setObjectName(QStringLiteral("solverInput"));
+    d->addDock(tr("Solver Input"), QStringLiteral("solverInputDock"), d->deck, Qt::BottomDockWidgetArea);
+    d->deckRefresh.setSingleShot(true);
+    d->deckRefresh.setInterval(0);
+    connect(&d->deckRefresh, &QTimer::timeout, this, [this] { d->refreshDeck(); });
 
     auto &factory = Dorn::ComponentFactory::instance();
     if (Dorn::AbstractComponent *properties = factory.findComponent(QStringLiteral("PropertyEditorComponent"))) {
         QWidget *widget = properties->createWidget(QStringLiteral("PropertyEditorComponent.propertyEditor"));
         d->propertyEditor = qobject_cast<IPropertyEditor *>(widget);
-        if (widget) {
-            auto *dock = new QDockWidget(tr("Properties"), this);
-            dock->setObjectName(QStringLiteral("propertyEditorDock"));
-            dock->setWidget(widget);
-            addDockWidget(Qt::RightDockWidgetArea, dock);
+        if (widget)
+            d->addDock(tr("Properties"), QStringLiteral("propertyEditorDock"), widget, Qt::RightDockWidgetArea);
+        // Each value the user enters is one step of the history.
+        if (auto *editor = qobject_cast<HostPropertyEditor *>(widget)) {
+            connect(editor, &HostPropertyEditor::valueCommitted, this, [this](const QString &name) {
+                if (d->document)
+                    d->document->commit(tr("Set %1").arg(name));
+            });
         }
     }
-    if (auto *editor = qobject_cast<CCircuitEditorComponent *>(
+    if (auto *component = qobject_cast<CCircuitEditorComponent *>(
             factory.findComponent(QStringLiteral("CCircuitEditorComponent")))) {
-        if (HostElementExplorer *explorer = editor->elementExplorer()) {
-            auto *dock = new QDockWidget(explorer->windowTitle(), this);
-            dock->setObjectName(QStringLiteral("elementExplorerDock"));
-            dock->setWidget(explorer);
-            addDockWidget(Qt::LeftDockWidgetArea, dock);
-        }
-        HostCircuitEditor *circuitEditor = editor->circuitEditor();
-        setCentralWidget(circuitEditor->circuitView()->graphicsView());
-        connect(circuitEditor->circuitScene(), &QGraphicsScene::selectionChanged, this,
-                [this, circuitEditor] { d->showSelected(circuitEditor); });
+        if (HostElementExplorer *explorer = component->elementExplorer())
+            d->addDock(explorer->windowTitle(), QStringLiteral("elementExplorerDock"), explorer, Qt::LeftDockWidgetArea);
+        d->editor = component->circuitEditor();
+        d->document = component->document();
+        setCentralWidget(d->editor->canvasView());
+        connect(d->editor->circuitScene(), &QGraphicsScene::selectionChanged, this, [this] { d->showSelected(); });
     }
     if (auto *model = qobject_cast<CCircuitSolverComponent *>(
             factory.findComponent(QStringLiteral("CCircuitSolverComponent")))) {
         d->solver = model->solver();
+        d->project = model->project();
         HostCircuit *circuit = model->circuit();
-        const auto refresh = [this] { d->refreshDeck(); };
+        const auto refresh = [this] { d->deckRefresh.start(); };
         connect(circuit, &HostCircuit::elementAdded, this, refresh);
         connect(circuit, &HostCircuit::elementRemoved, this, refresh);
         connect(circuit, &HostCircuit::nodeAdded, this, refresh);
         connect(circuit, &HostCircuit::nodeRemoved, this, refresh);
+        connect(circuit, &HostCircuit::elementCaptionChanged, this, refresh);
+        connect(circuit, &HostCircuit::outputVariableAdded, this, refresh);
+        connect(circuit, &HostCircuit::outputVariableRemoved, this, refresh);
+        connect(circuit, &HostCircuit::globalVariableAdded, this, refresh);
+        connect(circuit, &HostCircuit::globalVariableRemoved, this, refresh);
+        connect(d->project, &HostProject::projectChanged, this, [this] {
+            d->deckRefresh.start();
+            d->updateTitle();
+        });
+        // Opening an internal circuit over the user's asks first.
+        d->project->setLoadGuard([this] { return d->maybeSave(); });
         d->refreshDeck();
     }
+    if (d->document) {
+        // Every recorded change, property edits included, shows in the deck.
+        connect(d->document, &HostCircuitDocument::contentsChanged, this, [this] { d->deckRefresh.start(); });
+        connect(d->document, &HostCircuitDocument::modifiedChanged, this, [this] { d->updateTitle(); });
+    }
 
-    QMenu *file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&Quit"), QKeySequence::Quit, qApp, &QApplication::quit);
+    d->createFileMenu();
+    d->createEditMenu();
     if (auto *model = qobject_cast<CCircuitSolverComponent *>(
             factory.findComponent(QStringLiteral("CCircuitSolverComponent"))))
         addSimulateMenu(model->circuit());
     addSubCircuitMenu();
+    d->createViewMenu();
+    d->updateTitle();
 }
 
 // Simulate menu and tool bar: the analysis dialog, ngspice in the
@@ -166,5 +427,100 @@ void HostMainWindow::addSubCircuitMenu()
 
 HostMainWindow::~HostMainWindow()
 {
+    if (d->project)
+        d->project->setLoadGuard(nullptr);
     delete d;
+}
+
+bool HostMainWindow::newProject()
+{
+    if (!d->project)
+        return false;
+    while (d->project->openedProjectDepth() > 0)
+        d->project->closeProject();
+    d->project->newProject();
+    d->updateTitle();
+    return true;
+}
+
+bool HostMainWindow::openProject(const QString &fileName)
+{
+    if (!d->project)
+        return false;
+    if (!d->project->openProject(fileName)) {
+        d->failed(tr("Open Failed"), tr("\"%1\" could not be read as a project.").arg(QDir::toNativeSeparators(fileName)));
+        return false;
+    }
+    d->addRecent(fileName);
+    if (d->editor)
+        d->editor->canvasView()->zoomToFit();
+    d->updateTitle();
+    return true;
+}
+
+bool HostMainWindow::save()
+{
+    if (!d->project)
+        return false;
+    if (d->project->fileName().isEmpty()) {
+        const QString fileName = d->askFileName(true);
+        return !fileName.isEmpty() && saveAs(fileName);
+    }
+    return saveAs(d->project->fileName());
+}
+
+bool HostMainWindow::saveAs(const QString &fileName)
+{
+    if (!d->project)
+        return false;
+    if (d->document)
+        d->document->commit(tr("Edit Properties"));
+    if (!d->project->saveProjectAs(fileName)) {
+        d->failed(tr("Save Failed"), tr("\"%1\" could not be written.").arg(QDir::toNativeSeparators(fileName)));
+        return false;
+    }
+    if (d->document)
+        d->document->markSaved();
+    d->addRecent(fileName);
+    d->updateTitle();
+    return true;
+}
+
+bool HostMainWindow::closeProject()
+{
+    if (!d->project || !maybeSave())
+        return false;
+    // An internal circuit opened over the user's gives it back.
+    if (!d->project->closeProject())
+        d->project->newProject();
+    d->updateTitle();
+    return true;
+}
+
+bool HostMainWindow::maybeSave()
+{
+    return d->maybeSave();
+}
+
+QAction *HostMainWindow::action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+void HostMainWindow::closeEvent(QCloseEvent *event)
+{
+    // Projects opened over others are asked about one by one, the last first.
+    while (d->project && d->project->openedProjectDepth() > 0) {
+        if (!d->maybeSave()) {
+            event->ignore();
+            return;
+        }
+        d->project->closeProject();
+    }
+    if (!d->maybeSave()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closing();
 }

@@ -2,12 +2,15 @@
 
 #include <QMainWindow>
 
+class QAction;
 class HostCircuit;
 class HostMainWindowPrivate;
 
 // The application's window: the circuit editor's canvas in the centre, the
 // element explorer and the property editor of the selected element or node
-// docked beside it, the solver input of the edited circuit below.
+// docked beside it, the solver input of the edited circuit below. Its File
+// menu opens and saves projects and asks before unsaved work is replaced;
+// its Edit menu undoes and redoes every change.
 class HostMainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -15,6 +18,25 @@ class HostMainWindow final : public QMainWindow
 public:
     explicit HostMainWindow(QWidget *parent = nullptr);
     ~HostMainWindow() override;
+
+    // The File menu's commands; false when cancelled or refused.
+    bool newProject();
+    bool openProject(const QString &fileName);
+    bool save();
+    bool saveAs(const QString &fileName);
+    bool closeProject();
+    // Asks Save / Discard / Cancel when the project in view has unsaved
+    // work; true when the caller may go on.
+    bool maybeSave();
+    // The window's actions by object name ("actionSave", "actionUndo", ...).
+    QAction *action(const QString &objectName) const;
+
+signals:
+    // The user's close request was granted: the program ends.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void addSimulateMenu(HostCircuit *circuit);

@@ -57,6 +57,8 @@ int main(int argc, char *argv[])
     }
 
     auto window = std::make_unique<HostMainWindow>();
+    // Whatever else is open, granting the window's close request ends the program.
+    QObject::connect(window.get(), &HostMainWindow::closing, &app, &QApplication::quit, Qt::QueuedConnection);
     Dorn::AbstractComponent::setMainWindow(window.get());
     window->show();
     const int code = app.exec();
