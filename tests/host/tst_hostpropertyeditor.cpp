@@ -14,10 +14,50 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+
 namespace {
+
+// Answers the message box in which the editor tells of a refused value, and
+// keeps its text; stops looking when it goes out of scope.
+class RefusalAnswer
+{
+public:
+    RefusalAnswer() { poll(m_state); }
+    ~RefusalAnswer() { m_state->looking = false; }
+    RefusalAnswer(const RefusalAnswer &) = delete;
+    RefusalAnswer &operator=(const RefusalAnswer &) = delete;
+    QString text() const { return m_state->text; }
+
+private:
+    struct State
+    {
+        bool looking = true;
+        QString text;
+    };
+    static void poll(std::shared_ptr<State> state)
+    {
+        QTimer::singleShot(0, [state] {
+            if (!state->looking)
+                return;
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                poll(state);
+                return;
+            }
+            state->looking = false;
+            state->text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+    }
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 struct Validation
 {
@@ -264,12 +304,14 @@ void tst_HostPropertyEditor::commitLineEdit_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored"); // the value afterwards, as text
     QTest::addColumn<int>("validatedIndex"); // -2: no check called
-    QTest::newRow("editable property") << "Nodes" << "p" << "N2" << "N2" << 0;
-    QTest::newRow("same value again") << "Nodes" << "p" << "N1" << "N1" << -2;
-    QTest::newRow("refused by the object's check") << "sparams" << "Model" << "a b" << "0" << 2;
-    QTest::newRow("meta-property text") << "Test Gadget" << "Label" << "second" << "second" << -1;
-    QTest::newRow("meta-property number") << "Test Gadget" << "Count" << "42" << "42" << -1;
-    QTest::newRow("not a number") << "Test Gadget" << "Count" << "many" << "3" << -2;
+    QTest::addColumn<QString>("refusal");    // what the editor's message says, if it shows one
+    QTest::newRow("editable property") << "Nodes" << "p" << "N2" << "N2" << 0 << "";
+    QTest::newRow("same value again") << "Nodes" << "p" << "N1" << "N1" << -2 << "";
+    QTest::newRow("refused by the object's check") << "sparams" << "Model" << "a b" << "0" << 2 << "";
+    QTest::newRow("meta-property text") << "Test Gadget" << "Label" << "second" << "second" << -1 << "";
+    QTest::newRow("meta-property number") << "Test Gadget" << "Count" << "42" << "42" << -1 << "";
+    QTest::newRow("not a number") << "Test Gadget" << "Count" << "many" << "3" << -2
+                                  << "\"many\" is not a value Count can take.\nCount stays \"3\".";
 }
 
 void tst_HostPropertyEditor::commitLineEdit()
@@ -279,10 +321,13 @@ void tst_HostPropertyEditor::commitLineEdit()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(int, validatedIndex);
+    QFETCH(QString, refusal);
     auto *edit = qobject_cast<QLineEdit *>(editor->valueEditor(section, name));
     QVERIFY(edit);
     edit->setText(typed);
+    const RefusalAnswer refusalShown;
     QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(refusalShown.text(), refusal);
 
     QString value = gadget->property(name.toLatin1().constData()).toString();
     for (const Gadget::Property &p : std::as_const(gadget->properties)) {
@@ -376,7 +421,12 @@ void tst_HostPropertyEditor::hostElementCaption()
     auto *edit = qobject_cast<QLineEdit *>(editor->valueEditor(section, QStringLiteral("Caption")));
     QVERIFY(edit);
     edit->setText(typed);
+    const RefusalAnswer refusal;
     QTest::keyClick(edit, Qt::Key_Return);
+    // A refusal says why.
+    const QString why = typed.isEmpty() ? QStringLiteral("needs a name") : QStringLiteral("already called \"%1\"").arg(typed);
+    QCOMPARE(refusal.text().contains(why), !accepted);
+    QCOMPARE(refusal.text().isEmpty(), accepted);
 
     const QString expected = accepted ? typed : before;
     QCOMPARE(element->caption(), expected);

@@ -333,7 +333,7 @@ void tst_HostServices::objectLoadSaveRoundTrip()
     ICircuitElement *source = circuit->placeElement(QStringLiteral("capacitor"));
     QVERIFY(circuit->setElementCaption(source, QStringLiteral("Cload")));
     auto *object = static_cast<HostElement *>(source->containerObject());
-    object->setRotation(2);
+    object->setRotation(180);
     object->setComment(QStringLiteral("a comment"));
     propertiesOf(source)->setPropertyValue(object->propertyIndex(QStringLiteral("rparams"), QStringLiteral("C")), QStringLiteral("4n7"));
     propertiesOf(source)->setPropertyValue(object->propertyIndex(QStringLiteral("igparams"), QStringLiteral("IC")), QStringLiteral("1.5"));

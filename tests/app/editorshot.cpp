@@ -1,0 +1,171 @@
+// Builds the RC low-pass in the application's window with mouse events, as a
+// user does: each element double-clicked in the explorer (it lands in the
+// middle of the view), dragged to its place, wired terminal to terminal, then
+// saved; then a new circuit with two instances of the library's RC low-pass,
+// chained. Saves a screenshot of each.
+//   xvfb-run -a -s "-screen 0 1200x760x24" <build>/bin/editorshot rc.png two.png [project.vmproj]
+#include "hostmainwindow.h"
+#include "pluginhost.h"
+
+#include <ccircuiteditorcomponent.h>
+#include <hostcanvasview.h>
+#include <hostcircuit.h>
+#include <hostcircuiteditor.h>
+#include <hostcircuitscene.h>
+#include <hostelementexplorer.h>
+#include <hostelementitem.h>
+#include <hostelementplacement.h>
+#include <hostterminalitem.h>
+
+#include <icircuitelement.h>
+#include <icircuitelementnode.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+class Script
+{
+public:
+    Script(HostMainWindow *window, HostCircuitEditor *editor, HostElementExplorer *explorer)
+        : m_window(window), m_editor(editor), m_explorer(explorer)
+    {
+    }
+
+    QPoint at(const QPointF &scenePoint) const { return m_editor->canvasView()->mapFromScene(scenePoint); }
+    QWidget *port() const { return m_editor->canvasView()->viewport(); }
+
+    void drag(const QPointF &from, const QPointF &to) const
+    {
+        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(port(), at(from + (to - from) * i / 8.0));
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+        QTest::qWait(20);
+    }
+
+    // Double-clicks the type in the explorer, then drags the new element to where.
+    ICircuitElement *place(const QString &typeName, const QPointF &where) const
+    {
+        QListWidget *list = m_explorer->listWidget();
+        const QList<QListWidgetItem *> items = list->findItems(typeName, Qt::MatchExactly);
+        if (items.isEmpty())
+            return nullptr;
+        list->scrollToItem(items.first());
+        const QPoint centre = list->visualItemRect(items.first()).center();
+        HostCircuit *circuit = m_editor->circuitScene()->circuit();
+        const int before = circuit->elementCount();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::qWait(20);
+        if (circuit->elementCount() != before + 1)
+            return nullptr;
+        ICircuitElement *element = circuit->element(before);
+        // Grabbed a little below the middle, clear of the terminals.
+        const QPointF grab = HostElementPlacement::position(element) + QPointF(0, 6);
+        drag(grab, grab + where - HostElementPlacement::position(element));
+        return element;
+    }
+
+    QPointF terminal(ICircuitElement *element, const QString &name) const
+    {
+        return m_editor->circuitScene()->terminalItem(element->elementNode(name))->scenePos();
+    }
+
+    void wire(ICircuitElement *a, const QString &ta, ICircuitElement *b, const QString &tb) const
+    {
+        drag(terminal(a, ta), terminal(b, tb));
+    }
+
+    void rotate(ICircuitElement *element) const
+    {
+        QTest::mouseClick(port(), Qt::LeftButton, {}, at(HostElementPlacement::position(element) + QPointF(0, 6)));
+        QTest::keyClick(port(), Qt::Key_R);
+        m_editor->circuitScene()->clearSelection();
+    }
+
+    bool shoot(const QString &file) const
+    {
+        QTest::qWait(100);
+        return m_window->grab().save(file);
+    }
+
+private:
+    HostMainWindow *m_window;
+    HostCircuitEditor *m_editor;
+    HostElementExplorer *m_explorer;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: editorshot rc.png two.png [project.vmproj]\n");
+        return 2;
+    }
+    const QString project = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::temp().filePath(QStringLiteral("rc_lowpass.vmproj"));
+    QString error;
+    if (!PluginHost::start({}, &error)) {
+        std::fprintf(stderr, "editorshot: %s\n", qPrintable(error));
+        return 1;
+    }
+    auto *component = qobject_cast<CCircuitEditorComponent *>(
+        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")));
+    int code = 1;
+    {
+        HostMainWindow window;
+        window.resize(1180, 740);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        HostCircuitEditor *editor = component->circuitEditor();
+        editor->canvasView()->centerOn(140, 60);
+        Script script(&window, editor, component->elementExplorer());
+
+        ICircuitElement *source = script.place(QStringLiteral("voltage_source"), QPointF(0, 60));
+        ICircuitElement *resistor = script.place(QStringLiteral("resistor"), QPointF(120, 0));
+        ICircuitElement *capacitor = script.place(QStringLiteral("capacitor"), QPointF(240, 60));
+        ICircuitElement *ground = script.place(QStringLiteral("ground"), QPointF(120, 170));
+        if (!source || !resistor || !capacitor || !ground) {
+            std::fprintf(stderr, "editorshot: a type could not be placed\n");
+            return 1;
+        }
+        script.rotate(capacitor);
+        script.wire(source, QStringLiteral("p"), resistor, QStringLiteral("p"));
+        script.wire(resistor, QStringLiteral("n"), capacitor, QStringLiteral("p"));
+        script.wire(capacitor, QStringLiteral("n"), source, QStringLiteral("n"));
+        script.wire(ground, QStringLiteral("gnd"), source, QStringLiteral("n"));
+        editor->circuitScene()->clearSelection();
+        const bool saved = window.saveAs(project);
+        const bool first = script.shoot(QString::fromLocal8Bit(argv[1]));
+
+        window.newProject();
+        ICircuitElement *v = script.place(QStringLiteral("voltage_source"), QPointF(-40, 60));
+        ICircuitElement *one = script.place(QStringLiteral("rc_lowpass.subckt"), QPointF(100, 0));
+        ICircuitElement *two = script.place(QStringLiteral("rc_lowpass.subckt"), QPointF(260, 0));
+        ICircuitElement *gnd = script.place(QStringLiteral("ground"), QPointF(100, 170));
+        bool second = false;
+        if (v && one && two && gnd) {
+            script.wire(v, QStringLiteral("p"), one, QStringLiteral("in"));
+            script.wire(one, QStringLiteral("out"), two, QStringLiteral("in"));
+            script.wire(one, QStringLiteral("gnd"), v, QStringLiteral("n"));
+            script.wire(two, QStringLiteral("gnd"), v, QStringLiteral("n"));
+            script.wire(gnd, QStringLiteral("gnd"), v, QStringLiteral("n"));
+            editor->circuitScene()->clearSelection();
+            second = script.shoot(QString::fromLocal8Bit(argv[2]));
+        }
+        std::printf("saved %s: %s; screenshots: %s, %s\n", qPrintable(project), saved ? "yes" : "no",
+                    first ? "yes" : "no", second ? "yes" : "no");
+        code = saved && first && second ? 0 : 1;
+        // Nothing to ask about when leaving.
+        window.newProject();
+    }
+    PluginHost::stop();
+    return code;
+}

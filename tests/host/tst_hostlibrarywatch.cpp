@@ -1,0 +1,121 @@
+#include "hostfixture.h"
+#include "pluginhost.h"
+
+#include <ccircuiteditorcomponent.h>
+#include <hostcircuit.h>
+#include <hostelementexplorer.h>
+
+#include <icircuitelement.h>
+#include <ielementdesc.h>
+
+#include <QDir>
+#include <QListWidget>
+#include <QTest>
+
+// The library folder is watched while the program runs: a file added
+// appears in the explorer, one replaced is read again, one removed
+// disappears; a damaged file is listed with a warning and says why.
+class tst_HostLibraryWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void addedReplacedRemoved();
+    void damagedFileSaysWhy();
+    void describesTheType_data();
+    void describesTheType();
+
+private:
+    QListWidgetItem *item(const QString &typeName) const;
+    QString library() const { return PluginHost::libraryDirectory(); }
+
+    HostElementExplorer *explorer = nullptr;
+};
+
+void tst_HostLibraryWatch::initTestCase()
+{
+    PluginHost::cleanLibrary();
+    QString error;
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
+    auto *editor = qobject_cast<CCircuitEditorComponent *>(
+        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")));
+    QVERIFY(editor);
+    explorer = editor->elementExplorer();
+    QVERIFY(explorer);
+}
+
+void tst_HostLibraryWatch::cleanupTestCase()
+{
+    hostModel()->circuit()->clear();
+    PluginHost::stop();
+}
+
+QListWidgetItem *tst_HostLibraryWatch::item(const QString &typeName) const
+{
+    const QList<QListWidgetItem *> found = explorer->listWidget()->findItems(typeName, Qt::MatchExactly);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+void tst_HostLibraryWatch::addedReplacedRemoved()
+{
+    const QString path = QDir(library()).filePath(QStringLiteral("watched.subckt"));
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"), path));
+    QTRY_VERIFY(item(QStringLiteral("watched.subckt")));
+    const QString before = item(QStringLiteral("watched.subckt"))->toolTip();
+    QVERIFY2(before.contains(QStringLiteral("in (e)")) && before.contains(QStringLiteral("out (e)")), qPrintable(before));
+
+    // Replaced by another sub-circuit: the entry is read again.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/voltage_divider.subckt"), path));
+    QTRY_VERIFY(item(QStringLiteral("watched.subckt"))
+                && item(QStringLiteral("watched.subckt"))->toolTip().contains(QStringLiteral("Terminals"))
+                && item(QStringLiteral("watched.subckt"))->toolTip() != before);
+    ICircuitElement *placed = hostModel()->circuit()->placeElement(QStringLiteral("watched.subckt"));
+    QVERIFY(placed);
+
+    // Removed: gone from the explorer; the element placed from it stays whole.
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY(!item(QStringLiteral("watched.subckt")));
+    QCOMPARE(placed->elementDesc()->elementTypeName(), QStringLiteral("watched.subckt"));
+    hostModel()->circuit()->removeElement(placed);
+}
+
+void tst_HostLibraryWatch::damagedFileSaysWhy()
+{
+    const QString path = QDir(library()).filePath(QStringLiteral("broken.subckt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<SubCircuit><Nodes>\n<unclosed>");
+    file.close();
+    QTRY_VERIFY(item(QStringLiteral("broken.subckt")));
+    QListWidgetItem *broken = item(QStringLiteral("broken.subckt"));
+    QVERIFY2(broken->toolTip().contains(QStringLiteral("damaged")) && broken->toolTip().contains(QStringLiteral("line 2")),
+             qPrintable(broken->toolTip()));
+    QVERIFY(!broken->icon().isNull());
+    QVERIFY(!(broken->flags() & Qt::ItemIsDragEnabled));
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY(!item(QStringLiteral("broken.subckt")));
+}
+
+void tst_HostLibraryWatch::describesTheType_data()
+{
+    QTest::addColumn<QString>("typeName");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("primitive") << "resistor" << QStringList{"Resistor", "p (e)", "n (e)", "R = 1k", "Output variables"};
+}
+
+void tst_HostLibraryWatch::describesTheType()
+{
+    QFETCH(QString, typeName);
+    QFETCH(QStringList, shown);
+    QListWidgetItem *entry = item(typeName);
+    QVERIFY(entry);
+    for (const QString &part : std::as_const(shown))
+        QVERIFY2(entry->toolTip().contains(part), qPrintable(entry->toolTip()));
+}
+
+QTEST_MAIN(tst_HostLibraryWatch)
+#include "tst_hostlibrarywatch.moc"
