@@ -436,8 +436,8 @@ bool HostMainWindow::newProject()
 {
     if (!d->project)
         return false;
-    while (d->project->openedProjectDepth() > 0)
-        d->project->closeProject();
+    // Like Open, replaces the project in view; one set aside under it stays
+    // and comes back on Close.
     d->project->newProject();
     d->updateTitle();
     return true;
