@@ -297,8 +297,8 @@ void tst_HostEditor::editingSessions_data()
     QTest::newRow("undo move") << QStringList{r, "move A 50 30", "undo"} << "A:resistor@0,0r0 | " << "";
     QTest::newRow("undo rotate, redo") << QStringList{r, "select A", "rotate", "undo", "redo"}
                                        << "A:resistor@0,0r1 | " << "";
-    QTest::newRow("edit a value") << QStringList{r, "set A rparams R 4k7"} << "A:resistor@0,0r0 | " << " 4k7";
-    QTest::newRow("undo a value") << QStringList{r, "set A rparams R 4k7", "undo"} << "A:resistor@0,0r0 | " << " 1k";
+    QTest::newRow("edit a value") << QStringList{r, "set A rparams R 4k7"} << "A:resistor@0,0r0 | " << " 4700";
+    QTest::newRow("undo a value") << QStringList{r, "set A rparams R 4k7", "undo"} << "A:resistor@0,0r0 | " << " 1000";
     QTest::newRow("join by name") << QStringList{r, c, "set A Nodes n out", "set B Nodes p out"}
                                   << "A:resistor@0,0r0 B:capacitor@150,0r0 | {A.n,B.p}" << " out ";
     QTest::newRow("undo a join by name") << QStringList{r, c, "set A Nodes n out", "set B Nodes p out", "undo"}
