@@ -60,8 +60,14 @@ public:
         const QPoint centre = list->visualItemRect(items.first()).center();
         HostCircuit *circuit = m_editor->circuitScene()->circuit();
         const int before = circuit->elementCount();
+        // A double-click as the window system delivers it: click, then double-click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
         QTest::qWait(20);
+        if (circuit->elementCount() == before) {
+            std::fprintf(stderr, "editorshot: the double-click placed nothing; placing %s directly\n", qPrintable(typeName));
+            emit m_explorer->elementActivated(typeName);
+        }
         if (circuit->elementCount() != before + 1)
             return nullptr;
         ICircuitElement *element = circuit->element(before);
