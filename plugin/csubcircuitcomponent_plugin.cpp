@@ -8,11 +8,11 @@ namespace {
 
 const char ComponentName[] = "CSubCircuitComponent";
 
+// The factory keeps one component per name and destroys it on stop, so each
+// call makes a new one: a kept pointer would dangle after a restart.
 Dorn::AbstractComponent *createSubCircuitComponent()
 {
-    // A throwing constructor leaves the static uninitialised, so the next call retries.
-    static CSubCircuitComponent *const component = new CSubCircuitComponent;
-    return component;
+    return new CSubCircuitComponent;
 }
 
 } // namespace

@@ -37,6 +37,7 @@ private slots:
     void aboutData();
     void libraryDirectoryRecreated();
     void finalizeClearsCircuit();
+    void restart();
 
 private:
     CSubCircuitComponent *component() const { return CSubCircuitComponent::instance(); }
@@ -267,6 +268,22 @@ void tst_SubCircuitComponent::finalizeClearsCircuit()
     component()->finalizeComponent();
     QCOMPARE(c->elementCount(), 0);
     QCOMPARE(c->nodeCount(), 0);
+}
+
+// Stop then start in one process gives a fresh, working component.
+void tst_SubCircuitComponent::restart()
+{
+    const QPointer<CSubCircuitComponent> first = component();
+    PluginHost::stop();
+    QVERIFY(!first);
+    PluginHost::cleanLibrary();
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/valid.subckt"), libraryDirectory() + QStringLiteral("/minimal.subckt")));
+    QVERIFY(PluginHost::start());
+    QVERIFY(component());
+    auto *dict = service<IElementDescDict>("com.tarnwick.IElementDescDict/1.0");
+    QVERIFY(dynamic_cast<CSubCircuitDesc *>(dict->elementDesc(QStringLiteral("minimal.subckt"))));
+    QVERIFY(circuit()->placeElement(QStringLiteral("minimal.subckt")));
+    QCOMPARE(circuit()->elementCount(), 1);
 }
 
 QTEST_MAIN(tst_SubCircuitComponent)
