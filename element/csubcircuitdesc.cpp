@@ -1,6 +1,7 @@
 #include "csubcircuitdesc.h"
 
 #include "csubcircuitcomponent.h"
+#include "domaccess.h"
 #include "objectiterator.h"
 #include "subcircuitformat.h"
 
@@ -20,10 +21,6 @@ QString text(const char *latin1)
 {
     return QString::fromLatin1(latin1);
 }
-
-// Bodies beyond this many grid points per side read as no picture: the
-// canvas would be too large to allocate.
-constexpr int MaxBodyGridPoints = MaxPictureSide / GridSize;
 
 QColor itemColor()
 {
@@ -46,6 +43,7 @@ public:
     bool readable = false;
     qint64 fileSize = 0;
     size_t fileHash = 0;
+    QString readError;
     QString elementName;
     QString elementTypeName;
     QPixmap symbolPixmap;
@@ -66,6 +64,7 @@ public:
     QHash<QString, QString> nodeTypes; // the first node of each name
 
     bool stream(const QByteArray &bytes);
+    void setDamage(const QString &why);
     void readSymbol(const QDomElement &pixmap, const QDomElement &dimensions);
     void readNode(const QXmlStreamAttributes &attributes);
     void readOutputVariable(const QXmlStreamAttributes &attributes);
@@ -80,9 +79,19 @@ size_t contentHash(const QByteArray &bytes)
     return qHash(bytes, size_t(0));
 }
 
-// The element the reader stands on, with everything inside it, as a small
-// document of its own: the symbol's readers take DOM elements.
-QDomElement copyElement(QXmlStreamReader &reader, QDomDocument &holder)
+// Refuses the file when an element opens deeper than any of ours nests: the
+// document built from it later costs the square of its depth.
+bool withinDepth(QXmlStreamReader &reader, int depth)
+{
+    if (depth <= Dorn::DomAccess::MaxNestingDepth)
+        return true;
+    reader.raiseError(QStringLiteral("nested deeper than %1 elements").arg(Dorn::DomAccess::MaxNestingDepth));
+    return false;
+}
+
+// The element the reader stands on (at depth), with everything inside it, as
+// a small document of its own: the symbol's readers take DOM elements.
+QDomElement copyElement(QXmlStreamReader &reader, QDomDocument &holder, int depth)
 {
     auto start = [&]() {
         QDomElement e = holder.createElement(reader.qualifiedName().toString());
@@ -97,6 +106,8 @@ QDomElement copyElement(QXmlStreamReader &reader, QDomDocument &holder)
     while (!open.isEmpty() && !reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (!withinDepth(reader, depth + int(open.size())))
+                return top;
             QDomElement child = start();
             open.last().appendChild(child);
             open.append(child);
@@ -153,8 +164,10 @@ void CSubCircuitDesc::reset()
 void CSubCircuitDesc::read()
 {
     QFile file(d->filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        d->setDamage(QStringLiteral("cannot be read: %1").arg(file.errorString()));
         return;
+    }
     read(file.readAll());
 }
 
@@ -162,9 +175,12 @@ void CSubCircuitDesc::read(const QByteArray &bytes)
 {
     if (!d->stream(bytes)) {
         // Not well-formed: nothing of what was read before the fault stays.
+        const QString why = d->readError;
         reset();
+        d->setDamage(why);
         return;
     }
+    d->setDamage(d->readError);
     d->readable = true;
     d->fileSize = bytes.size();
     d->fileHash = contentHash(bytes);
@@ -199,15 +215,21 @@ bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
         if (token != QXmlStreamReader::StartElement)
             continue;
         ++depth;
+        if (!withinDepth(reader, depth))
+            break;
         const QStringView name = reader.qualifiedName();
+        if (depth == 1 && name != QLatin1String(SubCircuit)) {
+            // Still read: only the root's children matter to a reader.
+            readError = QStringLiteral("root element is <%1>, not <%2>").arg(name.toString(), text(SubCircuit));
+        }
         if (depth == 2) {
             if (!seenPixmap && name == QLatin1String(Pixmap)) {
                 seenPixmap = true;
-                pixmap = copyElement(reader, holder);
+                pixmap = copyElement(reader, holder, depth);
                 --depth;
             } else if (!seenDimensions && name == QLatin1String(Dimensions)) {
                 seenDimensions = true;
-                dimensions = copyElement(reader, holder);
+                dimensions = copyElement(reader, holder, depth);
                 --depth;
             } else if (!seenInfo && name == QLatin1String(SubCircuitInfo)) {
                 seenInfo = true;
@@ -233,10 +255,26 @@ bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
                 readParameter(reader.attributes());
         }
     }
-    if (reader.hasError())
+    if (reader.hasError()) {
+        readError = reader.error() == QXmlStreamReader::CustomError
+            ? reader.errorString()
+            : QStringLiteral("not XML: %1 (line %2, column %3)")
+                  .arg(reader.errorString())
+                  .arg(reader.lineNumber())
+                  .arg(reader.columnNumber());
         return false;
+    }
     readSymbol(pixmap, dimensions);
     return true;
+}
+
+void CSubCircuitDescPrivate::setDamage(const QString &why)
+{
+    readError = why;
+    if (why.isEmpty())
+        return;
+    elementInfo[QStringLiteral("Error")] = why;
+    elementInfo[QStringLiteral("Description")] = QStringLiteral("%1: damaged, %2").arg(elementName, why);
 }
 
 void CSubCircuitDescPrivate::readSymbol(const QDomElement &pixmap, const QDomElement &dimensionsElement)
@@ -254,8 +292,8 @@ void CSubCircuitDescPrivate::readSymbol(const QDomElement &pixmap, const QDomEle
     const QPixmap picture = QPixmap::fromImage(pictureFromBytes(pictureWidth, pictureHeight, bytes));
 
     const SymbolDimensions dimensions = readDimensions(dimensionsElement);
-    if (dimensions.width < 0 || dimensions.height < 0 || dimensions.width > MaxBodyGridPoints
-        || dimensions.height > MaxBodyGridPoints)
+    if (dimensions.width < 0 || dimensions.height < 0 || dimensions.width > MaxDimension
+        || dimensions.height > MaxDimension)
         return;
     const int w = dimensions.width * GridSize;
     const int h = dimensions.height * GridSize;
@@ -367,6 +405,14 @@ QString CSubCircuitDesc::elementTypeName() const { return d->elementTypeName; }
 int CSubCircuitDesc::elementKind() const { return 5; }
 Dorn::DataStore CSubCircuitDesc::elementInfo() const { return d->elementInfo; }
 
+QString CSubCircuitDesc::readError() const { return d->readError; }
+
+void CSubCircuitDesc::setRefusal(const QString &reason)
+{
+    d->elementInfo[QStringLiteral("Error")] = reason;
+    d->elementInfo[QStringLiteral("Description")] = QStringLiteral("%1: refused, %2").arg(d->elementName, reason);
+}
+
 Dorn::DataStore CSubCircuitDesc::stParams() const { return d->stParams; }
 Dorn::DataStore CSubCircuitDesc::iParams() const { return d->iParams; }
 Dorn::DataStore CSubCircuitDesc::rParams() const { return d->rParams; }
@@ -410,7 +456,7 @@ QDomDocument CSubCircuitDesc::subCircuitDocument() const
         if (!d->readable)
             return d->document;
     }
-    if (!d->document.setContent(bytes))
+    if (!Dorn::DomAccess::parse(bytes, &d->document))
         d->document.clear();
     d->documentBuilt = true;
     return d->document;

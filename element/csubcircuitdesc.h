@@ -27,6 +27,10 @@ public:
 
     // Rebuilds everything from the same file; nothing of the old contents stays.
     void reload();
+    // Why the file is damaged (unreadable, not XML, nested too deep, another
+    // root element); empty when it read well. A damaged entry reads as empty,
+    // except that a file with another root is still read.
+    QString readError() const;
 
     // IQueryable
     bool queryInterface(const QString &name, void **out) override;

@@ -90,6 +90,10 @@ inline constexpr char RootedProjectFilePath[] = "SubCircuit.CircuitInfo.VelmarPr
 // Pixels per grid point.
 inline constexpr int GridSize = 10;
 
+// The largest symbol body a reader accepts, per side, in grid points; a bigger
+// one reads as no symbol. The size dialog makes at most 100 x 50.
+inline constexpr int MaxDimension = 200;
+
 // The largest picture a reader accepts, per side; a bigger one reads as no picture.
 inline constexpr int MaxPictureSide = 16384;
 // The largest picture written, per side. Pixels are stored raw (four bytes

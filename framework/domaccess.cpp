@@ -1,6 +1,7 @@
 #include "domaccess.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace Dorn {
 
@@ -16,8 +17,50 @@ DomAccess::DomAccess(const QString &filePath)
         return;
     QDomDocument parsed;
     // A document that fails half-way must not leave a partial tree behind.
-    if (parsed.setContent(&file))
+    if (parse(file.readAll(), &parsed))
         m_document = parsed;
+}
+
+bool DomAccess::parse(const QByteArray &bytes, QDomDocument *document, QString *error)
+{
+    const auto fail = [document, error](const QString &why) {
+        if (document)
+            document->clear();
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxNestingDepth) {
+            return fail(QStringLiteral("nested deeper than %1 elements (line %2)")
+                            .arg(MaxNestingDepth)
+                            .arg(reader.lineNumber()));
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    if (reader.hasError()) {
+        return fail(QStringLiteral("not XML: %1 (line %2, column %3)")
+                        .arg(reader.errorString())
+                        .arg(reader.lineNumber())
+                        .arg(reader.columnNumber()));
+    }
+
+    QDomDocument parsed;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!parsed.setContent(bytes, &message, &line, &column))
+        return fail(QStringLiteral("not XML: %1 (line %2, column %3)").arg(message).arg(line).arg(column));
+    if (document)
+        *document = parsed;
+    if (error)
+        error->clear();
+    return true;
 }
 
 QDomDocument DomAccess::document() const

@@ -18,6 +18,15 @@ public:
     // empty document, on which every query matches nothing.
     explicit DomAccess(const QString &filePath);
 
+    // Deepest element nesting parse() accepts: far above what any of our
+    // files holds. The DOM parser's cost grows with the square of the depth,
+    // so a deeper file is refused by a linear read before it gets there.
+    static constexpr int MaxNestingDepth = 256;
+    // Parses bytes into document. On failure document is left empty and
+    // error (when given) says why: not XML (with line and column) or nested
+    // too deep.
+    static bool parse(const QByteArray &bytes, QDomDocument *document, QString *error = nullptr);
+
     QDomDocument document() const;
     bool isValid() const;
     DomElement query(const QString &dottedPath) const;

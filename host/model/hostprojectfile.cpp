@@ -4,6 +4,7 @@
 #include "hostelementplacement.h"
 #include "hostnode.h"
 
+#include <domaccess.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
@@ -116,7 +117,7 @@ QDomDocument HostProjectFile::read(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QDomDocument doc;
-    if (!doc.setContent(&file) || doc.documentElement().tagName() != rootTag)
+    if (!Dorn::DomAccess::parse(file.readAll(), &doc) || doc.documentElement().tagName() != rootTag)
         return {};
     return doc;
 }

@@ -7,6 +7,12 @@ using Dorn::DomAccess;
 
 namespace {
 
+// depth elements, each inside the one before.
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
 QStringList ids(const Dorn::DomElement &result)
 {
     QStringList list;
@@ -27,6 +33,8 @@ private slots:
     void unreadableFile_data();
     void unreadableFile();
     void manyMatches();
+    void parse_data();
+    void parse();
 };
 
 void tst_DomAccess::query_data()
@@ -84,6 +92,7 @@ void tst_DomAccess::unreadableFile_data()
     QTest::newRow("unclosed element") << QByteArray("<SubCircuit><SubCircuitInfo><Nodes><Node/></Nodes>");
     QTest::newRow("mismatched tags") << QByteArray("<SubCircuit><SubCircuitInfo></Nodes></SubCircuit>");
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe<\x01>", 6);
+    QTest::newRow("200,000 nested elements") << nested(200000);
 }
 
 void tst_DomAccess::unreadableFile()
@@ -104,6 +113,44 @@ void tst_DomAccess::unreadableFile()
     QCOMPARE(access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).count(), 0);
     QCOMPARE(access.query(QStringLiteral("SubCircuit")).count(), 0);
     QVERIFY(access.query(QStringLiteral("SubCircuitInfo")).element().isNull());
+}
+
+void tst_DomAccess::parse_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error"); // start of the reason; empty: parsed
+
+    const int limit = DomAccess::MaxNestingDepth;
+    QTest::newRow("document") << QByteArray("<!DOCTYPE SubCircuit>\n<SubCircuit><a/></SubCircuit>") << QString();
+    QTest::newRow("at the depth limit") << nested(limit) << QString();
+    QTest::newRow("one beyond the limit") << nested(limit + 1) << "nested deeper than 256 elements";
+    QTest::newRow("200,000 nested elements") << nested(200000) << "nested deeper than 256 elements";
+    QTest::newRow("deep but unclosed") << QByteArray("<a>").repeated(300) << "nested deeper than 256 elements";
+    QTest::newRow("many siblings, shallow") << QByteArray("<r>") + QByteArray("<a/>").repeated(100000) + "</r>"
+                                            << QString();
+    QTest::newRow("empty") << QByteArray() << "not XML: ";
+    QTest::newRow("plain text") << QByteArray("plain") << "not XML: ";
+    QTest::newRow("mismatched tags") << QByteArray("<a><b></a>") << "not XML: ";
+    QTest::newRow("two roots") << QByteArray("<a/><b/>") << "not XML: ";
+}
+
+void tst_DomAccess::parse()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+
+    QDomDocument document;
+    document.setContent(QByteArray("<old/>"));
+    QString why = QStringLiteral("stale");
+    const bool parsed = DomAccess::parse(content, &document, &why);
+    QCOMPARE(parsed, error.isEmpty());
+    if (parsed) {
+        QVERIFY(why.isEmpty());
+        QVERIFY(!document.documentElement().isNull());
+    } else {
+        QVERIFY2(why.startsWith(error), qPrintable(why));
+        QVERIFY(document.documentElement().isNull());
+    }
 }
 
 void tst_DomAccess::manyMatches()

@@ -364,30 +364,43 @@ void tst_SubCircuitDesc::badInput_data()
     QTest::addColumn<int>("acOutputs");
     QTest::addColumn<QSize>("symbol");     // invalid: no symbol picture
     QTest::addColumn<QColor>("bodyLeft");  // at (8, 25); invalid: not checked
+    QTest::addColumn<QString>("damage");   // start of readError(); empty: read well
 
     const QColor cyan(Qt::cyan), black(Qt::black), none;
     const QSize body(70, 50), noSymbol;
-    QTest::newRow("valid") << "valid" << 2 << 1 << 0 << 1 << 0 << body << black;
-    QTest::newRow("empty file") << "empty" << 0 << 0 << 0 << 0 << 0 << noSymbol << none;
-    QTest::newRow("not XML") << "notxml" << 0 << 0 << 0 << 0 << 0 << noSymbol << none;
-    QTest::newRow("truncated XML") << "truncated" << 0 << 0 << 0 << 0 << 0 << noSymbol << none;
-    QTest::newRow("other root name") << "otherroot" << 2 << 1 << 0 << 1 << 0 << body << black;
-    QTest::newRow("no SubCircuitInfo") << "no-subcircuitinfo" << 0 << 0 << 0 << 0 << 0 << body << black;
-    QTest::newRow("no Nodes") << "no-nodes" << 0 << 1 << 0 << 1 << 0 << body << black;
-    QTest::newRow("no Parameters") << "no-parameters" << 2 << 0 << 0 << 1 << 0 << body << black;
-    QTest::newRow("no OutputVariables") << "no-outputvariables" << 2 << 1 << 0 << 0 << 0 << body << black;
-    QTest::newRow("no Pixmap") << "no-pixmap" << 2 << 1 << 0 << 1 << 0 << body << cyan;
-    QTest::newRow("no Dimensions: 5 x 5") << "no-dimensions" << 2 << 1 << 0 << 1 << 0 << QSize(60, 60) << black;
-    QTest::newRow("huge dimensions") << "huge-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none;
-    QTest::newRow("overflowing dimensions") << "overflowing-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none;
-    QTest::newRow("negative dimensions") << "negative-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none;
-    QTest::newRow("fewer picture bytes than announced") << "short-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
-    QTest::newRow("huge picture") << "huge-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
-    QTest::newRow("overflowing picture") << "overflowing-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
-    QTest::newRow("negative picture") << "negative-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan;
-    QTest::newRow("non-numeric numbers read 0") << "nonnumeric" << 2 << 1 << 0 << 1 << 0 << QSize(10, 10) << none;
-    QTest::newRow("unknown parameter types ignored") << "unknown-parameter-types" << 2 << 1 << 0 << 1 << 0 << body << black;
-    QTest::newRow("repeated names: later wins") << "repeated-names" << 2 << 1 << 1 << 1 << 1 << body << black;
+    QTest::newRow("valid") << "valid" << 2 << 1 << 0 << 1 << 0 << body << black << QString();
+    QTest::newRow("empty file") << "empty" << 0 << 0 << 0 << 0 << 0 << noSymbol << none
+        << QString("not XML: ");
+    QTest::newRow("not XML") << "notxml" << 0 << 0 << 0 << 0 << 0 << noSymbol << none
+        << QString("not XML: ");
+    QTest::newRow("truncated XML") << "truncated" << 0 << 0 << 0 << 0 << 0 << noSymbol << none
+        << QString("not XML: ");
+    QTest::newRow("other root name") << "otherroot" << 2 << 1 << 0 << 1 << 0 << body << black
+        << QString("root element is <Library>, not <SubCircuit>");
+    QTest::newRow("no SubCircuitInfo") << "no-subcircuitinfo" << 0 << 0 << 0 << 0 << 0 << body << black << QString();
+    QTest::newRow("no Nodes") << "no-nodes" << 0 << 1 << 0 << 1 << 0 << body << black << QString();
+    QTest::newRow("no Parameters") << "no-parameters" << 2 << 0 << 0 << 1 << 0 << body << black << QString();
+    QTest::newRow("no OutputVariables") << "no-outputvariables" << 2 << 1 << 0 << 0 << 0 << body << black << QString();
+    QTest::newRow("no Pixmap") << "no-pixmap" << 2 << 1 << 0 << 1 << 0 << body << cyan << QString();
+    QTest::newRow("no Dimensions: 5 x 5") << "no-dimensions" << 2 << 1 << 0 << 1 << 0 << QSize(60, 60) << black << QString();
+    QTest::newRow("huge dimensions") << "huge-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none << QString();
+    QTest::newRow("overflowing dimensions") << "overflowing-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none << QString();
+    QTest::newRow("largest the size dialog makes: 100 x 50") << "dialog-largest-dimensions" << 2 << 1 << 0 << 1 << 0
+        << QSize(1010, 510) << black << QString();
+    QTest::newRow("one grid point beyond the bound") << "beyond-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol
+        << none << QString();
+    QTest::newRow("1638 x 1638: a 1 GB canvas") << "old-cap-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none
+        << QString();
+    QTest::newRow("200,000 nested elements") << "deep" << 0 << 0 << 0 << 0 << 0 << noSymbol << none
+        << QString("nested deeper than 256 elements");
+    QTest::newRow("negative dimensions") << "negative-dimensions" << 2 << 1 << 0 << 1 << 0 << noSymbol << none << QString();
+    QTest::newRow("fewer picture bytes than announced") << "short-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan << QString();
+    QTest::newRow("huge picture") << "huge-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan << QString();
+    QTest::newRow("overflowing picture") << "overflowing-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan << QString();
+    QTest::newRow("negative picture") << "negative-picture" << 2 << 1 << 0 << 1 << 0 << body << cyan << QString();
+    QTest::newRow("non-numeric numbers read 0") << "nonnumeric" << 2 << 1 << 0 << 1 << 0 << QSize(10, 10) << none << QString();
+    QTest::newRow("unknown parameter types ignored") << "unknown-parameter-types" << 2 << 1 << 0 << 1 << 0 << body << black << QString();
+    QTest::newRow("repeated names: later wins") << "repeated-names" << 2 << 1 << 1 << 1 << 1 << body << black << QString();
 }
 
 void tst_SubCircuitDesc::badInput()
@@ -400,12 +413,23 @@ void tst_SubCircuitDesc::badInput()
     QFETCH(int, acOutputs);
     QFETCH(QSize, symbol);
     QFETCH(QColor, bodyLeft);
+    QFETCH(QString, damage);
 
-    const QString path = QFINDTESTDATA(QStringLiteral("data/%1.subckt").arg(file));
+    QString path = QFINDTESTDATA(QStringLiteral("data/%1.subckt").arg(file));
+    if (file == QLatin1String("deep")) {
+        // 1.4 MB, so made here rather than kept.
+        path = PluginHost::libraryDirectory() + QStringLiteral("/deep.subckt");
+        QFile deep(path);
+        QVERIFY(deep.open(QIODevice::WriteOnly));
+        deep.write("<SubCircuit>" + QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000)
+                   + "</SubCircuit>");
+    }
     QVERIFY(!path.isEmpty());
     DescPtr desc(new CSubCircuitDesc(path));
     QCOMPARE(desc->elementTypeName(), file + QStringLiteral(".subckt"));
     QCOMPARE(desc->elementKind(), 5);
+    QVERIFY2(damage.isEmpty() ? desc->readError().isEmpty() : desc->readError().startsWith(damage),
+             qPrintable(desc->readError()));
     QCOMPARE(desc->nodeNames().size(), nodes);
     QCOMPARE(desc->rParams().count(), rParams);
     QCOMPARE(desc->iParams().count(), iParams);
