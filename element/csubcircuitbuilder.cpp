@@ -15,6 +15,16 @@ namespace {
 
 ICircuitElementNode *internalTerminal(ICircuitElement *internal, const QString &originalName)
 {
+    // The name is the internal element's caption as saved, "_", then the
+    // terminal's name; both may hold "_" (a nested entry's caption always does).
+    QObject *object = internal->containerObject();
+    const QString caption = object ? object->property("__OriginalElementCaption__").toString() : QString();
+    if (!caption.isEmpty() && originalName.startsWith(caption + QLatin1Char('_'))) {
+        if (ICircuitElementNode *node = internal->elementNode(originalName.mid(caption.size() + 1)))
+            return node;
+    }
+
+    // Files whose captions did not come along: split at the "_".
     const QStringList parts = originalName.split(QLatin1Char('_'));
     ICircuitElementNode *node = internal->elementNode(parts.last());
     // A terminal name may hold "_" itself: the first part is the element's

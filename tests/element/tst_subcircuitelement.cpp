@@ -202,7 +202,7 @@ void tst_SubCircuitElement::initTestCase()
     QVERIFY(!registerFile(writeSubCircuit(QStringLiteral("nest"), nest)).isEmpty());
     c->clear();
 
-    for (const char *name : {"damaged.subckt", "under.subckt", "over.subckt"}) {
+    for (const char *name : {"damaged.subckt", "under.subckt", "over.subckt", "overcaptioned.subckt"}) {
         const QString target = libraryDirectory() + QLatin1Char('/') + QLatin1String(name);
         QVERIFY(QFile::copy(QFINDTESTDATA(QStringLiteral("data/") + QLatin1String(name)), target));
         registerFile(target);
@@ -486,19 +486,25 @@ void tst_SubCircuitElement::damagedFileLoadsWhatItCan()
 
 void tst_SubCircuitElement::terminalBindsByOriginalName_data()
 {
+    QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("terminal");
     QTest::addColumn<QString>("internalTerminal");
     // X1_in_a: "a" is no terminal of X1, the parts after the first are.
-    QTest::newRow("terminal name holding _") << "joined" << "in_a";
-    QTest::newRow("last part") << "plain" << "out";
-    QTest::newRow("no such terminal") << "unknown" << "";
+    QTest::newRow("terminal name holding _") << "over.subckt" << "joined" << "in_a";
+    QTest::newRow("last part") << "over.subckt" << "plain" << "out";
+    QTest::newRow("no such terminal") << "over.subckt" << "unknown" << "";
+    // under_subckt$7_in_a: a nested entry's caption holds "_" itself.
+    QTest::newRow("saved caption with _, terminal with _") << "overcaptioned.subckt" << "joined" << "in_a";
+    QTest::newRow("saved caption with _") << "overcaptioned.subckt" << "plain" << "out";
+    QTest::newRow("saved caption, no such terminal") << "overcaptioned.subckt" << "unknown" << "";
 }
 
 void tst_SubCircuitElement::terminalBindsByOriginalName()
 {
+    QFETCH(QString, type);
     QFETCH(QString, terminal);
     QFETCH(QString, internalTerminal);
-    CSubCircuit *s = place(QStringLiteral("over.subckt"));
+    CSubCircuit *s = place(type);
     QVERIFY(s);
     CSubCircuit *under = subCircuitOf(s->elementByUniqueId(0));
     QVERIFY(under);
