@@ -103,9 +103,9 @@ void CSubCircuit::setSymbolPixmap(const QPixmap &pixmap)
     d->basePixmap = pixmap;
 }
 
-void CSubCircuit::loadFromDesc(IElementDesc *desc)
+QString CSubCircuit::loadFromDesc(IElementDesc *desc)
 {
-    CSubCircuitLoader(this).load(desc);
+    return CSubCircuitLoader(this).load(desc);
 }
 
 void CSubCircuit::setSymbolObject(ICircuitElementSymbol *symbol)

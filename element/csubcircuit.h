@@ -64,7 +64,8 @@ public:
 
     // Filled by the factory in this order.
     void setSymbolPixmap(const QPixmap &pixmap);
-    void loadFromDesc(IElementDesc *desc);
+    // Empty, or why the element must not be used (see CSubCircuitLoader::load).
+    QString loadFromDesc(IElementDesc *desc);
     void setSymbolObject(ICircuitElementSymbol *symbol);
     void setElementFactory(ICircuitElementFactory *factory);
     ICircuitElementFactory *elementFactory() const;

@@ -50,7 +50,8 @@ int terminalPropertyIndex(ICircuitElement *internal, ICircuitElementNode *node)
 
 } // namespace
 
-ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFactory *factory, QObject *parent)
+ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFactory *factory, QObject *parent,
+                                           QString *refusal)
 {
     if (!desc)
         return nullptr;
@@ -62,7 +63,13 @@ ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFa
 
     auto *element = new CSubCircuit(parent);
     element->setSymbolPixmap(symbol ? symbol->symbolPixmap() : QPixmap());
-    element->loadFromDesc(desc);
+    const QString why = element->loadFromDesc(desc);
+    if (!why.isEmpty()) {
+        delete element;
+        if (refusal)
+            *refusal = why;
+        return nullptr;
+    }
     element->setSymbolObject(symbol);
     element->setElementFactory(factory);
 

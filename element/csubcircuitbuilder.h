@@ -3,6 +3,7 @@
 #include "subcircuit_export.h"
 
 class QObject;
+class QString;
 class IElementDesc;
 class ICircuitElement;
 class ICircuitElementFactory;
@@ -15,9 +16,10 @@ public:
     // desc is the type's description, factory the component's own factory
     // (stored on the element), parent the element's QObject parent. A null
     // desc gives null; a description that is not a sub-circuit file gives an
-    // element without terminals.
+    // element without terminals. An entry that contains itself, directly or
+    // through others, gives null with the reason in refusal.
     static ICircuitElement *build(IElementDesc *desc, ICircuitElementFactory *factory,
-                                  QObject *parent);
+                                  QObject *parent, QString *refusal = nullptr);
 
 private:
     CSubCircuitBuilder() = delete;

@@ -31,6 +31,10 @@ public:
     // root element); empty when it read well. A damaged entry reads as empty,
     // except that a file with another root is still read.
     QString readError() const;
+    // Marks the entry as refused for placement (it contains itself...) until
+    // the next reload: elementInfo() then holds "Error" with the reason and a
+    // "Description" that says so, as for a damaged file.
+    void setRefusal(const QString &reason);
 
     // IQueryable
     bool queryInterface(const QString &name, void **out) override;

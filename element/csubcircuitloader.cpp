@@ -20,6 +20,23 @@ namespace {
 // Shared by every sub-circuit element of the process, whatever its type.
 int g_captionCounter = 0;
 
+// Nesting deeper than this is refused like a cycle: the stack would not hold it.
+constexpr int MaxNesting = 64;
+
+// The types being loaded, outermost first: one element's load creates its
+// internal elements, which load in turn on the same thread.
+struct LoadChain
+{
+    QStringList types;
+    QString refusal; // set by the innermost refused load, read by every outer one
+};
+
+LoadChain &chain()
+{
+    static LoadChain c;
+    return c;
+}
+
 int wholeNumber(const QDomElement &e, const QString &attribute)
 {
     return e.attribute(attribute).toInt(nullptr, 10);
@@ -43,18 +60,38 @@ CSubCircuitLoader::CSubCircuitLoader(CSubCircuit *element)
 {
 }
 
-void CSubCircuitLoader::load(IElementDesc *desc)
+QString CSubCircuitLoader::load(IElementDesc *desc)
 {
     d->elementDesc = desc;
     if (!desc)
-        return;
+        return QString();
 
+    LoadChain &loading = chain();
+    const QString type = desc->elementTypeName();
+    const qsizetype first = loading.types.indexOf(type);
+    if (first >= 0 || loading.types.size() >= MaxNesting) {
+        const QStringList path = loading.types.mid(first >= 0 ? first : 0) + QStringList(type);
+        loading.refusal = first >= 0
+            ? QStringLiteral("recursive: %1").arg(path.join(QLatin1String(" includes ")))
+            : QStringLiteral("nested deeper than %1 levels").arg(MaxNesting);
+        return loading.refusal;
+    }
+    loading.types.append(type);
+    const QString refusal = loadContents(desc);
+    loading.types.removeLast();
+    if (loading.types.isEmpty())
+        loading.refusal.clear();
+    return refusal;
+}
+
+QString CSubCircuitLoader::loadContents(IElementDesc *desc)
+{
     d->caption = QStringLiteral("%1$%2").arg(desc->elementName(), QString::number(g_captionCounter++));
     d->caption.replace(QLatin1Char('.'), QLatin1Char('_'));
 
     ISubCircuitElementDesc *subDesc = subCircuitDesc(desc);
     if (!subDesc)
-        return;
+        return QString();
 
     m_loadSave = CSubCircuitHostServices::cachedLoadSave();
     m_xmlUtils = CSubCircuitHostServices::cachedXmlUtils();
@@ -66,8 +103,10 @@ void CSubCircuitLoader::load(IElementDesc *desc)
     const Dorn::DomAccess access(subDesc->subCircuitDocument());
 
     const QList<QDomElement> elements = access.query(QStringLiteral("CircuitInfo.Elements.Element")).elements();
-    for (const QDomElement &e : elements)
-        loadElement(e);
+    for (const QDomElement &e : elements) {
+        if (!loadElement(e))
+            return chain().refusal;
+    }
 
     const QList<QDomElement> nodes = access.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements();
     for (const QDomElement &n : nodes)
@@ -106,18 +145,20 @@ void CSubCircuitLoader::load(IElementDesc *desc)
     }
 
     m_element->makeNodeNamesUnique();
+    return QString();
 }
 
-void CSubCircuitLoader::loadElement(const QDomElement &e)
+bool CSubCircuitLoader::loadElement(const QDomElement &e)
 {
     if (e.isNull())
-        return;
+        return true;
     const QString type = e.attribute(QStringLiteral("ElementType"));
     if (type.isEmpty() || !m_factory)
-        return;
+        return true;
     ICircuitElement *element = m_factory->createElement(type);
+    // An unknown type is left out; a refused one refuses this element too.
     if (!element)
-        return;
+        return chain().refusal.isEmpty();
     QObject *object = element->containerObject();
     IEditableProperties *props = ElementCasts::editableProperties(element);
 
@@ -156,6 +197,7 @@ void CSubCircuitLoader::loadElement(const QDomElement &e)
     }
 
     m_element->addElement(element);
+    return true;
 }
 
 void CSubCircuitLoader::loadNode(const QDomElement &n)

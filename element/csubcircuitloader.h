@@ -16,10 +16,14 @@ class CSubCircuitLoader final
 public:
     explicit CSubCircuitLoader(CSubCircuit *element);
 
-    void load(IElementDesc *desc);
+    // Empty, or why no element may be made of desc: it contains itself,
+    // directly or through other entries, or nests too deep. The element is
+    // then incomplete and must be destroyed.
+    QString load(IElementDesc *desc);
 
 private:
-    void loadElement(const QDomElement &e);
+    QString loadContents(IElementDesc *desc);
+    bool loadElement(const QDomElement &e);
     void loadNode(const QDomElement &n);
     void loadOutputVariable(const QDomElement &o);
     void loadParameter(const QDomElement &p);

@@ -99,7 +99,25 @@ ICircuitElement *CSubCircuitComponent::createElement(const QString &typeName)
     IElementDesc *desc = d->elementDescDict->elementDesc(typeName);
     if (!desc)
         return nullptr;
-    return CSubCircuitBuilder::build(desc, this, this);
+    // Internal elements of other library types come back here through the
+    // host's factory; only the outermost call speaks.
+    static int depth = 0;
+    ++depth;
+    QString refusal;
+    ICircuitElement *element = CSubCircuitBuilder::build(desc, this, this, &refusal);
+    --depth;
+    if (element || refusal.isEmpty())
+        return element;
+
+    if (CSubCircuitDesc *library = d->descMap.value(libraryPath(typeName))) {
+        library->setRefusal(refusal);
+        // Announced again, so the explorer shows the entry as refused.
+        d->elementDescDict->removeElementDesc(library);
+        d->elementDescDict->addElementDesc(library);
+    }
+    if (depth == 0)
+        qWarning("%s not placed: %s", qPrintable(typeName), qPrintable(refusal));
+    return nullptr;
 }
 
 bool CSubCircuitComponent::destroyElement(ICircuitElement *)

@@ -11,7 +11,11 @@
 #include "icircuitoutputvariable.h"
 #include "inameservice.h"
 
+#include "ielementdesc.h"
+#include "ielementexplorer.h"
+
 #include <QComboBox>
+#include <QListWidget>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
@@ -115,6 +119,33 @@ QSet<QString> internalNames(CSubCircuit *s)
     return names;
 }
 
+// A library entry holding one element of innerType (unless empty) and no terminals.
+QString writeEntry(const QString &name, const QString &innerType)
+{
+    const QString path = libraryDirectory() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    const QString element = innerType.isEmpty()
+        ? QString()
+        : QStringLiteral("<Element ElementType=\"%1\" ID=\"0\" ModelName=\"\"/>").arg(innerType);
+    file.write(QStringLiteral("<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo><Elements>%1</Elements><Nodes/>"
+                              "</CircuitInfo><SubCircuitInfo><Nodes/><OutputVariables/><Parameters/>"
+                              "</SubCircuitInfo></SubCircuit>\n")
+                   .arg(element)
+                   .toUtf8());
+    return path;
+}
+
+QString explorerToolTip(const QString &type)
+{
+    auto *explorer = service<IElementExplorer>("com.tarnwick.IElementExplorer/1.0");
+    auto *list = explorer ? explorer->containerObject()->findChild<QListWidget *>() : nullptr;
+    const QList<QListWidgetItem *> items =
+        list ? list->findItems(type, Qt::MatchExactly) : QList<QListWidgetItem *>();
+    return items.isEmpty() ? QString() : items.first()->toolTip();
+}
+
 } // namespace
 
 class tst_SubCircuitElement : public QObject
@@ -150,6 +181,8 @@ private slots:
     void internalNodeJoinsByName();
     void internalNodeFollowsAnElement();
     void internalNodeAssignPower();
+    void selfInclusionRefused_data();
+    void selfInclusionRefused();
     void everythingFreedOnce_data();
     void everythingFreedOnce();
 
@@ -741,6 +774,53 @@ void tst_SubCircuitElement::internalNodeAssignPower()
     delete chosen->containerObject();
     QCOMPARE(node.propertyValue(0).value<ICircuitElement *>(), nullptr);
     QCOMPARE(node.propertyValueString(0), QString());
+}
+
+void tst_SubCircuitElement::selfInclusionRefused_data()
+{
+    QTest::addColumn<QStringList>("entries"); // "name>inner": name holds one element of type inner
+    QTest::addColumn<QString>("placed");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("contains itself") << QStringList{"self.subckt>self.subckt"} << "self.subckt"
+                                     << "recursive: self.subckt includes self.subckt";
+    QTest::newRow("through another") << QStringList{"ping.subckt>pong.subckt", "pong.subckt>ping.subckt"}
+                                     << "ping.subckt" << "recursive: ping.subckt includes pong.subckt includes ping.subckt";
+    QTest::newRow("holds a recursive entry")
+        << QStringList{"user.subckt>loop1.subckt", "loop1.subckt>loop2.subckt", "loop2.subckt>loop3.subckt",
+                       "loop3.subckt>loop1.subckt"}
+        << "user.subckt" << "recursive: loop1.subckt includes loop2.subckt includes loop3.subckt includes loop1.subckt";
+    QStringList chain;
+    for (int i = 0; i < 70; ++i)
+        chain << QStringLiteral("deep%1.subckt>deep%2.subckt").arg(i).arg(i + 1);
+    chain << QStringLiteral("deep70.subckt>resistor");
+    QTest::newRow("70 levels, no cycle") << chain << "deep0.subckt" << "nested deeper than 64 levels";
+    QTest::newRow("64 levels, no cycle: placed") << chain.mid(70 - 63) << "deep7.subckt" << "";
+}
+
+void tst_SubCircuitElement::selfInclusionRefused()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, placed);
+    QFETCH(QString, refusal);
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(QLatin1Char('>'));
+        registerFile(writeEntry(parts.at(0), parts.at(1)));
+    }
+
+    if (!refusal.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(placed + QStringLiteral(" not placed: ") + refusal));
+    ICircuitElement *element = circuit()->placeElement(placed);
+    if (refusal.isEmpty()) {
+        QVERIFY(element);
+        QCOMPARE(circuit()->elementCount(), 1);
+        return;
+    }
+    QVERIFY(!element);
+    QCOMPARE(circuit()->elementCount(), 0);
+    IElementDesc *desc = service<IElementDescDict>("com.tarnwick.IElementDescDict/1.0")->elementDesc(placed);
+    QCOMPARE(desc->elementInfo().value(QStringLiteral("Error")).toString(), refusal);
+    QCOMPARE(explorerToolTip(placed), placed + QStringLiteral(": refused, ") + refusal);
 }
 
 void tst_SubCircuitElement::everythingFreedOnce_data()
