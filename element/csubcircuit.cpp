@@ -392,6 +392,7 @@ void CSubCircuit::setPropertyValue(int index, const QVariant &value)
     }
 
     SubCircuitProperty &record = d->properties[index];
+    record.previous = record.value;
     record.value = value;
     const QString name = record.name;
     const QString group = record.group;
@@ -408,6 +409,7 @@ void CSubCircuit::setPropertyValue(int index, const QVariant &value)
         if (i == index || d->properties.at(i).group != group)
             continue;
         SubCircuitProperty &member = d->properties[i];
+        member.previous = member.value;
         member.value = value;
         if (member.target && member.targetIndex >= 0)
             member.target->setPropertyValue(member.targetIndex, value);
@@ -418,6 +420,7 @@ void CSubCircuit::setPropertyValue(int index, const QVariant &value)
 void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
 {
     SubCircuitProperty &record = d->properties[index];
+    record.previous = record.value;
     record.value = value;
     const QString name = record.name;
     CSubCircuitElementNode *terminal = record.terminal;
@@ -482,9 +485,10 @@ QVariant CSubCircuit::editorValue(int, QWidget *editor) const
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo)
         return QVariant();
-    if (combo->currentIndex() >= 0)
-        return QVariant(combo->itemText(combo->currentIndex()));
-    return QVariant(combo->lineEdit() ? combo->lineEdit()->text() : QString());
+    // The edit line holds what the user typed, or the variable picked from
+    // the list; the current item alone stays on the first variable while
+    // the user types.
+    return QVariant(combo->currentText());
 }
 
 bool CSubCircuit::connectEditor(int index, QWidget *editor, QObject *receiver, const char *member)
@@ -624,7 +628,13 @@ void CSubCircuit::validatePropertyChange(const EditedProperty &editedProperty, Q
                        "Hence \"%3\" is not a valid value.\n\nPlease specify a valid value.")
             .arg(name, d->caption, value.toString()),
         QMessageBox::Ok);
-    setPropertyValue(index, defaultPropertyValue(name));
+    // The value before the refused one stays: a default would move a
+    // terminal to node 0, the ground.
+    const QVariant previous = index < d->properties.size() ? d->properties.at(index).previous : QVariant();
+    if (previous.isValid())
+        setPropertyValue(index, previous);
+    else if (propertyGroup(index) != NodesGroup)
+        setPropertyValue(index, defaultPropertyValue(name));
 }
 
 // ---- ICircuit -------------------------------------------------------------

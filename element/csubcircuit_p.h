@@ -28,6 +28,7 @@ struct SubCircuitProperty
     QString name;
     QString group;
     QVariant value;
+    QVariant previous; // the value before the last change, kept when a value is refused
     CSubCircuitElementNode *terminal = nullptr;
     IEditableProperties *target = nullptr;
     int targetIndex = -1;

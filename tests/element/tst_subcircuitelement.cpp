@@ -15,6 +15,7 @@
 #include "ielementexplorer.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QFile>
 #include <QPointer>
@@ -163,6 +164,8 @@ private slots:
     void outerNodeReachesInternalTerminal();
     void parameterGroups();
     void parameterEditorListsFlaggedGlobals();
+    void parameterEditorValue_data();
+    void parameterEditorValue();
     void propertyValueCheck_data();
     void propertyValueCheck();
     void outputVariableLines_data();
@@ -382,34 +385,80 @@ void tst_SubCircuitElement::parameterEditorListsFlaggedGlobals()
     QVERIFY(!s->createEditor(indexOfProperty(s, QStringLiteral("Ra"))));
 }
 
+void tst_SubCircuitElement::parameterEditorValue_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the first variable picked from the list
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("typed value, variables listed") << "4k7" << "4k7";
+    QTest::newRow("variable picked") << "" << "g2";
+    QTest::newRow("variable name typed") << "g3" << "g3";
+}
+
+void tst_SubCircuitElement::parameterEditorValue()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    CSubCircuit *s = place(QStringLiteral("amp.subckt"));
+    QVERIFY(s);
+    circuit()->addGlobalVariable(QStringLiteral("g2"), 2.5, true);
+    circuit()->addGlobalVariable(QStringLiteral("g3"), 3.5, true);
+    const int index = indexOfProperty(s, QStringLiteral("Rload"));
+    std::unique_ptr<QWidget> editor(s->createEditor(index));
+    circuit()->removeGlobalVariable(QStringLiteral("g2"));
+    circuit()->removeGlobalVariable(QStringLiteral("g3"));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    s->setEditorValue(index, combo, QStringLiteral("1k"));
+    if (typed.isEmpty()) {
+        combo->setCurrentIndex(1);
+        combo->setCurrentIndex(0);
+    } else {
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), typed);
+    }
+    QCOMPARE(s->editorValue(index, combo).toString(), stored);
+}
+
 void tst_SubCircuitElement::propertyValueCheck_data()
 {
+    QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("blank inside") << "1 k" << true;
-    QTest::newRow("tab inside") << "1\tk" << true;
-    QTest::newRow("blanks around") << " 1k " << false;
-    QTest::newRow("no blank") << "1k" << false;
+    QTest::newRow("blank inside") << "Rload" << "1 k" << true;
+    QTest::newRow("tab inside") << "Rload" << "1\tk" << true;
+    QTest::newRow("blanks around") << "Rload" << " 1k " << false;
+    QTest::newRow("no blank") << "Rload" << "1k" << false;
+    // A refused node name keeps the terminal on its node: 0 would be ground.
+    QTest::newRow("node name with a blank") << "out" << "v out" << true;
+    QTest::newRow("node name") << "out" << "vout2" << false;
 }
 
 void tst_SubCircuitElement::propertyValueCheck()
 {
+    QFETCH(QString, property);
     QFETCH(QString, value);
     QFETCH(bool, refused);
     CSubCircuit *s = place(QStringLiteral("amp.subckt"));
     QVERIFY(s);
-    const int index = indexOfProperty(s, QStringLiteral("Rload"));
+    const int index = indexOfProperty(s, property);
+    s->setPropertyValue(index, QStringLiteral("before"));
+    ICircuitElementNode *terminal = s->elementNode(property);
+    if (terminal)
+        QVERIFY(circuit()->connectTerminal(terminal, QStringLiteral("before")));
     s->setPropertyValue(index, value);
     QString shown;
     if (refused)
         answerMessageBox(QMessageBox::Ok, &shown);
-    s->validatePropertyChange(EditedProperty{"Rload", index}, nullptr);
+    s->validatePropertyChange(EditedProperty{property.toUtf8(), index}, nullptr);
     if (refused) {
-        QCOMPARE(shown, QStringLiteral("Invalid Property Value|Property \"Rload\" of \"%1\" cannot have a value "
-                                       "with spaces in it. Hence \"%2\" is not a valid value.\n\nPlease "
+        QCOMPARE(shown, QStringLiteral("Invalid Property Value|Property \"%1\" of \"%2\" cannot have a value "
+                                       "with spaces in it. Hence \"%3\" is not a valid value.\n\nPlease "
                                        "specify a valid value.")
-                            .arg(s->caption(), value));
-        QCOMPARE(s->propertyValue(index), QVariant(0));
+                            .arg(property, s->caption(), value));
+        QCOMPARE(s->propertyValue(index).toString(), QStringLiteral("before"));
+        if (terminal)
+            QCOMPARE(terminalValue(s->elementByUniqueId(1), QStringLiteral("n")), QStringLiteral("before"));
     } else {
         QCOMPARE(s->propertyValue(index).toString(), value);
     }
