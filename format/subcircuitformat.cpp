@@ -4,6 +4,12 @@
 
 namespace SubCircuitFormat {
 
+bool isLibraryFileName(const QString &fileName)
+{
+    return fileName.size() > int(sizeof(FileExtension)) - 1
+        && fileName.endsWith(QLatin1String(FileExtension), Qt::CaseInsensitive);
+}
+
 int readInt(const QDomElement &element, const QString &attribute, const QString &defaultText)
 {
     bool ok = false;

@@ -87,6 +87,10 @@ inline constexpr char GlobalVariablesPath[] = "CircuitInfo.GlobalVariables.Globa
 inline constexpr char ProjectFilePath[] = "CircuitInfo.VelmarProjectFile";
 inline constexpr char RootedProjectFilePath[] = "SubCircuit.CircuitInfo.VelmarProjectFile";
 
+// Whether a file name names a library entry: it ends in FileExtension, in
+// any case, as the library scan takes it.
+SUBCIRCUIT_EXPORT bool isLibraryFileName(const QString &fileName);
+
 // Pixels per grid point.
 inline constexpr int GridSize = 10;
 

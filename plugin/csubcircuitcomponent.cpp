@@ -2,6 +2,7 @@
 
 #include "csubcircuitdesc.h"
 #include "objectiterator.h"
+#include "subcircuitformat.h"
 
 #include "componentfactory.h"
 #include "icircuit.h"
@@ -113,10 +114,12 @@ void CSubCircuitComponent::creationAnnounced()
         factories->registerFactory(QStringLiteral("subckt"), this);
     }
 
-    QDir library(subCircuitsDirectory(), QStringLiteral("*.subckt"));
+    QDir library(subCircuitsDirectory());
     const QFileInfoList entries = library.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries)
-        registerSubCircuitFile(entry.absoluteFilePath());
+    for (const QFileInfo &entry : entries) {
+        if (SubCircuitFormat::isLibraryFileName(entry.fileName()))
+            registerSubCircuitFile(entry.absoluteFilePath());
+    }
     // Files added or removed while running appear or disappear.
     if (library.exists() && d->elementDescDict)
         d->watcher.addPath(library.absolutePath());

@@ -135,7 +135,7 @@ ICircuitElementSymbol *CSubCircuitComponent::loadSymbol(IElementDesc *desc)
 
 void CSubCircuitComponent::slotElementRightClicked(const QString &name, QMenu *menu)
 {
-    if (!menu || !name.contains(QLatin1String(SubCircuitFormat::FileExtension)))
+    if (!menu || !SubCircuitFormat::isLibraryFileName(name))
         return;
     d->currentSubCircuitName = name;
 

@@ -49,6 +49,7 @@ void tst_SubCircuitComponent::initTestCase()
     const QString valid = QFINDTESTDATA("data/valid.subckt");
     QVERIFY(QFile::copy(valid, libraryDirectory() + QStringLiteral("/minimal.subckt")));
     QVERIFY(QFile::copy(valid, libraryDirectory() + QStringLiteral("/Amp.subckt")));
+    QVERIFY(QFile::copy(valid, libraryDirectory() + QStringLiteral("/Loud.SUBCKT")));
     // None of these is a library entry.
     QVERIFY(QFile::copy(valid, libraryDirectory() + QStringLiteral("/notes.txt")));
     QVERIFY(QFile::copy(valid, libraryDirectory() + QStringLiteral("/old.subckt.bak")));
@@ -97,7 +98,8 @@ void tst_SubCircuitComponent::libraryScan()
             libraryTypes.append(type);
     }
     // In the scan's order: by name, case-insensitive.
-    QCOMPARE(libraryTypes, QStringList({QStringLiteral("Amp.subckt"), QStringLiteral("minimal.subckt")}));
+    QCOMPARE(libraryTypes, QStringList({QStringLiteral("Amp.subckt"), QStringLiteral("Loud.SUBCKT"),
+                                        QStringLiteral("minimal.subckt")}));
     auto *desc = dynamic_cast<CSubCircuitDesc *>(dict->elementDesc(QStringLiteral("minimal.subckt")));
     QCOMPARE(desc->subCircuitFilePath(), libraryDirectory() + QStringLiteral("/minimal.subckt"));
     QCOMPARE(desc->nodeNames().size(), 2);
