@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, seeds their corpora from examples/ and
+# runs each for the given time. Crashes, time-outs and leaks are kept as
+# build-fuzz/artifacts/<target>/...; each one found becomes a row of a test
+# table. Corpora grow in build-fuzz/corpus/<target> from run to run.
+#   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
+# targets: description element project payload (default: all). BUILD_DIR
+# (default: build-fuzz) is honoured.
+set -euo pipefail
+
+seconds=${1:-600}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(description element project payload)
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-fuzz}
+
+for tool in clang clang++; do
+    command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool is missing (apt-get install clang libfuzzer-14-dev)" >&2; exit 2; }
+done
+
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUBCKT_FUZZ=ON \
+    -DSUBCKT_BUILD_TESTS=OFF -DSUBCKT_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz-seeds $(printf 'fuzz-%s ' "${targets[@]}")
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+"$build/bin/fuzz/fuzz-seeds/fuzz-seeds" "$root/examples" "$build/corpus"
+
+status=0
+for target in "${targets[@]}"; do
+    artifacts="$build/artifacts/$target"
+    mkdir -p "$artifacts"
+    echo "== fuzz-$target for ${seconds}s"
+    start=$(date +%s)
+    # Fork mode goes on after a crash, so one run can find several.
+    "$build/bin/fuzz/fuzz-$target/fuzz-$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
+        -artifact_prefix="$artifacts/" "$build/corpus/$target" >"$artifacts/log.txt" 2>&1 || true
+    found=$(find "$artifacts" -maxdepth 1 -type f ! -name log.txt | wc -l)
+    echo "   ran $(( $(date +%s) - start ))s, corpus $(ls "$build/corpus/$target" | wc -l) inputs, $found artifacts"
+    [ "$found" -eq 0 ] || status=1
+done
+exit $status
