@@ -31,8 +31,11 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 fi
+# Benchmarks under sanitizers measure nothing worth the build time.
+benchmarks=ON
+[ "${SUBCKT_SANITIZE:-OFF}" = ON ] && benchmarks=OFF
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DSUBCKT_SANITIZE="${SUBCKT_SANITIZE:-OFF}" "${launcher[@]}"
+      -DSUBCKT_SANITIZE="${SUBCKT_SANITIZE:-OFF}" -DSUBCKT_BUILD_BENCHMARKS="$benchmarks" "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)"
 
 case "$mode" in
