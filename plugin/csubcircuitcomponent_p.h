@@ -25,4 +25,10 @@ public:
     // Descriptions of files gone from the library: no longer listed, but
     // placed elements may still use them, so they live as long as we do.
     QList<CSubCircuitDesc *> retired;
+    // Every element made here, nested ones included, while it lives: a
+    // description must not be freed while one of them uses it.
+    QList<QPointer<QObject>> madeElements;
+
+    // Where elements of typeName live, one line each; empty when none does.
+    QStringList usesOf(const QString &typeName);
 };

@@ -3,6 +3,7 @@
 #include "csubcircuitcomponent.h"
 
 #include "csubcircuitcomponent_p.h"
+#include "csubcircuit.h"
 #include "csubcircuitbuilder.h"
 #include "csubcircuitdesc.h"
 #include "hostprojecttransfer.h"
@@ -106,8 +107,12 @@ ICircuitElement *CSubCircuitComponent::createElement(const QString &typeName)
     QString refusal;
     ICircuitElement *element = CSubCircuitBuilder::build(desc, this, this, &refusal);
     --depth;
-    if (element || refusal.isEmpty())
+    if (element) {
+        d->madeElements.append(element->containerObject());
         return element;
+    }
+    if (refusal.isEmpty())
+        return nullptr;
 
     if (CSubCircuitDesc *library = d->descMap.value(libraryPath(typeName))) {
         library->setRefusal(refusal);
@@ -181,10 +186,46 @@ void CSubCircuitComponent::slotOpenSubCircuit()
         QMessageBox::information(mainWindow(), tr("Open Failure"), error);
 }
 
+QStringList CSubCircuitComponentPrivate::usesOf(const QString &typeName)
+{
+    madeElements.removeAll(QPointer<QObject>());
+    QStringList uses;
+    for (const QPointer<QObject> &object : std::as_const(madeElements)) {
+        auto *element = qobject_cast<CSubCircuit *>(object.data());
+        if (!element || !element->elementDesc() || element->elementDesc()->elementTypeName() != typeName)
+            continue;
+        ICircuit *holder = element->circuit();
+        auto *outer = holder ? qobject_cast<CSubCircuit *>(holder->containerObject()) : nullptr;
+        QString where;
+        if (outer) {
+            where = QStringLiteral("inside %1 (%2)").arg(outer->caption(),
+                                                         outer->elementDesc() ? outer->elementDesc()->elementTypeName()
+                                                                              : QString());
+        } else if (!holder) {
+            where = QStringLiteral("in no circuit");
+        } else {
+            bool open = false;
+            for (int i = 0; circuit && i < circuit->elementCount() && !open; ++i)
+                open = circuit->element(i) == static_cast<ICircuitElement *>(element);
+            where = open ? QStringLiteral("in the open circuit") : QStringLiteral("in a circuit set aside");
+        }
+        uses.append(QStringLiteral("%1 %2").arg(element->caption(), where));
+    }
+    return uses;
+}
+
 void CSubCircuitComponent::slotRemoveSubCircuit()
 {
     const QString name = d->currentSubCircuitName;
     const QString path = libraryPath(name);
+    const QStringList uses = d->usesOf(name);
+    if (!uses.isEmpty()) {
+        QMessageBox::warning(componentHostWidget(), QStringLiteral("Remove refused"),
+                             QStringLiteral("%1 is in use and cannot be removed:\n%2")
+                                 .arg(name, uses.join(QLatin1Char('\n'))),
+                             QMessageBox::Ok);
+        return;
+    }
     const QMessageBox::StandardButton answer = QMessageBox::question(
         componentHostWidget(), QStringLiteral("Remove confirmation"),
         QStringLiteral("Are you sure you want to delete ") + name

@@ -153,7 +153,8 @@ void tst_HostSubCircuit::propertyEditorChecksValues()
     resistance->setEditText(QStringLiteral("1 k"));
     QCOMPARE(shown.section(QLatin1Char('|'), 0, 0), QStringLiteral("Invalid Property Value"));
     QVERIFY(shown.contains(QStringLiteral("\"R\"")));
-    QCOMPARE(resistance->currentText(), QStringLiteral("0"));
+    // The refused value gives way to the one before it.
+    QCOMPARE(resistance->currentText(), QStringLiteral("1k"));
 
     // Connected, the element fixes its rotation and flip: no longer listed.
     ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));

@@ -86,6 +86,8 @@ private slots:
     void contextMenu();
     void remove_data();
     void remove();
+    void removeWhileInUse_data();
+    void removeWhileInUse();
     void openInternalCircuit();
     void openWithoutProject();
 };
@@ -277,6 +279,63 @@ void tst_SubCircuitLibrary::remove()
     CSubCircuitDesc *fresh = libraryDesc(QStringLiteral("doomed.subckt"));
     QVERIFY(fresh);
     QCOMPARE(fresh->nodeNames(), QStringList({QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+void tst_SubCircuitLibrary::removeWhileInUse_data()
+{
+    QTest::addColumn<bool>("nested"); // the entry's element inside another entry's element
+    QTest::newRow("placed, circuit set aside") << false;
+    QTest::newRow("inside another entry's element, circuit set aside") << true;
+}
+
+// The user's circuit is set aside (its elements alive) while another entry's
+// internal circuit is open; the open one is cleared, so Remove is offered.
+void tst_SubCircuitLibrary::removeWhileInUse()
+{
+    QFETCH(bool, nested);
+    HostCircuit *c = circuit();
+    const QString used = writeEntry(QStringLiteral("used"), {QStringLiteral("a")});
+    CSubCircuitComponent::instance()->registerSubCircuitFile(used);
+    c->placeElement(QStringLiteral("resistor"));
+    const QString shelf = PluginHost::writeSubCircuit(QStringLiteral("shelf"), SubCircuitContents());
+    CSubCircuitComponent::instance()->registerSubCircuitFile(shelf);
+    c->clear();
+    QString expected;
+    if (nested) {
+        c->placeElement(QStringLiteral("used.subckt"));
+        const QString holder = PluginHost::writeSubCircuit(QStringLiteral("holder"), SubCircuitContents());
+        CSubCircuitComponent::instance()->registerSubCircuitFile(holder);
+        c->clear();
+        ICircuitElement *outer = c->placeElement(QStringLiteral("holder.subckt"));
+        QVERIFY(outer);
+        expected = QStringLiteral(" inside %1 (holder.subckt)").arg(outer->caption());
+    } else {
+        QVERIFY(c->placeElement(QStringLiteral("used.subckt")));
+        expected = QStringLiteral(" in a circuit set aside");
+    }
+
+    QMenu openMenu;
+    rightClick(QStringLiteral("shelf.subckt"), &openMenu);
+    actionStartingWith(&openMenu, QStringLiteral("Open"))->trigger();
+    c->clear();
+    QMenu menu;
+    rightClick(QStringLiteral("used.subckt"), &menu);
+    QAction *remove = actionStartingWith(&menu, QStringLiteral("Remove"));
+    QVERIFY(remove->isEnabled());
+    QString shown;
+    PluginHost::answerMessageBox(QMessageBox::Ok, &shown);
+    remove->trigger();
+
+    QVERIFY2(shown.startsWith(QStringLiteral("Remove refused|used.subckt is in use and cannot be removed:\n")),
+             qPrintable(shown));
+    QVERIFY2(shown.endsWith(expected), qPrintable(shown));
+    QVERIFY(QFile::exists(used));
+    QVERIFY(libraryDesc(QStringLiteral("used.subckt")));
+    // The user's circuit comes back whole, its element still of that type.
+    QVERIFY(service<IProjectPart>("com.tarnwick.IProjectPart/1.0")->closeProject());
+    QCOMPARE(c->elementCount(), 1);
+    QCOMPARE(c->element(0)->elementDesc()->elementTypeName(),
+             nested ? QStringLiteral("holder.subckt") : QStringLiteral("used.subckt"));
 }
 
 void tst_SubCircuitLibrary::openInternalCircuit()
