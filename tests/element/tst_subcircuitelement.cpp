@@ -869,7 +869,7 @@ void tst_SubCircuitElement::selfInclusionRefused()
     QCOMPARE(circuit()->elementCount(), 0);
     IElementDesc *desc = service<IElementDescDict>("com.tarnwick.IElementDescDict/1.0")->elementDesc(placed);
     QCOMPARE(desc->elementInfo().value(QStringLiteral("Error")).toString(), refusal);
-    QCOMPARE(explorerToolTip(placed), placed + QStringLiteral(": refused, ") + refusal);
+    QVERIFY(explorerToolTip(placed).contains((placed + QStringLiteral(": refused, ") + refusal).toHtmlEscaped()));
 }
 
 void tst_SubCircuitElement::everythingFreedOnce_data()
