@@ -297,8 +297,14 @@ QString CSubCircuit::caption() const { return d->caption; }
 
 void CSubCircuit::setCaption(const QString &caption)
 {
+    if (caption == d->caption)
+        return;
     d->caption = caption;
     makeNodeNamesUnique();
+    // The circuit holding the element keeps captions unique: it has to hear
+    // of one typed into the element, and may put the old one back.
+    emit propertyChanged(QStringLiteral("Caption"));
+    emit elementChanged();
 }
 
 ICircuit *CSubCircuit::circuit() const { return d->circuit; }
@@ -340,15 +346,41 @@ void CSubCircuit::makeNodeNamesUnique()
     INameService *names = CSubCircuitHostServices::nameService();
     if (!names)
         return;
+    // A node a terminal joins carries the outer node's name: renamed, it
+    // would leave the outer circuit.
+    QSet<QString> outerNames;
+    for (const SubCircuitProperty &record : std::as_const(d->properties)) {
+        if (record.group == NodesGroup)
+            outerNames.insert(record.value.toString());
+    }
     const QList<ICircuitNode *> nodes = d->nodes;
     for (ICircuitNode *node : nodes) {
         QString base = node->nodeName();
+        if (outerNames.contains(base))
+            continue;
         const int dollar = base.indexOf(QLatin1Char('$'));
         if (dollar >= 0)
             base.truncate(dollar);
         const QString name = names->uniqueName(base + QLatin1Char('$'));
         node->setNodeName(name);
         names->registerName(name);
+        d->nodeNames.insert(name);
+    }
+    releaseUnusedNodeNames(names);
+}
+
+void CSubCircuit::releaseUnusedNodeNames(INameService *names)
+{
+    QSet<QString> held;
+    for (ICircuitNode *node : std::as_const(d->nodes))
+        held.insert(node->nodeName());
+    for (auto it = d->nodeNames.begin(); it != d->nodeNames.end();) {
+        if (held.contains(*it)) {
+            ++it;
+            continue;
+        }
+        names->releaseName(*it);
+        it = d->nodeNames.erase(it);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QPixmap>
 
 class ICircuitElementFactory;
+class INameService;
 class ICircuitOutputVariable;
 class CSubCircuitElementNode;
 class CSubCircuitData;
@@ -214,6 +215,7 @@ private:
     friend class CSubCircuitLoader;
     void applyFlip();
     void makeNodeNamesUnique();
+    void releaseUnusedNodeNames(INameService *names);
     void setTerminalPropertyValue(int index, const QVariant &value);
     void disposeElement(ICircuitElement *element, bool deferred);
     void forgetElement(ICircuitElement *element);

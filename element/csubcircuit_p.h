@@ -93,4 +93,7 @@ public:
     // The host factory that made the internal elements: it frees them too.
     ICircuitElementFactory *internalFactory = nullptr;
     QPointer<QObject> internalFactoryObject;
+    // Names registered with the host for internal nodes; one a node no
+    // longer holds goes back to the host.
+    QSet<QString> nodeNames;
 };

@@ -47,3 +47,8 @@ void HostNameService::releaseName(const QString &name)
 {
     d->registered.remove(name);
 }
+
+int HostNameService::registeredNameCount() const
+{
+    return int(d->registered.size());
+}

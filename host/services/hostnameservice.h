@@ -26,6 +26,9 @@ public:
     void registerName(const QString &name) override;
     void releaseName(const QString &name) override;
 
+    // How many names are held: what gives names back keeps it from growing.
+    int registeredNameCount() const;
+
 private:
     HostNameServicePrivate *const d;
 };

@@ -4,6 +4,7 @@
 #include "csubcircuitbuilder.h"
 #include "csubcircuitelementnode.h"
 #include "csubcircuitinternalnode.h"
+#include "hostnameservice.h"
 
 #include "icircuitelementfactory.h"
 #include "icircuitelementnode.h"
@@ -238,6 +239,9 @@ void tst_SubCircuitElement::initTestCase()
     QVERIFY(!registerFile(writeSubCircuit(QStringLiteral("nest"), nest)).isEmpty());
     c->clear();
 
+    const QString lowpass = libraryDirectory() + QStringLiteral("/rc_lowpass.subckt");
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"), lowpass));
+    registerFile(lowpass);
     for (const char *name : {"damaged.subckt", "under.subckt", "over.subckt", "overcaptioned.subckt"}) {
         const QString target = libraryDirectory() + QLatin1Char('/') + QLatin1String(name);
         QVERIFY(QFile::copy(QFINDTESTDATA(QStringLiteral("data/") + QLatin1String(name)), target));
@@ -303,10 +307,19 @@ void tst_SubCircuitElement::outerNodeReachesInternalTerminal_data()
     QTest::addColumn<QString>("terminal");
     QTest::addColumn<QList<int>>("path");
     QTest::addColumn<QString>("internalTerminal");
-    QTest::newRow("one level, in") << "amp.subckt" << "in" << QList<int>{0} << "p";
-    QTest::newRow("one level, out") << "amp.subckt" << "out" << QList<int>{1} << "n";
-    QTest::newRow("two levels") << "nest.subckt" << "a" << QList<int>{0, 0} << "p";
-    QTest::newRow("plain element of a nest") << "nest.subckt" << "b" << QList<int>{1} << "n";
+    QTest::addColumn<QString>("renamedTo"); // caption typed after connecting; empty: none
+    QTest::addColumn<QString>("caption");   // the caption then; empty: the one before
+    QTest::newRow("one level, in") << "amp.subckt" << "in" << QList<int>{0} << "p" << "" << "";
+    QTest::newRow("one level, out") << "amp.subckt" << "out" << QList<int>{1} << "n" << "" << "";
+    QTest::newRow("two levels") << "nest.subckt" << "a" << QList<int>{0, 0} << "p" << "" << "";
+    QTest::newRow("plain element of a nest") << "nest.subckt" << "b" << QList<int>{1} << "n" << "" << "";
+    QTest::newRow("terminal on an internal node")
+        << "rc_lowpass.subckt" << "out" << QList<int>{1} << "p" << "" << "";
+    QTest::newRow("renamed, terminal on an internal node")
+        << "rc_lowpass.subckt" << "out" << QList<int>{1} << "p" << "X1" << "X1";
+    QTest::newRow("renamed to a caption taken: refused")
+        << "rc_lowpass.subckt" << "out" << QList<int>{1} << "p" << "TAKEN" << "";
+    QTest::newRow("renamed, two levels") << "nest.subckt" << "a" << QList<int>{0, 0} << "p" << "X2" << "X2";
 }
 
 void tst_SubCircuitElement::outerNodeReachesInternalTerminal()
@@ -315,7 +328,11 @@ void tst_SubCircuitElement::outerNodeReachesInternalTerminal()
     QFETCH(QString, terminal);
     QFETCH(QList<int>, path);
     QFETCH(QString, internalTerminal);
+    QFETCH(QString, renamedTo);
+    QFETCH(QString, caption);
 
+    ICircuitElement *load = circuit()->placeElement(QStringLiteral("resistor"));
+    QVERIFY(load && circuit()->setElementCaption(load, QStringLiteral("TAKEN")));
     CSubCircuit *s = place(type);
     QVERIFY(s);
     ICircuitElement *inner = internalElement(s, path);
@@ -323,12 +340,39 @@ void tst_SubCircuitElement::outerNodeReachesInternalTerminal()
     QSignalSpy renamed(s, &CSubCircuit::nodeNameChanged);
     const QString outer = QStringLiteral("outer_%1").arg(QString::fromLatin1(QTest::currentDataTag()).size());
     QVERIFY(circuit()->connectTerminal(s->elementNode(terminal), outer));
+    QVERIFY(circuit()->connectTerminal(load->elementNode(QStringLiteral("p")), outer));
+
+    auto *names = qobject_cast<HostNameService *>(
+        service<INameService>("com.tarnwick.INameService/1.0")->containerObject());
+    QVERIFY(names);
+    if (!renamedTo.isEmpty()) {
+        if (caption.isEmpty())
+            caption = s->caption();
+        const QSet<QString> before = internalNames(s);
+        // As the property editor writes it; the circuit keeps captions unique.
+        s->setProperty("Caption", renamedTo);
+        QCOMPARE(s->caption(), caption);
+        QCOMPARE(circuit()->elementByCaption(caption), static_cast<ICircuitElement *>(s));
+        // Names the internal nodes gave up go back to the host, once each.
+        for (const QString &name : before - internalNames(s))
+            QVERIFY2(!names->isNameRegistered(name), qPrintable(name));
+        const int held = names->registeredNameCount();
+        s->setProperty("Caption", renamedTo + QStringLiteral("b"));
+        s->setProperty("Caption", caption);
+        QCOMPARE(names->registeredNameCount(), held);
+    }
 
     QCOMPARE(terminalValue(s, terminal), outer);
     QCOMPARE(terminalValue(inner, internalTerminal), outer);
     QCOMPARE(renamed.size(), 1);
     QCOMPARE(renamed.last().at(0).value<ICircuitElementNode *>(), s->elementNode(terminal));
     QCOMPARE(renamed.last().at(1).toString(), outer);
+    // The solver joins the inner terminal to the load by that one name.
+    QString deck;
+    QTextStream stream(&deck);
+    QVERIFY(service<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0")->writeSolverInput(stream));
+    const QStringList joined = deck.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral(" %1( |$)").arg(outer)));
+    QVERIFY2(joined.size() >= 2 && joined.first().startsWith(QLatin1String("RTAKEN ")), qPrintable(deck));
 }
 
 void tst_SubCircuitElement::parameterGroups()

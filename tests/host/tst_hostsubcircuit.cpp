@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -155,6 +156,22 @@ void tst_HostSubCircuit::propertyEditorChecksValues()
     QVERIFY(shown.contains(QStringLiteral("\"R\"")));
     // The refused value gives way to the one before it.
     QCOMPARE(resistance->currentText(), QStringLiteral("1k"));
+
+    // A caption typed on the element stays unique in the circuit: a taken
+    // one is refused, saying why, and the old one kept.
+    const QString before = element->caption();
+    ICircuitElement *other = circuit->placeElement(typeName);
+    QVERIFY(other && circuit->setElementCaption(other, QStringLiteral("X1")));
+    auto *caption = qobject_cast<QLineEdit *>(propertyEditor.valueEditor(section, QStringLiteral("Caption")));
+    QVERIFY(caption);
+    answerMessageBox(&shown);
+    caption->selectAll();
+    QTest::keyClicks(caption, QStringLiteral("X1"));
+    QTest::keyClick(caption, Qt::Key_Return);
+    QCOMPARE(shown.section(QLatin1Char('|'), 0, 0), QStringLiteral("Value Refused"));
+    QVERIFY2(shown.contains(QStringLiteral("already called \"X1\"")), qPrintable(shown));
+    QCOMPARE(element->caption(), before);
+    QCOMPARE(caption->text(), before);
 
     // Connected, the element fixes its rotation and flip: no longer listed.
     ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
