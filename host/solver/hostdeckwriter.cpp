@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <functional>
+
 namespace {
 
 const QString nodesGroup = QStringLiteral("Nodes");
@@ -75,6 +77,21 @@ QString safeName(const QString &text)
     for (QChar c : text)
         result += (c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'))) ? c : QLatin1Char('_');
     return result;
+}
+
+// text with each match of pattern replaced by what replace makes of it.
+QString substitute(const QString &text, const QRegularExpression &pattern,
+                   const std::function<QString(const QRegularExpressionMatch &)> &replace)
+{
+    QString result;
+    qsizetype last = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.mid(last, m.capturedStart() - last);
+        result += replace(m);
+        last = m.capturedEnd();
+    }
+    return result + text.mid(last);
 }
 
 bool breaksLine(const QString &text)
@@ -254,74 +271,56 @@ QString HostDeckWriterPrivate::parameterText(const DeckElement &e, const QString
         return number;
     // A waveform or an expression: its numbers are rewritten one by one.
     static const QRegularExpression word(QStringLiteral("[^\\s(),=]+"));
-    QString result;
-    qsizetype last = 0;
-    for (auto it = word.globalMatch(value); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        result += value.mid(last, m.capturedStart() - last);
+    return substitute(value, word, [](const QRegularExpressionMatch &m) {
         const QString n = HostSpiceValue::toSpice(m.captured());
-        result += n.isEmpty() ? m.captured() : n;
-        last = m.capturedEnd();
-    }
-    return result + value.mid(last);
+        return n.isEmpty() ? m.captured() : n;
+    });
 }
 
 QString HostDeckWriterPrivate::line(const DeckElement &e)
 {
     static const QRegularExpression field(QStringLiteral("\\{(caption|node:([^}]*)|param:([^}]*))\\}"));
-    QString result;
-    qsizetype last = 0;
-    for (auto it = field.globalMatch(e.lineTemplate); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        result += e.lineTemplate.mid(last, m.capturedStart() - last);
-        if (m.captured(1) == QLatin1String("caption"))
-            result += e.base;
-        else if (m.capturedStart(2) >= 0)
-            result += terminalNode(e, m.captured(2));
-        else
-            result += parameterText(e, m.captured(3));
-        last = m.capturedEnd();
-    }
-    result += e.lineTemplate.mid(last);
-    return result.trimmed();
+    return substitute(e.lineTemplate, field, [this, &e](const QRegularExpressionMatch &m) {
+               if (m.captured(1) == QLatin1String("caption"))
+                   return e.base;
+               if (m.capturedStart(2) >= 0)
+                   return terminalNode(e, m.captured(2));
+               return parameterText(e, m.captured(3));
+           })
+        .trimmed();
 }
 
 // {v:T}, {i:T} and {name} of the catalog's solver expressions.
 QString HostDeckWriterPrivate::expression(DeckElement &e, const QString &solver)
 {
     static const QRegularExpression field(QStringLiteral("\\{(name|v:([^}]*)|i:([^}]*))\\}"));
-    QString result;
-    qsizetype last = 0;
-    for (auto it = field.globalMatch(solver); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        result += solver.mid(last, m.capturedStart() - last);
-        if (m.captured(1) == QLatin1String("name")) {
-            result += e.name;
-        } else if (m.capturedStart(2) >= 0) {
+    return substitute(solver, field, [this, &e](const QRegularExpressionMatch &m) {
+        if (m.captured(1) == QLatin1String("name"))
+            return e.name;
+        if (m.capturedStart(2) >= 0) {
             const QString node = terminalNode(e, m.captured(2));
-            result += node == QLatin1String("0") ? QStringLiteral("0") : QStringLiteral("v(%1)").arg(node);
-        } else {
-            // The current into a terminal, measured by a 0 V source.
-            const QString terminal = m.captured(3);
-            if (!e.ammeters.contains(terminal)) {
-                Ammeter ammeter;
-                ammeter.outerNode = terminalNode(e, terminal);
-                const QString base = unique(takenNames, QStringLiteral("vamm_"), e.base + QLatin1Char('_') + safeName(terminal));
-                ammeter.source = QStringLiteral("vamm_") + base;
-                ammeter.innerNode = deckNode(QStringLiteral("amm_") + base);
-                e.ammeters.insert(terminal, ammeter);
-            }
-            result += QStringLiteral("i(%1)").arg(e.ammeters.value(terminal).source);
+            return node == QLatin1String("0") ? node : QStringLiteral("v(%1)").arg(node);
         }
-        last = m.capturedEnd();
-    }
-    return result + solver.mid(last);
+        // The current into a terminal, measured by a 0 V source.
+        const QString terminal = m.captured(3);
+        if (!e.ammeters.contains(terminal)) {
+            Ammeter ammeter;
+            ammeter.outerNode = terminalNode(e, terminal);
+            const QString base = unique(takenNames, QStringLiteral("vamm_"), e.base + QLatin1Char('_') + safeName(terminal));
+            ammeter.source = QStringLiteral("vamm_") + base;
+            ammeter.innerNode = deckNode(QStringLiteral("amm_") + base);
+            e.ammeters.insert(terminal, ammeter);
+        }
+        return QStringLiteral("i(%1)").arg(e.ammeters.value(terminal).source);
+    });
 }
 
 void HostDeckWriterPrivate::addVector(const QString &name, ICircuitElement *element, const QString &variable, bool ac)
 {
-    if (vectorNames.contains(name.toLower()))
+    if (vectorNames.contains(name.toLower())) {
+        notes << QStringLiteral("%1: a vector of that name is written already").arg(name);
         return;
+    }
     // A sub-circuit names the element and variable its exposed one stands
     // for, through every level of nesting: "name=VAR_of_CAPTION".
     QString targetCaption = element->caption();

@@ -1,5 +1,6 @@
 #include "hostfixture.h"
 #include "pluginhost.h"
+#include "simulationcircuits.h"
 
 #include <hostanalysisdialog.h>
 #include <hostcircuit.h>
@@ -54,39 +55,16 @@ private:
 namespace {
 
 using PluginHost::setParameter;
-
-ICircuitElement *place(HostCircuit *circuit, const QString &type, const QString &caption)
-{
-    ICircuitElement *element = circuit->placeElement(type);
-    if (element)
-        circuit->setElementCaption(element, caption);
-    return element;
-}
-
-void wire(HostCircuit *circuit, ICircuitElement *element, const QString &terminal, const QString &node)
-{
-    circuit->connectTerminal(element->elementNode(terminal), node);
-}
+using namespace SimulationCircuits;
 
 // A 1 V step into two RC low-passes of one entry, R = 1k and R = 3k.
 void twoLowPasses(HostCircuit *circuit)
 {
-    ICircuitElement *v = place(circuit, QStringLiteral("voltage_source"), QStringLiteral("V1"));
-    ICircuitElement *g = place(circuit, QStringLiteral("ground"), QStringLiteral("GND"));
-    setParameter(v, QStringLiteral("rparams"), QStringLiteral("DC"), QStringLiteral("0"));
-    setParameter(v, QStringLiteral("rparams"), QStringLiteral("AC"), QStringLiteral("1"));
-    setParameter(v, QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 0 1n 1n 1 2)"));
-    wire(circuit, v, QStringLiteral("p"), QStringLiteral("in"));
-    wire(circuit, v, QStringLiteral("n"), QStringLiteral("gnd"));
-    wire(circuit, g, QStringLiteral("gnd"), QStringLiteral("gnd"));
-    int n = 1;
-    for (const char *r : {"1k", "3k"}) {
-        ICircuitElement *x = place(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X%1").arg(n));
-        wire(circuit, x, QStringLiteral("in"), QStringLiteral("in"));
-        wire(circuit, x, QStringLiteral("out"), QStringLiteral("out%1").arg(n++));
-        wire(circuit, x, QStringLiteral("gnd"), QStringLiteral("gnd"));
-        setParameter(x, QStringLiteral("rparams"), QStringLiteral("R"), QString::fromLatin1(r));
-    }
+    source(circuit);
+    ICircuitElement *fast = instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out1"));
+    ICircuitElement *slow = instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X2"), QStringLiteral("out2"));
+    setParameter(fast, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+    setParameter(slow, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("3k"));
 }
 
 // Clicks OK on the next message box; its texts go to *text.

@@ -1,5 +1,6 @@
 #include "hostfixture.h"
 #include "pluginhost.h"
+#include "simulationcircuits.h"
 
 #include <hostcircuit.h>
 #include <hostdeckwriter.h>
@@ -35,6 +36,7 @@ private slots:
     void analytic();
     void nestedEqualsFlat();
     void renamedInstanceAndNodes();
+    void namesThatMeetInTheDeckStayApart();
     void failures_data();
     void failures();
     void cancel();
@@ -51,45 +53,7 @@ private:
 namespace {
 
 using PluginHost::setParameter;
-
-ICircuitElement *place(HostCircuit *circuit, const QString &type, const QString &caption)
-{
-    ICircuitElement *element = circuit->placeElement(type);
-    if (element)
-        circuit->setElementCaption(element, caption);
-    return element;
-}
-
-void wire(HostCircuit *circuit, ICircuitElement *element, const QString &terminal, const QString &node)
-{
-    circuit->connectTerminal(element->elementNode(terminal), node);
-}
-
-// A source at node "in" against ground: a 1 V step (DC 0, pulse at t = 0)
-// that is 1 V for AC too.
-void source(HostCircuit *circuit, const QString &dc = QStringLiteral("0"))
-{
-    ICircuitElement *v = place(circuit, QStringLiteral("voltage_source"), QStringLiteral("V1"));
-    ICircuitElement *g = place(circuit, QStringLiteral("ground"), QStringLiteral("GND"));
-    setParameter(v, QStringLiteral("rparams"), QStringLiteral("DC"), dc);
-    setParameter(v, QStringLiteral("rparams"), QStringLiteral("AC"), QStringLiteral("1"));
-    setParameter(v, QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 0 1n 1n 1 2)"));
-    wire(circuit, v, QStringLiteral("p"), QStringLiteral("in"));
-    wire(circuit, v, QStringLiteral("n"), QStringLiteral("gnd"));
-    wire(circuit, g, QStringLiteral("gnd"), QStringLiteral("gnd"));
-}
-
-// A three-terminal library entry from "in" to out, against ground.
-ICircuitElement *instance(HostCircuit *circuit, const QString &type, const QString &caption, const QString &out)
-{
-    ICircuitElement *x = place(circuit, type, caption);
-    if (!x)
-        return nullptr;
-    wire(circuit, x, QStringLiteral("in"), QStringLiteral("in"));
-    wire(circuit, x, QStringLiteral("out"), out);
-    wire(circuit, x, QStringLiteral("gnd"), QStringLiteral("gnd"));
-    return x;
-}
+using namespace SimulationCircuits;
 
 const HostSimulationVector *vector(const HostSimulationResult &result, const QString &name)
 {
@@ -299,6 +263,31 @@ void tst_HostSimulation::renamedInstanceAndNodes()
     QVERIFY(!vector(after, QStringLiteral("X1.Vout")));
     QCOMPARE(b->real, a->real);
     QVERIFY(std::fabs(b->value(b->size() - 1) - (1 - std::exp(-1.0))) < 2e-3);
+}
+
+// "a$1" and "a_1" are one name once "$" is made safe, and ngspice ignores
+// case: the deck keeps such elements and nodes apart.
+void tst_HostSimulation::namesThatMeetInTheDeckStayApart()
+{
+    source(circuit, QStringLiteral("1"));
+    const QStringList captions = {QStringLiteral("a$1"), QStringLiteral("a_1"), QStringLiteral("A_1")};
+    const QStringList values = {QStringLiteral("1k"), QStringLiteral("2k"), QStringLiteral("3k")};
+    const QStringList nodes = {QStringLiteral("in"), QStringLiteral("x$1"), QStringLiteral("x_1"), QStringLiteral("gnd")};
+    QList<ICircuitElement *> resistors;
+    for (int i = 0; i < 3; ++i) {
+        ICircuitElement *r = place(circuit, QStringLiteral("resistor"), captions.at(i));
+        QCOMPARE(r->caption(), captions.at(i));
+        setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), values.at(i));
+        wire(circuit, r, QStringLiteral("p"), nodes.at(i));
+        wire(circuit, r, QStringLiteral("n"), nodes.at(i + 1));
+        resistors << r;
+    }
+    circuit->addOutputVariable(QStringLiteral("Vlast"), resistors.last(), QStringLiteral("v"), false);
+    HostSimulationResult result;
+    QVERIFY(simulate(circuit, HostAnalysis::operatingPoint(), &result));
+    const HostSimulationVector *v = vector(result, QStringLiteral("Vlast"));
+    QVERIFY(v);
+    QVERIFY(std::fabs(v->value(0) - 0.5) < 1e-9); // 3k of 6k; 0.75 if x$1 and x_1 were one node
 }
 
 void tst_HostSimulation::failures_data()
