@@ -462,7 +462,10 @@ bool HostMainWindow::save()
 {
     if (!d->project)
         return false;
-    if (d->project->fileName().isEmpty()) {
+    // A circuit opened from a copy that is gone (the internal circuit of a
+    // library entry is handed over in a temporary file) has nowhere to go:
+    // writing the old path would lose the edits with the copy.
+    if (d->project->fileName().isEmpty() || !QFileInfo::exists(d->project->fileName())) {
         const QString fileName = d->askFileName(true);
         return !fileName.isEmpty() && saveAs(fileName);
     }

@@ -62,6 +62,7 @@ private slots:
     void unsavedWorkQuestion_data();
     void unsavedWorkQuestion();
     void internalCircuitAsksAndComesBack();
+    void circuitFromAGoneCopyAsksForAName();
     void closeRequestEndsTheProgram();
 
 private:
@@ -523,6 +524,43 @@ void tst_HostEditor::internalCircuitAsksAndComesBack()
     QVERIFY(window->isWindowModified());
     run(QStringLiteral("undo"));
     QCOMPARE(circuit->elementCount(), 2);
+}
+
+void tst_HostEditor::circuitFromAGoneCopyAsksForAName()
+{
+    // An internal circuit comes in a temporary copy, removed once loaded:
+    // Save must ask where to write, not write the vanished path.
+    const QString copy = files.filePath(QStringLiteral("copy.vmproj"));
+    const QString chosen = files.filePath(QStringLiteral("kept.vmproj"));
+    run(QStringLiteral("place resistor 0 0"));
+    QVERIFY(window->saveAs(copy));
+    answer(QMessageBox::Discard);
+    QVERIFY(project->loadProject(copy));
+    QVERIFY(QFile::remove(copy));
+    run(QStringLiteral("place capacitor 150 0"));
+
+    bool asked = false;
+    modal = std::make_unique<ModalAnswer>();
+    modal->dialog([&](QDialog *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        asked = fileDialog != nullptr;
+        if (!fileDialog) {
+            dialog->reject();
+            return;
+        }
+        fileDialog->selectFile(chosen);
+        QMetaObject::invokeMethod(fileDialog, "accept");
+    });
+    window->action(QStringLiteral("actionSave"))->trigger();
+    QVERIFY(asked);
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(QFileInfo(project->fileName()).fileName(), QStringLiteral("kept.vmproj"));
+    QFile saved(chosen);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    QVERIFY(bool(doc.setContent(&saved)));
+    QCOMPARE(doc.elementsByTagName(QStringLiteral("Element")).size(), 2);
+    QVERIFY(!window->isWindowModified());
 }
 
 void tst_HostEditor::closeRequestEndsTheProgram()
