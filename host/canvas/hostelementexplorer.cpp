@@ -12,6 +12,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QHash>
 #include <QStyle>
 
 #include <QListWidget>
@@ -84,6 +85,10 @@ QString damageOf(IElementDesc *desc)
     void *out = nullptr;
     if (!desc->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &out) || !out)
         return {};
+    // A description that reports no error was read whole: only the others
+    // are worth asking for the document, which parses the file.
+    if (!desc->elementInfo().contains(QStringLiteral("Error")))
+        return {};
     auto *subCircuit = static_cast<ISubCircuitElementDesc *>(out);
     if (!subCircuit->subCircuitDocument().isNull())
         return {};
@@ -99,6 +104,53 @@ QString damageOf(IElementDesc *desc)
     return HostElementExplorer::tr("The file holds no sub-circuit.");
 }
 
+// A listed type whose tool tip and icon are made when first shown: a large
+// library is listed at start-up, and most of its entries are never looked at.
+class TypeItem final : public QListWidgetItem
+{
+public:
+    TypeItem(const QString &typeName, QListWidget *list, const QPointer<HostElementDescDict> &dict)
+        : QListWidgetItem(typeName, list)
+        , m_dict(dict)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        QVariant given = QListWidgetItem::data(role);
+        if (given.isValid() || (role != Qt::ToolTipRole && role != Qt::DecorationRole))
+            return given;
+        if (!m_described)
+            describeOnce();
+        if (role == Qt::ToolTipRole && !m_toolTip.isEmpty())
+            return m_toolTip;
+        if (role == Qt::DecorationRole && !m_icon.isNull())
+            return m_icon;
+        return given;
+    }
+
+private:
+    void describeOnce() const
+    {
+        m_described = true;
+        IElementDesc *desc = m_dict ? m_dict->elementDesc(text()) : nullptr;
+        if (!desc)
+            return;
+        m_toolTip = describe(desc);
+        void *out = nullptr;
+        if (desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), &out) && out) {
+            const QPixmap symbol = static_cast<ICircuitElementSymbol *>(out)->symbolPixmap();
+            if (!symbol.isNull())
+                m_icon = QIcon(symbol);
+        }
+    }
+
+    QPointer<HostElementDescDict> m_dict;
+    mutable bool m_described = false;
+    mutable QString m_toolTip;
+    mutable QIcon m_icon;
+};
+
 } // namespace
 
 class HostElementExplorerPrivate
@@ -106,10 +158,11 @@ class HostElementExplorerPrivate
 public:
     QListWidget *list = nullptr;
     QPointer<HostElementDescDict> dict;
+    QHash<QString, QListWidgetItem *> items;
 
     void add(IElementDesc *desc);
     void remove(IElementDesc *desc);
-    QListWidgetItem *itemOf(const QString &typeName) const;
+    void clear();
 };
 
 void HostElementExplorerPrivate::add(IElementDesc *desc)
@@ -117,40 +170,30 @@ void HostElementExplorerPrivate::add(IElementDesc *desc)
     if (!desc)
         return;
     const QString name = desc->elementTypeName();
-    if (itemOf(name))
+    if (items.contains(name))
         return;
-    auto *item = new QListWidgetItem(name, list);
+    auto *item = new TypeItem(name, list, dict);
+    items.insert(name, item);
     const QString damage = damageOf(desc);
-    if (!damage.isEmpty()) {
-        item->setIcon(list->style()->standardIcon(QStyle::SP_MessageBoxWarning));
-        item->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(name.toHtmlEscaped(), damage.toHtmlEscaped()));
-        item->setData(Qt::UserRole, true);
-        // Nothing to place from a file that cannot be read.
-        item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
+    if (damage.isEmpty())
         return;
-    }
-    item->setToolTip(describe(desc));
-    void *out = nullptr;
-    if (desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), &out) && out) {
-        const QPixmap symbol = static_cast<ICircuitElementSymbol *>(out)->symbolPixmap();
-        if (!symbol.isNull())
-            item->setIcon(QIcon(symbol));
-    }
+    item->setIcon(list->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    item->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(name.toHtmlEscaped(), damage.toHtmlEscaped()));
+    item->setData(Qt::UserRole, true);
+    // Nothing to place from a file that cannot be read.
+    item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
 }
 
 void HostElementExplorerPrivate::remove(IElementDesc *desc)
 {
     if (desc)
-        delete itemOf(desc->elementTypeName());
+        delete items.take(desc->elementTypeName());
 }
 
-QListWidgetItem *HostElementExplorerPrivate::itemOf(const QString &typeName) const
+void HostElementExplorerPrivate::clear()
 {
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == typeName)
-            return list->item(i);
-    }
-    return nullptr;
+    items.clear();
+    list->clear();
 }
 
 HostElementExplorer::HostElementExplorer(QWidget *parent)
@@ -195,7 +238,7 @@ void HostElementExplorer::setElementDescDict(HostElementDescDict *dict)
     if (d->dict)
         disconnect(d->dict, nullptr, this, nullptr);
     d->dict = dict;
-    d->list->clear();
+    d->clear();
     if (!dict)
         return;
     for (const QString &name : dict->elementTypeNames())
