@@ -12,7 +12,6 @@
 
 #include "benchsupport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -80,11 +79,9 @@ QString ngspiceDeck(int levels)
     return deck;
 }
 
+// The host is started: places type and ends the process.
 int placeChild(const QString &type, const QString &figureFile)
 {
-    QTextStream err(stderr);
-    if (!startHost(err, "subckt-bench-hierarchy"))
-        return 1;
     Stopwatch timer;
     timer.start();
     ICircuitElement *element = type.isEmpty() ? nullptr : PluginHost::circuit()->placeElement(type);
@@ -103,22 +100,15 @@ int placeChild(const QString &type, const QString &figureFile)
 int main(int argc, char *argv[])
 {
     const bool child = argc > 3 && QByteArray(argv[1]) == "--place";
-    if (!child)
-        Spawner::start();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    const auto session = start(argc, argv, "subckt-bench-hierarchy", child);
+    if (!session->started)
+        return 1;
     if (child)
         return placeChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    QTextStream &out = session->out;
+    QTextStream &err = session->err;
+    HostCircuit *circuit = session->circuit;
     const int levels = sizes(argc, argv, {14}).constFirst();
-
-    PluginHost::cleanLibrary();
-    if (!startHost(err, "subckt-bench-hierarchy"))
-        return 1;
-    HostCircuit *circuit = PluginHost::circuit();
     for (int k = 0; k <= levels; ++k) {
         if (!writeLevel(circuit, k)) {
             err << "subckt-bench-hierarchy: could not write " << level(k) << '\n';

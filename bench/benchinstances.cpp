@@ -12,7 +12,6 @@
 
 #include "ielementdescnodeinfo.h"
 
-#include <QApplication>
 #include <QDomDocument>
 #include <QFileInfo>
 
@@ -20,18 +19,14 @@ using namespace Bench;
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const QList<int> counts = sizes(argc, argv, {1000, 10000, 50000});
-
-    PluginHost::cleanLibrary();
-    if (!startHost(err, "subckt-bench-instances"))
+    const auto session = start(argc, argv, "subckt-bench-instances");
+    if (!session->started)
         return 1;
-    HostCircuit *circuit = PluginHost::circuit();
-    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+    QTextStream &out = session->out;
+    QTextStream &err = session->err;
+    HostCircuit *circuit = session->circuit;
+    CSubCircuitComponent *component = session->component;
+    const QList<int> counts = sizes(argc, argv, {1000, 10000, 50000});
 
     out << "Sub-circuit instances: a chain of N resistors as one library entry.\n"
            "ratio: description read and listing to the DOM parse of the file; the\n"

@@ -10,7 +10,6 @@
 
 #include "csubcircuitdesc.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
@@ -22,39 +21,23 @@ namespace {
 // An entry of about 16 KB: a chain of resistors.
 constexpr int ChainLength = 24;
 
-int startOnly()
-{
-    QTextStream err(stderr);
-    if (!startHost(err, "subckt-bench-library"))
-        return 1;
-    PluginHost::stop();
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const bool child = argc > 1 && QByteArray(argv[1]) == "--start";
-    if (!child)
-        Spawner::start();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (child)
-        return startOnly();
-
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    const auto session = start(argc, argv, "subckt-bench-library", child);
+    if (child || !session->started) {
+        PluginHost::stop();
+        return session->started ? 0 : 1;
+    }
+    QTextStream &out = session->out;
+    QTextStream &err = session->err;
+    HostCircuit *circuit = session->circuit;
+    CSubCircuitComponent *component = session->component;
     const int entries = sizes(argc, argv, {1000}).constFirst();
 
-    // The entries are made by a first host in a child's library folder;
-    // this process registers them itself afterwards.
-    PluginHost::cleanLibrary();
-    if (!startHost(err, "subckt-bench-library"))
-        return 1;
-    HostCircuit *circuit = PluginHost::circuit();
-    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+    // The entries are made by this host; it registers them itself afterwards.
     const QString model = writeChain(circuit, ChainLength, QStringLiteral("model"));
     if (model.isEmpty()) {
         err << "subckt-bench-library: could not write an entry\n";

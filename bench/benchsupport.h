@@ -10,6 +10,7 @@
 
 #include "icircuitelementnode.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Bench {
@@ -336,6 +338,40 @@ inline bool startHost(QTextStream &err, const char *program)
         return false;
     }
     return true;
+}
+
+// What a benchmark runs in: the application, offscreen, its output and the
+// host with the plugin.
+struct Session
+{
+    Session(int &argc, char *argv[]) : app(argc, argv) {}
+
+    QApplication app;
+    QTextStream out{stdout};
+    QTextStream err{stderr};
+    bool started = false;
+    HostCircuit *circuit = nullptr;
+    CSubCircuitComponent *component = nullptr;
+};
+
+// The opening of every benchmark's main(). A child process (child true) uses
+// the library as its parent left it; the benchmark itself first starts the
+// spawner of children, before it grows, and empties the library.
+inline std::unique_ptr<Session> start(int &argc, char *argv[], const char *program, bool child = false)
+{
+    if (!child)
+        Spawner::start();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto session = std::make_unique<Session>(argc, argv);
+    if (!child)
+        PluginHost::cleanLibrary();
+    session->started = startHost(session->err, program);
+    if (session->started) {
+        session->circuit = PluginHost::circuit();
+        session->component = CSubCircuitComponent::instance();
+    }
+    return session;
 }
 
 } // namespace Bench

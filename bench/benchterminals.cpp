@@ -12,7 +12,6 @@
 
 #include "ielementdescdict.h"
 
-#include <QApplication>
 #include <QDomDocument>
 #include <QFileInfo>
 
@@ -53,18 +52,14 @@ void connectAll(HostCircuit *circuit, ICircuitElement *element)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const QList<int> counts = sizes(argc, argv, {1000, 10000, 50000});
-
-    PluginHost::cleanLibrary();
-    if (!startHost(err, "subckt-bench-terminals"))
+    const auto session = start(argc, argv, "subckt-bench-terminals");
+    if (!session->started)
         return 1;
-    HostCircuit *circuit = PluginHost::circuit();
-    CSubCircuitComponent *component = CSubCircuitComponent::instance();
+    QTextStream &out = session->out;
+    QTextStream &err = session->err;
+    HostCircuit *circuit = session->circuit;
+    CSubCircuitComponent *component = session->component;
+    const QList<int> counts = sizes(argc, argv, {1000, 10000, 50000});
 
     out << "One entry with N terminals. ratio: to the DOM parse of its file.\n\n";
     Table table(out, QStringLiteral("to the DOM parse"));

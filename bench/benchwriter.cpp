@@ -6,24 +6,19 @@
 
 #include "benchsupport.h"
 
-#include <QApplication>
 #include <QDomDocument>
 
 using namespace Bench;
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const QList<int> counts = sizes(argc, argv, {1000, 10000, 50000});
-
-    PluginHost::cleanLibrary();
-    if (!startHost(err, "subckt-bench-writer"))
+    const auto session = start(argc, argv, "subckt-bench-writer");
+    if (!session->started)
         return 1;
-    HostCircuit *circuit = PluginHost::circuit();
+    QTextStream &out = session->out;
+    QTextStream &err = session->err;
+    HostCircuit *circuit = session->circuit;
+    const QList<int> counts = sizes(argc, argv, {1000, 10000, 50000});
 
     out << "Writing a chain of N resistors. ratio: to the DOM parse of the file written.\n\n";
     Table table(out, QStringLiteral("to the DOM parse"));
