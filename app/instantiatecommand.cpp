@@ -1,4 +1,5 @@
 #include "instantiatecommand.h"
+#include "libraryentrycheck.h"
 
 #include <hostcircuit.h>
 
@@ -11,6 +12,7 @@
 #include <ieditableproperties.h>
 #include <ielementbasicparametersdesc.h>
 #include <ielementdesc.h>
+#include <ielementdescdict.h>
 #include <objectiterator.h>
 
 #include <QCommandLineParser>
@@ -105,33 +107,60 @@ void InstantiateCommand::addOptions(QCommandLineParser &parser)
                                         QStringLiteral("N"), QStringLiteral("1")));
 }
 
+QString InstantiateCommand::option() const
+{
+    return instantiateOption;
+}
+
 bool InstantiateCommand::isRequested(const QCommandLineParser &parser) const
 {
     return parser.isSet(instantiateOption);
 }
 
+QStringList InstantiateCommand::companionOptions() const
+{
+    return {countOption};
+}
+
+bool InstantiateCommand::needsLibrary(const QCommandLineParser &parser) const
+{
+    return LibraryEntryCheck::isLibraryTypeName(parser.value(instantiateOption));
+}
+
 int InstantiateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTextStream &err)
 {
     const QString type = parser.value(instantiateOption);
+    const auto fail = [&err, &out](const QString &message) {
+        out.flush();
+        err << "subckt-host: " << message << '\n';
+        err.flush();
+        return 1;
+    };
     bool ok = false;
     const int count = parser.value(countOption).toInt(&ok);
     if (!ok || count < 1) {
-        err << "subckt-host: --count takes a whole number of at least 1\n";
-        return 1;
+        fail(QStringLiteral("--count takes a whole number of at least 1"));
+        return 2;
     }
     HostCircuit *circuit = hostCircuit();
-    if (!circuit) {
-        err << "subckt-host: the host has no circuit\n";
-        return 1;
-    }
+    auto *dict = Dorn::findInterface<IElementDescDict>("com.tarnwick.IElementDescDict/1.0");
+    if (!circuit || !dict)
+        return fail(QStringLiteral("the host has no circuit"));
+    IElementDesc *desc = dict->elementDesc(type);
+    if (!desc)
+        return fail(QStringLiteral("no element type %1").arg(type));
+    const LibraryEntryCheck::Problem problem = LibraryEntryCheck::check(dict, desc);
+    if (!problem.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(LibraryEntryCheck::filePath(desc), problem.reason));
 
     for (int i = 0; i < count; ++i) {
         ICircuitElement *element = circuit->placeElement(type);
         if (!element) {
-            err << "subckt-host: no element type " << type << '\n';
-            err.flush();
-            out.flush();
-            return 1;
+            // The plugin keeps why it refused the entry with its description.
+            const QString why = desc->elementInfo().value(QStringLiteral("Error")).toString();
+            circuit->clear();
+            return fail(QStringLiteral("%1: %2").arg(LibraryEntryCheck::filePath(desc),
+                                                    why.isEmpty() ? QStringLiteral("cannot be placed") : why));
         }
         out << element->caption() << '\n';
 

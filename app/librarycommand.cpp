@@ -1,4 +1,5 @@
 #include "librarycommand.h"
+#include "libraryentrycheck.h"
 
 #include <ielementbasicparametersdesc.h>
 #include <ielementdesc.h>
@@ -67,12 +68,24 @@ void printNames(QTextStream &out, const QString &label, const Dorn::DataStore &s
 void LibraryCommand::addOptions(QCommandLineParser &parser)
 {
     parser.addOption(QCommandLineOption(
-        optionName, QStringLiteral("Print the sub-circuit library: terminals, parameters, output variables.")));
+        optionName, QStringLiteral("Print the sub-circuit library: terminals, parameters, output variables. "
+                                   "An entry that cannot be placed whole is listed with the reason and "
+                                   "makes the exit code 1; the listing still shows every entry.")));
+}
+
+QString LibraryCommand::option() const
+{
+    return optionName;
 }
 
 bool LibraryCommand::isRequested(const QCommandLineParser &parser) const
 {
     return parser.isSet(optionName);
+}
+
+bool LibraryCommand::needsLibrary(const QCommandLineParser &) const
+{
+    return true;
 }
 
 int LibraryCommand::run(const QCommandLineParser &, QTextStream &out, QTextStream &err)
@@ -83,6 +96,7 @@ int LibraryCommand::run(const QCommandLineParser &, QTextStream &out, QTextStrea
         return 1;
     }
     int entries = 0;
+    int unusable = 0;
     for (const QString &typeName : dict->elementTypeNames()) {
         IElementDesc *desc = dict->elementDesc(typeName);
         auto *subCircuit = desc ? query<ISubCircuitElementDesc>(desc, "ISubCircuitElementDesc") : nullptr;
@@ -91,6 +105,14 @@ int LibraryCommand::run(const QCommandLineParser &, QTextStream &out, QTextStrea
         ++entries;
         out << typeName << '\n';
 
+        const LibraryEntryCheck::Problem problem = LibraryEntryCheck::check(dict, desc);
+        if (!problem.isEmpty()) {
+            ++unusable;
+            out << "  " << problem.kind << ": " << problem.reason << '\n';
+            err << "subckt-host: " << subCircuit->subCircuitFilePath() << ": " << problem.reason << '\n';
+            if (problem.kind == QLatin1String("damaged"))
+                continue; // what a damaged file holds is not the entry
+        }
         if (auto *nodes = query<IElementDescNodeInfo>(desc, "IElementDescNodeInfo")) {
             out << "  nodes:";
             for (const QString &node : nodes->nodeNames())
@@ -111,5 +133,6 @@ int LibraryCommand::run(const QCommandLineParser &, QTextStream &out, QTextStrea
     if (entries == 0)
         out << "no sub-circuits in the library\n";
     out.flush();
-    return 0;
+    err.flush();
+    return unusable == 0 ? 0 : 1;
 }

@@ -20,6 +20,11 @@ void ListTypesCommand::addOptions(QCommandLineParser &parser)
                                         QStringLiteral("Print the element types with their kind and terminals.")));
 }
 
+QString ListTypesCommand::option() const
+{
+    return optionName;
+}
+
 bool ListTypesCommand::isRequested(const QCommandLineParser &parser) const
 {
     return parser.isSet(optionName);

@@ -8,6 +8,7 @@ class ListTypesCommand final : public AppCommand
 {
 public:
     void addOptions(QCommandLineParser &parser) override;
+    QString option() const override;
     bool isRequested(const QCommandLineParser &parser) const override;
     int run(const QCommandLineParser &parser, QTextStream &out, QTextStream &err) override;
 };

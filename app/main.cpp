@@ -1,5 +1,6 @@
 #include "hostmainwindow.h"
 #include "instantiatecommand.h"
+#include "libraryentrycheck.h"
 #include "librarycommand.h"
 #include "listtypescommand.h"
 #include "simulatecommand.h"
@@ -10,10 +11,41 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QTextStream>
 
 #include <memory>
 #include <vector>
+
+namespace {
+
+using Commands = std::vector<std::unique_ptr<AppCommand>>;
+
+// Why the options do not make one request; empty when they do.
+QString usageError(const QCommandLineParser &parser, const Commands &commands)
+{
+    QStringList requested;
+    bool takesArguments = false;
+    for (const auto &command : commands) {
+        if (command->isRequested(parser)) {
+            requested.append(QStringLiteral("--") + command->option());
+            takesArguments = takesArguments || command->takesArguments();
+            continue;
+        }
+        for (const QString &companion : command->companionOptions()) {
+            if (parser.isSet(companion))
+                return QStringLiteral("--%1 needs --%2").arg(companion, command->option());
+        }
+    }
+    if (requested.size() > 1)
+        return QStringLiteral("%1 and %2 cannot be used together: choose one")
+            .arg(requested.mid(0, requested.size() - 1).join(QStringLiteral(", ")), requested.constLast());
+    if (!takesArguments && !parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst());
+    return QString();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -21,13 +53,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("subckt-host"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Circuit editor host with the sub-circuit plugin."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Circuit editor host with the sub-circuit plugin.\n"
+        "Without a command it opens the window. A command prints its result on stdout and what went wrong "
+        "on stderr; it exits with 0 when done, 1 when it could not do what was asked (or --library found "
+        "entries that cannot be placed) and 2 when the options do not fit together."));
     parser.addHelpOption();
     const QCommandLineOption pluginsOption(QStringLiteral("plugins"),
                                            QStringLiteral("Load the plugin libraries of DIR."), QStringLiteral("DIR"));
     parser.addOption(pluginsOption);
 
-    std::vector<std::unique_ptr<AppCommand>> commands;
+    Commands commands;
     commands.push_back(std::make_unique<ListTypesCommand>());
     commands.push_back(std::make_unique<LibraryCommand>());
     commands.push_back(std::make_unique<InstantiateCommand>());
@@ -38,6 +74,20 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+    const QString wrong = usageError(parser, commands);
+    if (!wrong.isEmpty()) {
+        err << "subckt-host: " << wrong << "\n";
+        return 2;
+    }
+    // Started, the plugin would make the folder, and an empty library would
+    // look like a missing one.
+    const QString library = LibraryEntryCheck::libraryFolder();
+    for (const auto &command : commands) {
+        if (command->isRequested(parser) && command->needsLibrary(parser) && !QDir(library).exists()) {
+            err << "subckt-host: the library folder " << QDir::toNativeSeparators(library) << " does not exist\n";
+            return 1;
+        }
+    }
     auto &factory = Dorn::ComponentFactory::instance();
     ReferenceHost::registerComponents();
     const QString pluginDir = parser.isSet(pluginsOption)

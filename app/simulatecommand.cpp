@@ -101,6 +101,16 @@ void SimulateCommand::addOptions(QCommandLineParser &parser)
                                         QStringLiteral("SECONDS"), QStringLiteral("60")));
 }
 
+QString SimulateCommand::option() const
+{
+    return simulateOption;
+}
+
+QStringList SimulateCommand::companionOptions() const
+{
+    return analysisOptions + QStringList{csvOption, expectOption, toleranceOption, deckOption, timeLimitOption};
+}
+
 bool SimulateCommand::isRequested(const QCommandLineParser &parser) const
 {
     return parser.isSet(simulateOption);

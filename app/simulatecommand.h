@@ -12,6 +12,9 @@ class SimulateCommand final : public AppCommand
 {
 public:
     void addOptions(QCommandLineParser &parser) override;
+    QString option() const override;
     bool isRequested(const QCommandLineParser &parser) const override;
+    QStringList companionOptions() const override;
+    bool takesArguments() const override { return true; }
     int run(const QCommandLineParser &parser, QTextStream &out, QTextStream &err) override;
 };

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QGraphicsSceneDragDropEvent>
 #include <QHBoxLayout>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -50,11 +51,16 @@ void dropTerminal(CSubCircuitEditor *editor, QWidget *source, ICircuitElementNod
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 2) {
+        std::fprintf(stderr, "symbolshot: one argument at most, the picture file to write\n");
+        return 2;
+    }
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                      : QStringLiteral("symbolshot.png");
     QString error;
     if (!PluginHost::start({}, &error)) {
-        std::fprintf(stderr, "symbolshot: %s\n", qPrintable(error));
+        std::fprintf(stderr, "symbolshot: the sub-circuit plugin did not start: %s\n",
+                     qPrintable(error.isEmpty() ? QStringLiteral("it made no component") : error));
         return 1;
     }
     HostCircuit *circuit = PluginHost::circuit();
@@ -118,9 +124,15 @@ int main(int argc, char **argv)
         QPixmap shot = window.screen()->grabWindow(0);
         if (shot.isNull()) // platforms without a screen grab: the window alone
             shot = window.grab();
-        status = shot.save(output) ? 0 : 1;
-        std::printf("symbolshot: %s, %d node items\n", qPrintable(output),
-                    int(editor->symbolItem()->nodeItems().size()));
+        QImageWriter writer(output);
+        if (writer.write(shot.toImage())) {
+            std::printf("symbolshot: %s, %d node items\n", qPrintable(output),
+                        int(editor->symbolItem()->nodeItems().size()));
+        } else {
+            std::fprintf(stderr, "symbolshot: cannot write %s: %s\n", qPrintable(output),
+                         qPrintable(writer.errorString()));
+            status = 1;
+        }
         app.quit();
     });
     app.exec();

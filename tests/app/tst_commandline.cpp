@@ -1,0 +1,227 @@
+// The command line as a script meets it: subckt-host and symbolshot run as
+// processes, each on a library folder of its own, and judged by exit code,
+// what they print and what they say went wrong.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exitCodeAndReason_data();
+    void exitCodeAndReason();
+};
+
+namespace {
+
+// An entry holding one element of each type given, and nothing else.
+QByteArray entryHolding(const QStringList &types)
+{
+    QByteArray elements;
+    for (int i = 0; i < types.size(); ++i)
+        elements += QStringLiteral("<Element ElementType=\"%1\" ID=\"%2\" ModelName=\"\"/>").arg(types.at(i)).arg(i).toUtf8();
+    return "<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo><Elements>" + elements
+        + "</Elements><Nodes/></CircuitInfo><SubCircuitInfo><Nodes/><OutputVariables/><Parameters/>"
+          "</SubCircuitInfo></SubCircuit>\n";
+}
+
+// The library files a row names; "deep0.subckt+" stands for a chain of 70
+// entries, each holding the next.
+bool writeLibrary(const QString &folder, const QStringList &files)
+{
+    QStringList names;
+    for (const QString &file : files) {
+        if (file == QLatin1String("deep0.subckt+")) {
+            for (int i = 0; i < 70; ++i)
+                names << QStringLiteral("deep%1.subckt").arg(i);
+        } else {
+            names << file;
+        }
+    }
+    for (const QString &name : std::as_const(names)) {
+        const QString target = folder + QLatin1Char('/') + name;
+        const QString example = QStringLiteral(SUBCKT_EXAMPLES_DIR "/") + name;
+        if (QFile::exists(example)) {
+            if (!QFile::copy(example, target))
+                return false;
+            continue;
+        }
+        QByteArray bytes;
+        if (name == QLatin1String("bad.subckt"))
+            bytes = "garbage, not XML\n";
+        else if (name == QLatin1String("wrongroot.subckt"))
+            bytes = "<Other/>\n";
+        else if (name == QLatin1String("deep.subckt"))
+            bytes = "<SubCircuit>" + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) + "</SubCircuit>";
+        else if (name == QLatin1String("self.subckt"))
+            bytes = entryHolding({name});
+        else if (name == QLatin1String("ping.subckt"))
+            bytes = entryHolding({QStringLiteral("pong.subckt")});
+        else if (name == QLatin1String("pong.subckt"))
+            bytes = entryHolding({QStringLiteral("resistor"), QStringLiteral("ping.subckt")});
+        else if (name == QLatin1String("lost.subckt"))
+            bytes = entryHolding({QStringLiteral("resistor"), QStringLiteral("missing_inner.subckt")});
+        else if (name == QLatin1String("outer.subckt"))
+            bytes = entryHolding({QStringLiteral("bad.subckt")});
+        else if (name.startsWith(QLatin1String("deep")))
+            bytes = name == QLatin1String("deep69.subckt")
+                ? entryHolding({QStringLiteral("resistor")})
+                : entryHolding({QStringLiteral("deep%1.subckt").arg(name.mid(4).chopped(7).toInt() + 1)});
+        // anything else: an empty file
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void tst_CommandLine::exitCodeAndReason_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("library"); // files; "no folder": none at all
+    QTest::addColumn<QStringList>("arguments"); // %DIR%: a folder of the row's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("said");
+
+    const QString host = QStringLiteral("subckt-host");
+    const QStringList examples = {QStringLiteral("rc_lowpass.subckt"), QStringLiteral("nested_rc_filter.subckt")};
+    const QStringList noFolder = {QStringLiteral("no folder")};
+
+    // --library
+    QTest::newRow("library: good entries") << host << examples << QStringList{"--library"} << 0
+                                           << "rc_lowpass.subckt\n  nodes: in:e out:e gnd:e\n" << "";
+    QTest::newRow("library: empty folder") << host << QStringList() << QStringList{"--library"} << 0
+                                           << "no sub-circuits in the library" << "";
+    QTest::newRow("library: no folder") << host << noFolder << QStringList{"--library"} << 1
+                                        << "" << "SubCircuits does not exist";
+    QTest::newRow("library: not XML") << host << (examples + QStringList{"bad.subckt"}) << QStringList{"--library"} << 1
+                                      << "bad.subckt\n  damaged: not XML" << "bad.subckt: not XML: ";
+    QTest::newRow("library: empty file") << host << QStringList{"empty.subckt"} << QStringList{"--library"} << 1
+                                         << "empty.subckt\n  damaged: not XML" << "empty.subckt: not XML: ";
+    QTest::newRow("library: wrong root") << host << QStringList{"wrongroot.subckt"} << QStringList{"--library"} << 1
+                                         << "  damaged: root element is <Other>, not <SubCircuit>"
+                                         << "wrongroot.subckt: root element is <Other>";
+    QTest::newRow("library: nested too deep") << host << QStringList{"deep.subckt"} << QStringList{"--library"} << 1
+                                              << "  damaged: nested deeper than 256 elements"
+                                              << "deep.subckt: nested deeper than 256 elements";
+    QTest::newRow("library: recursive") << host << QStringList{"ping.subckt", "pong.subckt"} << QStringList{"--library"} << 1
+                                        << "ping.subckt\n  refused: recursive: ping.subckt includes pong.subckt includes ping.subckt"
+                                        << "pong.subckt: recursive: pong.subckt includes ping.subckt includes pong.subckt";
+    QTest::newRow("library: inner type missing") << host << QStringList{"lost.subckt"} << QStringList{"--library"} << 1
+                                                 << "lost.subckt\n  incomplete: holds an element of type missing_inner.subckt"
+                                                 << "lost.subckt: holds an element of type missing_inner.subckt, which the host does not know";
+    QTest::newRow("library: inner entry damaged") << host << QStringList{"outer.subckt", "bad.subckt"} << QStringList{"--library"} << 1
+                                                  << "outer.subckt\n  incomplete: holds bad.subckt, which is damaged: not XML"
+                                                  << "outer.subckt: holds bad.subckt, which is damaged";
+
+    // --instantiate
+    QTest::newRow("instantiate: nested entry") << host << examples
+                                               << QStringList{"--instantiate", "nested_rc_filter.subckt", "--count", "2"} << 0
+                                               << "nested_rc_filter_subckt$1\n  terminals:" << "";
+    QTest::newRow("instantiate: host type, no library folder") << host << noFolder
+                                                               << QStringList{"--instantiate", "resistor"} << 0
+                                                               << "  terminals: p=n0_p n=n0_n" << "";
+    QTest::newRow("instantiate: no folder") << host << noFolder << QStringList{"--instantiate", "rc_lowpass.subckt"} << 1
+                                            << "" << "SubCircuits does not exist";
+    QTest::newRow("instantiate: unknown type") << host << examples << QStringList{"--instantiate", "nothing.subckt"} << 1
+                                               << "" << "no element type nothing.subckt";
+    QTest::newRow("instantiate: not XML") << host << QStringList{"bad.subckt"} << QStringList{"--instantiate", "bad.subckt"} << 1
+                                          << "" << "bad.subckt: not XML: ";
+    QTest::newRow("instantiate: empty file") << host << QStringList{"empty.subckt"} << QStringList{"--instantiate", "empty.subckt"}
+                                             << 1 << "" << "empty.subckt: not XML: ";
+    QTest::newRow("instantiate: contains itself") << host << QStringList{"self.subckt"}
+                                                  << QStringList{"--instantiate", "self.subckt"} << 1
+                                                  << "" << "self.subckt: recursive: self.subckt includes self.subckt";
+    QTest::newRow("instantiate: inner type missing") << host << QStringList{"lost.subckt"}
+                                                     << QStringList{"--instantiate", "lost.subckt"} << 1
+                                                     << "" << "lost.subckt: holds an element of type missing_inner.subckt";
+    QTest::newRow("instantiate: 70 levels, refused by the plugin") << host << QStringList{"deep0.subckt+"}
+                                                                   << QStringList{"--instantiate", "deep0.subckt"} << 1
+                                                                   << "" << "deep0.subckt: nested deeper than 64 levels";
+    QTest::newRow("instantiate: 64 levels") << host << QStringList{"deep0.subckt+"}
+                                            << QStringList{"--instantiate", "deep6.subckt"} << 0 << "deep6_subckt$" << "";
+
+    // options
+    QTest::newRow("list types") << host << examples << QStringList{"--list-types"} << 0
+                                << "\nrc_lowpass.subckt 5 in:e out:e gnd:e\n" << "";
+    QTest::newRow("two commands") << host << examples << QStringList{"--list-types", "--library"} << 2
+                                  << "" << "--list-types and --library cannot be used together";
+    QTest::newRow("--count without --instantiate") << host << examples << QStringList{"--count", "3"} << 2
+                                                   << "" << "--count needs --instantiate";
+    QTest::newRow("--count 0") << host << examples << QStringList{"--instantiate", "rc_lowpass.subckt", "--count", "0"} << 2
+                               << "" << "--count takes a whole number of at least 1";
+    QTest::newRow("analysis without --simulate") << host << examples << QStringList{"--tran", "1u", "1m"} << 2
+                                                 << "" << "--tran needs --simulate";
+    QTest::newRow("an argument of no command") << host << examples << QStringList{"project.vmproj"} << 2
+                                               << "" << "unexpected argument project.vmproj";
+    QTest::newRow("simulate: no such project") << host << examples << QStringList{"--simulate", "%DIR%/none.vmproj"} << 1
+                                               << "" << "none.vmproj is no project file that can be read";
+
+    // symbolshot
+    const QString shot = QStringLiteral("symbolshot");
+    QTest::newRow("symbolshot") << shot << QStringList() << QStringList{"%DIR%/shot.png"} << 0 << "2 node items" << "";
+    QTest::newRow("symbolshot: folder missing") << shot << QStringList() << QStringList{"%DIR%/none/shot.png"} << 1
+                                                << "" << "cannot write " ;
+    QTest::newRow("symbolshot: unknown picture format") << shot << QStringList() << QStringList{"%DIR%/shot.xyz"} << 1
+                                                        << "" << "shot.xyz: Unsupported image format";
+    QTest::newRow("symbolshot: two files") << shot << QStringList() << QStringList{"a.png", "b.png"} << 2
+                                           << "" << "one argument at most";
+}
+
+void tst_CommandLine::exitCodeAndReason()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, library);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+    QFETCH(QString, said);
+
+    // A copy of the program finds its library beside itself: the row's own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QFileInfo built(program == QLatin1String("symbolshot") ? QStringLiteral(SYMBOLSHOT) : QStringLiteral(SUBCKT_HOST));
+    QString executable = built.absoluteFilePath();
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("%DIR%"), dir.path());
+    const QString folder = dir.filePath(QStringLiteral("SubCircuits"));
+    if (program != QLatin1String("symbolshot")) {
+        executable = dir.filePath(built.fileName());
+        QVERIFY(QFile::copy(built.absoluteFilePath(), executable));
+        arguments.prepend(built.absolutePath() + QStringLiteral("/plugins"));
+        arguments.prepend(QStringLiteral("--plugins"));
+        if (library != QStringList{QStringLiteral("no folder")}) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(writeLibrary(folder, library));
+        }
+    }
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(executable, arguments);
+    QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const QString seen = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(process.exitCode()).arg(out, err);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(seen));
+    QVERIFY2(out.contains(printed), qPrintable(seen));
+    if (said.isEmpty())
+        QVERIFY2(!err.contains(QLatin1String("subckt-host:")) && !err.contains(QLatin1String("symbolshot:")), qPrintable(seen));
+    else
+        QVERIFY2(err.contains(said), qPrintable(seen));
+    // A command that needs the library does not make the folder it misses.
+    if (exitCode != 0 && library == QStringList{QStringLiteral("no folder")})
+        QVERIFY(!QDir(folder).exists());
+}
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"
