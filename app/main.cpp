@@ -55,9 +55,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Circuit editor host with the sub-circuit plugin.\n"
-        "Without a command it opens the window. A command prints its result on stdout and what went wrong "
-        "on stderr; it exits with 0 when done, 1 when it could not do what was asked (or --library found "
-        "entries that cannot be placed) and 2 when the options do not fit together."));
+        "Without a command it opens the window. A command prints its result on stdout\n"
+        "and what went wrong on stderr. Exit code: 0 done; 1 not done, or --library\n"
+        "found entries that cannot be placed; 2 options that do not fit together."));
     parser.addHelpOption();
     const QCommandLineOption pluginsOption(QStringLiteral("plugins"),
                                            QStringLiteral("Load the plugin libraries of DIR."), QStringLiteral("DIR"));
@@ -70,7 +70,12 @@ int main(int argc, char *argv[])
     commands.push_back(std::make_unique<SimulateCommand>());
     for (const auto &command : commands)
         command->addOptions(parser);
-    parser.process(app);
+    // Wrong options are told apart from a command that failed.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        QTextStream(stderr) << "subckt-host: " << parser.errorText() << '\n';
+        return 2;
+    }
+    parser.process(app); // --help
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -160,6 +160,9 @@ void tst_CommandLine::exitCodeAndReason_data()
                                << "" << "--count takes a whole number of at least 1";
     QTest::newRow("analysis without --simulate") << host << examples << QStringList{"--tran", "1u", "1m"} << 2
                                                  << "" << "--tran needs --simulate";
+    QTest::newRow("help") << host << examples << QStringList{"--help"} << 0 << "Exit code: 0 done" << "";
+    QTest::newRow("unknown option") << host << examples << QStringList{"--libary"} << 2
+                                    << "" << "Unknown option 'libary'";
     QTest::newRow("an argument of no command") << host << examples << QStringList{"project.vmproj"} << 2
                                                << "" << "unexpected argument project.vmproj";
     QTest::newRow("simulate: no such project") << host << examples << QStringList{"--simulate", "%DIR%/none.vmproj"} << 1
