@@ -1,4 +1,5 @@
 #include "listtypescommand.h"
+#include "libraryentrycheck.h"
 
 #include <ielementdesc.h>
 #include <ielementdescdict.h>
@@ -17,7 +18,9 @@ const QString optionName = QStringLiteral("list-types");
 void ListTypesCommand::addOptions(QCommandLineParser &parser)
 {
     parser.addOption(QCommandLineOption(optionName,
-                                        QStringLiteral("Print the element types with their kind and terminals.")));
+                                        QStringLiteral("Print the element types with their kind and terminals. A library "
+                                                       "entry that cannot be placed whole is named on "
+                                                       "stderr with the reason and makes the exit code 1.")));
 }
 
 QString ListTypesCommand::option() const
@@ -37,10 +40,17 @@ int ListTypesCommand::run(const QCommandLineParser &, QTextStream &out, QTextStr
         err << "subckt-host: the host offers no element type dictionary\n";
         return 1;
     }
+    int unusable = 0;
     for (const QString &name : dict->elementTypeNames()) {
         IElementDesc *desc = dict->elementDesc(name);
         if (!desc)
             continue;
+        // Listed all the same: the host has the type, it just cannot place it whole.
+        const LibraryEntryCheck::Problem problem = LibraryEntryCheck::check(dict, desc);
+        if (!problem.isEmpty()) {
+            ++unusable;
+            err << "subckt-host: " << LibraryEntryCheck::filePath(desc) << ": " << problem.reason << '\n';
+        }
         out << name << ' ' << desc->elementKind();
         void *info = nullptr;
         if (desc->queryInterface(QStringLiteral("IElementDescNodeInfo"), &info) && info) {
@@ -51,5 +61,6 @@ int ListTypesCommand::run(const QCommandLineParser &, QTextStream &out, QTextStr
         out << '\n';
     }
     out.flush();
-    return 0;
+    err.flush();
+    return unusable == 0 ? 0 : 1;
 }

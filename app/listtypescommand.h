@@ -3,7 +3,8 @@
 #include "appcommand.h"
 
 // --list-types: one line per element type of the host's dictionary:
-// "<type> <kind> <terminal>:<type letter> ...".
+// "<type> <kind> <terminal>:<type letter> ...". A library entry that cannot
+// be placed whole is still listed; stderr says why.
 class ListTypesCommand final : public AppCommand
 {
 public:

@@ -56,8 +56,8 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Circuit editor host with the sub-circuit plugin.\n"
         "Without a command it opens the window. A command prints its result on stdout\n"
-        "and what went wrong on stderr. Exit code: 0 done; 1 not done, or --library\n"
-        "found entries that cannot be placed; 2 options that do not fit together."));
+        "and what went wrong on stderr. Exit code: 0 done; 1 not done, or the library\n"
+        "listed holds entries that cannot be placed; 2 options that do not fit together."));
     parser.addHelpOption();
     const QCommandLineOption pluginsOption(QStringLiteral("plugins"),
                                            QStringLiteral("Load the plugin libraries of DIR."), QStringLiteral("DIR"));

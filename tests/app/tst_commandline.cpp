@@ -152,6 +152,8 @@ void tst_CommandLine::exitCodeAndReason_data()
     // options
     QTest::newRow("list types") << host << examples << QStringList{"--list-types"} << 0
                                 << "\nrc_lowpass.subckt 5 in:e out:e gnd:e\n" << "";
+    QTest::newRow("list types: not XML") << host << (examples + QStringList{"bad.subckt"}) << QStringList{"--list-types"} << 1
+                                         << "\nbad.subckt 5\n" << "bad.subckt: not XML: ";
     QTest::newRow("two commands") << host << examples << QStringList{"--list-types", "--library"} << 2
                                   << "" << "--list-types and --library cannot be used together";
     QTest::newRow("--count without --instantiate") << host << examples << QStringList{"--count", "3"} << 2
