@@ -46,6 +46,18 @@ public:
     QString readError;
     QString elementName;
     QString elementTypeName;
+    // The symbol is drawn when first asked for: most entries are only listed.
+    struct ElementCopy
+    {
+        bool present = false;
+        QString name;
+        QXmlStreamAttributes attributes;
+        QByteArray text; // all text inside it, UTF-8
+    };
+    ElementCopy pixmapCopy;
+    ElementCopy dimensionsCopy;
+    QColor symbolColor; // the item colour when the file was read
+    bool symbolDrawn = false;
     QPixmap symbolPixmap;
     Dorn::DataStore elementInfo;
     Dorn::DataStore stParams;
@@ -65,6 +77,8 @@ public:
 
     bool stream(const QByteArray &bytes);
     void setDamage(const QString &why);
+    bool copyElement(QXmlStreamReader &reader, int depth, ElementCopy *copy);
+    void drawSymbol();
     void readSymbol(const QDomElement &pixmap, const QDomElement &dimensions);
     void readNode(const QXmlStreamAttributes &attributes);
     void readOutputVariable(const QXmlStreamAttributes &attributes);
@@ -89,44 +103,18 @@ bool withinDepth(QXmlStreamReader &reader, int depth)
     return false;
 }
 
-// The element the reader stands on (at depth), with everything inside it, as
-// a small document of its own: the symbol's readers take DOM elements.
-QDomElement copyElement(QXmlStreamReader &reader, QDomDocument &holder, int depth)
+// A copy of an element kept as a small document of its own, for the symbol's
+// readers, which take DOM elements.
+QDomElement rebuild(QDomDocument &holder, const QString &name, const QXmlStreamAttributes &attributes,
+                    const QByteArray &text)
 {
-    auto start = [&]() {
-        QDomElement e = holder.createElement(reader.qualifiedName().toString());
-        const QXmlStreamAttributes attributes = reader.attributes();
-        for (const QXmlStreamAttribute &a : attributes)
-            e.setAttribute(a.qualifiedName().toString(), a.value().toString());
-        return e;
-    };
-    const QDomElement top = start();
-    holder.appendChild(top);
-    QList<QDomElement> open{top};
-    while (!open.isEmpty() && !reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            if (!withinDepth(reader, depth + int(open.size())))
-                return top;
-            QDomElement child = start();
-            open.last().appendChild(child);
-            open.append(child);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            open.removeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            if (reader.isCDATA())
-                open.last().appendChild(holder.createCDATASection(reader.text().toString()));
-            else if (!reader.isWhitespace())
-                open.last().appendChild(holder.createTextNode(reader.text().toString()));
-            break;
-        default:
-            break;
-        }
-    }
-    return top;
+    QDomElement e = holder.createElement(name);
+    for (const QXmlStreamAttribute &a : attributes)
+        e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+    if (!text.isEmpty())
+        e.appendChild(holder.createTextNode(QString::fromUtf8(text)));
+    holder.appendChild(e);
+    return e;
 }
 
 } // namespace
@@ -182,6 +170,7 @@ void CSubCircuitDesc::read(const QByteArray &bytes)
     }
     d->setDamage(d->readError);
     d->readable = true;
+    d->symbolColor = itemColor();
     d->fileSize = bytes.size();
     d->fileHash = contentHash(bytes);
 }
@@ -192,10 +181,7 @@ bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
 {
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
-    QDomDocument holder;
-    QDomElement pixmap;
-    QDomElement dimensions;
-    bool seenPixmap = false, seenDimensions = false, seenInfo = false;
+    bool seenInfo = false;
     bool seenNodes = false, seenOutputs = false, seenParameters = false;
     enum class List { None, Nodes, OutputVariables, Parameters };
     List list = List::None;
@@ -223,13 +209,13 @@ bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
             readError = QStringLiteral("root element is <%1>, not <%2>").arg(name.toString(), text(SubCircuit));
         }
         if (depth == 2) {
-            if (!seenPixmap && name == QLatin1String(Pixmap)) {
-                seenPixmap = true;
-                pixmap = copyElement(reader, holder, depth);
+            if (!pixmapCopy.present && name == QLatin1String(Pixmap)) {
+                if (!copyElement(reader, depth, &pixmapCopy))
+                    break;
                 --depth;
-            } else if (!seenDimensions && name == QLatin1String(Dimensions)) {
-                seenDimensions = true;
-                dimensions = copyElement(reader, holder, depth);
+            } else if (!dimensionsCopy.present && name == QLatin1String(Dimensions)) {
+                if (!copyElement(reader, depth, &dimensionsCopy))
+                    break;
                 --depth;
             } else if (!seenInfo && name == QLatin1String(SubCircuitInfo)) {
                 seenInfo = true;
@@ -264,8 +250,56 @@ bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
                   .arg(reader.columnNumber());
         return false;
     }
-    readSymbol(pixmap, dimensions);
     return true;
+}
+
+// The element the reader stands on (at depth): its name, attributes and the
+// text of everything inside it, as a DOM element's text() gives it. False
+// when the file fails inside it.
+bool CSubCircuitDescPrivate::copyElement(QXmlStreamReader &reader, int depth, ElementCopy *copy)
+{
+    copy->present = true;
+    copy->name = reader.qualifiedName().toString();
+    copy->attributes = reader.attributes();
+    QString text;
+    int open = 1;
+    while (open > 0 && !reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++open;
+            if (!withinDepth(reader, depth + open - 1))
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --open;
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA() || !reader.isWhitespace())
+                text += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    copy->text = text.toUtf8();
+    return !reader.hasError();
+}
+
+void CSubCircuitDescPrivate::drawSymbol()
+{
+    symbolDrawn = true;
+    QDomDocument holder;
+    const QDomElement pixmap = pixmapCopy.present
+        ? rebuild(holder, pixmapCopy.name, pixmapCopy.attributes, pixmapCopy.text)
+        : QDomElement();
+    QDomDocument dimensionsHolder;
+    const QDomElement dimensions = dimensionsCopy.present
+        ? rebuild(dimensionsHolder, dimensionsCopy.name, dimensionsCopy.attributes, dimensionsCopy.text)
+        : QDomElement();
+    readSymbol(pixmap, dimensions);
+    // Drawn: the copies are of no further use.
+    pixmapCopy = ElementCopy();
+    dimensionsCopy = ElementCopy();
 }
 
 void CSubCircuitDescPrivate::setDamage(const QString &why)
@@ -302,7 +336,7 @@ void CSubCircuitDescPrivate::readSymbol(const QDomElement &pixmap, const QDomEle
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     const QRect body(5, 5, w, h);
-    painter.fillRect(body, itemColor());
+    painter.fillRect(body, symbolColor);
     if (!picture.isNull()) {
         if (dimensions.zoomFit) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -462,6 +496,11 @@ QDomDocument CSubCircuitDesc::subCircuitDocument() const
     return d->document;
 }
 
-QPixmap CSubCircuitDesc::symbolPixmap() const { return d->symbolPixmap; }
+QPixmap CSubCircuitDesc::symbolPixmap() const
+{
+    if (!d->symbolDrawn && d->readable)
+        d->drawSymbol();
+    return d->symbolPixmap;
+}
 QSizeF CSubCircuitDesc::symbolSize() const { return QSizeF(0, 0); }
 void *CSubCircuitDesc::symbolObject() const { return nullptr; }

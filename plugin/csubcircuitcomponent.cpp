@@ -116,10 +116,14 @@ void CSubCircuitComponent::creationAnnounced()
 
     QDir library(subCircuitsDirectory());
     const QFileInfoList entries = library.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    QStringList added;
     for (const QFileInfo &entry : entries) {
-        if (SubCircuitFormat::isLibraryFileName(entry.fileName()))
-            registerSubCircuitFile(entry.absoluteFilePath());
+        if (SubCircuitFormat::isLibraryFileName(entry.fileName()) && d->addDescription(entry.absoluteFilePath()))
+            added.append(entry.absoluteFilePath());
     }
+    // Watched at once: the watcher searches the paths it has for each one added.
+    if (!added.isEmpty())
+        d->watcher.addPaths(added);
     // Files added or removed while running appear or disappear.
     if (library.exists() && d->elementDescDict)
         d->watcher.addPath(library.absolutePath());

@@ -31,4 +31,7 @@ public:
 
     // Where elements of typeName live, one line each; empty when none does.
     QStringList usesOf(const QString &typeName);
+    // Registers the file at path, or reloads it when registered; true when
+    // it is new, and so still to be watched.
+    bool addDescription(const QString &path);
 };

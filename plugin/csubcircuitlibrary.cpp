@@ -25,24 +25,31 @@
 #include <QMenu>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSet>
 
 QString CSubCircuitComponent::libraryPath(const QString &typeName) const
 {
     return subCircuitsDirectory() + QLatin1Char('/') + typeName;
 }
 
+bool CSubCircuitComponentPrivate::addDescription(const QString &path)
+{
+    if (!elementDescDict)
+        return false;
+    if (CSubCircuitDesc *desc = descMap.value(path)) {
+        desc->reload();
+        return false;
+    }
+    auto *desc = new CSubCircuitDesc(path);
+    elementDescDict->addElementDesc(desc);
+    descMap.insert(path, desc);
+    return true;
+}
+
 void CSubCircuitComponent::registerSubCircuitFile(const QString &absolutePath)
 {
-    if (!d->elementDescDict)
-        return;
-    if (CSubCircuitDesc *desc = d->descMap.value(absolutePath)) {
-        desc->reload();
-        return;
-    }
-    auto *desc = new CSubCircuitDesc(absolutePath);
-    d->elementDescDict->addElementDesc(desc);
-    d->descMap.insert(absolutePath, desc);
-    d->watcher.addPath(absolutePath);
+    if (d->addDescription(absolutePath))
+        d->watcher.addPath(absolutePath);
 }
 
 void CSubCircuitComponent::slotSubCircuitFileChanged(const QString &path)
@@ -78,8 +85,9 @@ void CSubCircuitComponent::slotSubCircuitDirectoryChanged()
         return paths;
     }();
     const QStringList known = d->descMap.keys();
+    const QSet<QString> presentSet(present.cbegin(), present.cend());
     for (const QString &path : known) {
-        if (present.contains(path))
+        if (presentSet.contains(path))
             continue;
         CSubCircuitDesc *desc = d->descMap.take(path);
         if (d->elementDescDict)

@@ -2,12 +2,27 @@
 
 #include <ielementdesc.h>
 
+#include <QHash>
+
 class HostElementDescDictPrivate
 {
 public:
     QList<IElementDesc *> descs; // order added
     QStringList names; // type name of descs[i], taken when it was added
+    // Large libraries are added one type at a time and looked up by name.
+    QHash<QString, IElementDesc *> byName;
+    QHash<IElementDesc *, QString> nameOf;
+
+    void take(int index);
 };
+
+void HostElementDescDictPrivate::take(int index)
+{
+    byName.remove(names.at(index));
+    nameOf.remove(descs.at(index));
+    descs.removeAt(index);
+    names.removeAt(index);
+}
 
 HostElementDescDict::HostElementDescDict(QObject *parent)
     : QObject(parent)
@@ -22,27 +37,25 @@ HostElementDescDict::~HostElementDescDict()
 
 void HostElementDescDict::addElementDesc(IElementDesc *desc)
 {
-    if (!desc || d->descs.contains(desc))
+    if (!desc || d->nameOf.contains(desc))
         return;
     const QString name = desc->elementTypeName();
-    const int existing = d->names.indexOf(name);
-    if (existing >= 0) {
-        IElementDesc *old = d->descs.takeAt(existing);
-        d->names.removeAt(existing);
+    if (IElementDesc *old = d->byName.value(name)) {
+        d->take(d->descs.indexOf(old));
         emit elementDescRemoved(old);
     }
     d->descs.append(desc);
     d->names.append(name);
+    d->byName.insert(name, desc);
+    d->nameOf.insert(desc, name);
     emit elementDescAdded(desc);
 }
 
 void HostElementDescDict::removeElementDesc(IElementDesc *desc)
 {
-    const int index = desc ? d->descs.indexOf(desc) : -1;
-    if (index < 0)
+    if (!desc || !d->nameOf.contains(desc))
         return;
-    d->descs.removeAt(index);
-    d->names.removeAt(index);
+    d->take(d->descs.indexOf(desc));
     emit elementDescRemoved(desc);
 }
 
@@ -53,6 +66,5 @@ QStringList HostElementDescDict::elementTypeNames() const
 
 IElementDesc *HostElementDescDict::elementDesc(const QString &typeName) const
 {
-    const int index = d->names.indexOf(typeName);
-    return index >= 0 ? d->descs.at(index) : nullptr;
+    return d->byName.value(typeName);
 }

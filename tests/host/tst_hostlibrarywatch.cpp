@@ -24,6 +24,7 @@ private slots:
     void cleanupTestCase();
 
     void addedReplacedRemoved();
+    void presentAtStartIsWatched();
     void damagedFileSaysWhy();
     void describesTheType_data();
     void describesTheType();
@@ -38,6 +39,8 @@ private:
 void tst_HostLibraryWatch::initTestCase()
 {
     PluginHost::cleanLibrary();
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"),
+                        QDir(library()).filePath(QStringLiteral("present.subckt"))));
     QString error;
     QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     auto *editor = qobject_cast<CCircuitEditorComponent *>(
@@ -81,6 +84,26 @@ void tst_HostLibraryWatch::addedReplacedRemoved()
     QTRY_VERIFY(!item(QStringLiteral("watched.subckt")));
     QCOMPARE(placed->elementDesc()->elementTypeName(), QStringLiteral("watched.subckt"));
     hostModel()->circuit()->removeElement(placed);
+}
+
+// Entries found at start-up are watched as well as those added later.
+void tst_HostLibraryWatch::presentAtStartIsWatched()
+{
+    const QString name = QStringLiteral("present.subckt");
+    QVERIFY(item(name));
+    const QString before = item(name)->toolTip();
+    QVERIFY2(before.contains(QStringLiteral("in (e)")), qPrintable(before));
+
+    QFile source(QStringLiteral(SUBCKT_EXAMPLES_DIR "/voltage_divider.subckt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QFile file(QDir(library()).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(source.readAll()) > 0);
+    file.close();
+    QTRY_VERIFY(item(name) && item(name)->toolTip().contains(QStringLiteral("Terminals"))
+                && item(name)->toolTip() != before);
+    QVERIFY(QFile::remove(file.fileName()));
+    QTRY_VERIFY(!item(name));
 }
 
 void tst_HostLibraryWatch::damagedFileSaysWhy()
