@@ -45,10 +45,31 @@ QString usageError(const QCommandLineParser &parser, const Commands &commands)
     return QString();
 }
 
+// A command prints and ends: it needs no screen, so a machine without one
+// (a server, a script over ssh) runs it too. Only the window needs a display.
+void withoutScreenForCommands(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--plugins" || argument == "-plugins") {
+            ++i; // its folder
+            continue;
+        }
+        if (argument.startsWith("--plugins="))
+            continue;
+        // Anything else asks for a command, or is refused as one would be.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    withoutScreenForCommands(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("subckt-host"));
 

@@ -211,6 +211,13 @@ void tst_CommandLine::exitCodeAndReason()
 
     QProcess process;
     process.setWorkingDirectory(dir.path());
+    // Commands run where no screen is, as on a server.
+    if (program != QLatin1String("symbolshot")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(environment);
+    }
     process.start(executable, arguments);
     QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
