@@ -213,6 +213,7 @@ private slots:
 
 private:
     friend class CSubCircuitLoader;
+    friend class CSubCircuitUpdatePrivate;
     void applyFlip();
     void makeNodeNamesUnique();
     void releaseUnusedNodeNames(INameService *names);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <QDomDocument>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -96,4 +97,7 @@ public:
     // Names registered with the host for internal nodes; one a node no
     // longer holds goes back to the host.
     QSet<QString> nodeNames;
+    // The entry's file these contents were rebuilt from after an edit; null
+    // for contents made when the element was, from what its type read then.
+    QDomDocument rebuiltFrom;
 };

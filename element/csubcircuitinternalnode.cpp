@@ -145,6 +145,35 @@ void CSubCircuitInternalNode::releaseElements()
     d->powerObject = nullptr;
 }
 
+void CSubCircuitInternalNode::replaceElementNode(ICircuitElementNode *node, ICircuitElementNode *replacement)
+{
+    if (!node) {
+        if (replacement && !d->elementNodes.contains(replacement)) {
+            d->elementNodes.append(replacement);
+            emit elementNodeAdded(replacement);
+            emit nodeChanged();
+        }
+        return;
+    }
+    const int index = d->elementNodes.indexOf(node);
+    if (index < 0 || node == replacement)
+        return;
+    if (replacement && !d->elementNodes.contains(replacement)) {
+        d->elementNodes[index] = replacement;
+        emit elementNodeRemoved(node);
+        emit elementNodeAdded(replacement);
+    } else {
+        d->elementNodes.removeAt(index);
+        emit elementNodeRemoved(node);
+    }
+    emit nodeChanged();
+}
+
+int CSubCircuitInternalNode::elementNodeIndex(ICircuitElementNode *node) const
+{
+    return d->elementNodes.indexOf(node);
+}
+
 bool CSubCircuitInternalNode::isConnecting() const
 {
     return d->circuit && d->elementNodes.count() >= 2;

@@ -39,6 +39,11 @@ public:
     void forgetElement(ICircuitElement *element);
     // Stops listening to every joined element, before they are destroyed.
     void releaseElements();
+    // An element rebuilt in place: its terminal joined here is now
+    // replacement, or, when null, gone (the node stays as it is otherwise);
+    // a null node joins replacement again as it was.
+    void replaceElementNode(ICircuitElementNode *node, ICircuitElementNode *replacement);
+    int elementNodeIndex(ICircuitElementNode *node) const;
 
     // ICircuitNode
     bool isConnecting() const override;

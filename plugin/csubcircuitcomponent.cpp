@@ -1,6 +1,7 @@
 #include "csubcircuitcomponent.h"
 
 #include "csubcircuitdesc.h"
+#include "csubcircuitupdatenotifier.h"
 #include "objectiterator.h"
 #include "subcircuitformat.h"
 
@@ -30,6 +31,7 @@ CSubCircuitComponent::CSubCircuitComponent()
             &CSubCircuitComponent::slotSubCircuitFileChanged);
     connect(&d->watcher, &QFileSystemWatcher::directoryChanged, this,
             &CSubCircuitComponent::slotSubCircuitDirectoryChanged);
+    d->updateNotifier = new CSubCircuitUpdateNotifier(this);
 }
 
 CSubCircuitComponent::~CSubCircuitComponent()

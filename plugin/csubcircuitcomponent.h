@@ -11,6 +11,7 @@
 #include <QString>
 
 class QMenu;
+class CSubCircuitDesc;
 class CSubCircuitComponentPrivate;
 
 // The one component of the plugin: wires the sub-circuit library into the
@@ -43,6 +44,10 @@ public:
 
     // Adds a library file, or reloads it when it is registered already.
     void registerSubCircuitFile(const QString &absolutePath);
+    // Reloads an entry whose file changed and rebuilds the elements placed
+    // from it; the component's child "entryUpdates" (CSubCircuitUpdateNotifier)
+    // tells of them.
+    void reloadEntry(CSubCircuitDesc *desc);
 
     // Dorn::AbstractComponent
     QObject *fetchObject(const QString &completeName) const override;

@@ -7,6 +7,8 @@
 #include <QString>
 
 class CSubCircuitDesc;
+class CSubCircuitUpdate;
+class CSubCircuitUpdateNotifier;
 class ICircuit;
 class ICircuitEditor;
 class IElementDescDict;
@@ -34,4 +36,6 @@ public:
     // Registers the file at path, or reloads it when registered; true when
     // it is new, and so still to be watched.
     bool addDescription(const QString &path);
+    QPointer<CSubCircuitUpdate> untakenUpdate; // the latest update nobody took
+    CSubCircuitUpdateNotifier *updateNotifier = nullptr; // a child of the component
 };

@@ -48,6 +48,11 @@ bool CSubCircuitComponentPrivate::addDescription(const QString &path)
 
 void CSubCircuitComponent::registerSubCircuitFile(const QString &absolutePath)
 {
+    // Placed elements follow an entry registered anew.
+    if (CSubCircuitDesc *desc = d->descMap.value(absolutePath)) {
+        reloadEntry(desc);
+        return;
+    }
     if (d->addDescription(absolutePath))
         d->watcher.addPath(absolutePath);
 }
@@ -62,7 +67,7 @@ void CSubCircuitComponent::slotSubCircuitFileChanged(const QString &path)
         slotSubCircuitDirectoryChanged();
         return;
     }
-    desc->reload();
+    reloadEntry(desc);
     // Editors that save by writing a new file and renaming it drop the path
     // from the watcher; keep watching the entry once it is back.
     if (!d->watcher.files().contains(path))

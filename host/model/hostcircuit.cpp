@@ -186,6 +186,7 @@ public:
     void forgetObject(QObject *object);
     void removeOutputsOf(ICircuitElement *element);
     void emitAll(Contents *contents, bool added);
+    void followTerminals(Contents *c, QObject *object, ICircuitElement *element);
 };
 
 HostNode *HostCircuitPrivate::newNode(const QString &name)
@@ -410,6 +411,8 @@ void HostCircuit::addElement(ICircuitElement *element)
     }
     if (object->metaObject()->indexOfSignal("elementChanged()") >= 0)
         connect(object, SIGNAL(elementChanged()), this, SLOT(onElementChanged()));
+    if (object->metaObject()->indexOfSignal("propertyConfigurationChanged()") >= 0)
+        connect(object, SIGNAL(propertyConfigurationChanged()), this, SLOT(onPropertyConfigurationChanged()));
     connect(object, &QObject::destroyed, this, [this](QObject *gone) { d->forgetObject(gone); });
 
     emit elementAdded(element);
@@ -860,6 +863,60 @@ void HostCircuit::onElementChanged()
     ICircuitElement *element = d->current->elementOf.value(object);
     if (element && element->caption() != d->current->captionOf.value(object))
         setElementCaption(element, element->caption());
+}
+
+// Works on set-aside contents too: their elements live on and may change.
+void HostCircuitPrivate::followTerminals(Contents *c, QObject *object, ICircuitElement *element)
+{
+    const QList<ICircuitElementNode *> now = terminalsOf(element);
+    IEditableProperties *props = propertiesOf(element);
+    for (ICircuitElementNode *t : now) {
+        if (c->terminalOwner.contains(t))
+            continue;
+        c->terminalOwner.insert(t, object);
+        const int index = nodesPropertyIndex(props, t->nodeName());
+        const QString name = index >= 0 ? props->propertyValue(index).toString() : QString();
+        HostNode *node = nullptr;
+        for (ICircuitNode *n : std::as_const(c->nodes)) {
+            if (!name.isEmpty() && n->nodeName() == name && ownsNode(n)) {
+                node = static_cast<HostNode *>(n->containerObject());
+                break;
+            }
+        }
+        if (!node)
+            continue;
+        node->attach(t);
+        c->nodeOf.insert(t, node);
+        notify(t, "connectionNotify", "connectionNotify(ICircuitNode*)", node);
+        emit node->elementNodeAdded(t);
+        emit node->nodeChanged();
+    }
+    for (auto it = c->terminalOwner.begin(); it != c->terminalOwner.end();) {
+        ICircuitElementNode *t = it.key();
+        if (it.value() != object || now.contains(t)) {
+            ++it;
+            continue;
+        }
+        // The terminal still exists until the element has heard this out.
+        if (HostNode *node = c->nodeOf.take(t)) {
+            node->detach(t);
+            notify(t, "disconnectionNotify", "disconnectionNotify(ICircuitNode*)", node);
+            emit node->elementNodeRemoved(t);
+            emit node->nodeChanged();
+        }
+        it = c->terminalOwner.erase(it);
+    }
+}
+
+void HostCircuit::onPropertyConfigurationChanged()
+{
+    QObject *object = sender();
+    QList<Contents *> all = d->setAside;
+    all.append(d->current);
+    for (Contents *c : std::as_const(all)) {
+        if (ICircuitElement *element = c->elementOf.value(object))
+            d->followTerminals(c, object, element);
+    }
 }
 
 void HostCircuit::renameNode(HostNode *node, const QString &name)

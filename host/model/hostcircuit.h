@@ -22,7 +22,10 @@ class HostCircuitPrivate;
 // properties; an element that changes such a property itself (signal
 // nodeNameChanged) has its terminal moved to the node of the new name.
 // Elements get captions unique in the host from the name service and are
-// disposed of through the element factory when they leave.
+// disposed of through the element factory when they leave. An element may
+// change its terminals and say so (propertyConfigurationChanged): a new
+// terminal joins the node its "Nodes" property names, if there is one; a
+// terminal gone leaves its node in place, even when no other is left on it.
 class SUBCKTHOST_EXPORT HostCircuit final : public QObject,
                                             public virtual ICircuit,
                                             public virtual ICircuitStringGlobalVariableSupport
@@ -122,6 +125,9 @@ private slots:
     void onNodeNameChanged(ICircuitElementNode *terminal, const QString &nodeName);
     // Connected by signature as well; the element is the sender.
     void onElementChanged();
+    // An element whose terminals may have changed (a sub-circuit element
+    // rebuilt from its edited entry); the element is the sender.
+    void onPropertyConfigurationChanged();
 
 private:
     friend class HostNode;

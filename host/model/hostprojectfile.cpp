@@ -10,12 +10,14 @@
 #include <icircuitnode.h>
 #include <icircuitoutputvariable.h>
 #include <ielementdesc.h>
+#include <ieditableproperties.h>
 #include <iqobjectloadsave.h>
 
 #include <domwriter.h>
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
 
 namespace {
@@ -26,6 +28,36 @@ QString typeNameOf(ICircuitElement *element)
 {
     IElementDesc *desc = element->elementDesc();
     return desc ? desc->elementTypeName() : QString();
+}
+
+IEditableProperties *propertiesOf(ICircuitElement *element)
+{
+    QObject *object = element->containerObject();
+    return object ? static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"))
+                  : nullptr;
+}
+
+// Parameters saved with the element that its type no longer has; terminals
+// are told of with the nodes that name them.
+QStringList missingParameters(const QDomElement &e, ICircuitElement *element)
+{
+    IEditableProperties *props = propertiesOf(element);
+    if (!props)
+        return {};
+    QSet<QString> names;
+    for (int i = 0; i < props->propertyCount(); ++i) {
+        if (props->propertyGroup(i) != QLatin1String("Nodes"))
+            names.insert(props->propertyName(i));
+    }
+    QStringList lines;
+    for (QDomElement p = e.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
+         p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
+        const QString group = p.attribute(QStringLiteral("Group"));
+        const QString name = p.attribute(QStringLiteral("Name"));
+        if (group != QLatin1String("Nodes") && !names.contains(name))
+            lines.append(QStringLiteral("parameter %1 removed").arg(name));
+    }
+    return lines;
 }
 
 } // namespace
@@ -122,10 +154,13 @@ QDomDocument HostProjectFile::read(const QString &fileName)
     return doc;
 }
 
-void HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit, IQObjectLoadSave *loadSave)
+QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit, IQObjectLoadSave *loadSave)
 {
     const QDomElement root = doc.documentElement();
     QList<ICircuitElement *> byIndex; // file index -> element, null when not made
+    // File index -> terminals and parameters the file names that the element lacks.
+    QList<QStringList> missingTerminals;
+    QList<QStringList> missingParameterLines;
 
     const QDomElement elements = root.firstChildElement(QStringLiteral("Elements"));
     for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
@@ -139,6 +174,8 @@ void HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit, IQObj
             ? circuit->placeElement(type, QPointF(x, y))
             : circuit->placeElement(type);
         byIndex.append(element);
+        missingTerminals.append(QStringList());
+        missingParameterLines.append(element ? missingParameters(e, element) : QStringList());
         if (!element)
             continue;
         if (loadSave) {
@@ -163,8 +200,13 @@ void HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit, IQObj
             const int index = t.attribute(QStringLiteral("Element")).toInt(&ok);
             ICircuitElement *element = ok ? byIndex.value(index) : nullptr;
             ICircuitElementNode *terminal = element ? element->elementNode(t.attribute(QStringLiteral("Name"))) : nullptr;
-            if (terminal)
+            if (terminal) {
                 node = circuit->connectTerminal(terminal, name);
+            } else if (element) {
+                // Left where it was: the node keeps the terminals still there.
+                missingTerminals[index].append(QStringLiteral("terminal %1 removed (was on %2)")
+                                           .arg(t.attribute(QStringLiteral("Name")), name));
+            }
         }
         bool ok = false;
         const int bend = n.attribute(QStringLiteral("BendDistance")).toInt(&ok);
@@ -194,4 +236,14 @@ void HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit, IQObj
                                        o.attribute(QStringLiteral("AC")).toInt() != 0);
         }
     }
+
+    QStringList report;
+    for (int i = 0; i < byIndex.size(); ++i) {
+        const QStringList lines = missingTerminals.at(i) + missingParameterLines.at(i);
+        if (!byIndex.at(i) || lines.isEmpty())
+            continue;
+        report.append(QStringLiteral("%1 (%2, project file): %3")
+                          .arg(byIndex.at(i)->caption(), typeNameOf(byIndex.at(i)), lines.join(QStringLiteral("; "))));
+    }
+    return report;
 }

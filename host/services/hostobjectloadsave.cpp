@@ -95,12 +95,29 @@ bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement e
     // Properties are matched by group and name; a repeated pair matches the
     // next one of that pair.
     QList<bool> taken(props->propertyCount(), false);
+    QList<QDomElement> unmatched;
     for (QDomElement e = element.firstChildElement(editableTag); !e.isNull();
          e = e.nextSiblingElement(editableTag)) {
         const QString group = e.attribute(groupAttribute);
         const QString name = e.attribute(nameAttribute);
+        bool matched = false;
         for (int i = 0; i < props->propertyCount() && i < taken.size(); ++i) {
             if (taken.at(i) || props->propertyGroup(i) != group || props->propertyName(i) != name)
+                continue;
+            taken[i] = true;
+            matched = true;
+            props->setPropertyValue(i, props->propertyValueFromString(i, e.attribute(valueAttribute)));
+            break;
+        }
+        if (!matched && group != QLatin1String("Nodes"))
+            unmatched.append(e);
+    }
+    // A parameter moved into or out of a group since it was saved keeps its
+    // value: matched by name alone, among parameters nothing else took.
+    for (const QDomElement &e : std::as_const(unmatched)) {
+        const QString name = e.attribute(nameAttribute);
+        for (int i = 0; i < props->propertyCount() && i < taken.size(); ++i) {
+            if (taken.at(i) || props->propertyGroup(i) == QLatin1String("Nodes") || props->propertyName(i) != name)
                 continue;
             taken[i] = true;
             props->setPropertyValue(i, props->propertyValueFromString(i, e.attribute(valueAttribute)));

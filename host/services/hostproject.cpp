@@ -24,6 +24,7 @@ public:
     bool modified = false;
     QList<SetAside> setAside;
     std::function<bool()> loadGuard;
+    QStringList loadReport;
 };
 
 HostProject::HostProject(HostCircuit *circuit, IQObjectLoadSave *loadSave, QObject *parent)
@@ -58,11 +59,16 @@ bool HostProject::loadProject(const QString &fileName)
         return false;
     d->setAside.append({d->fileName, d->modified});
     d->circuit->setAside();
-    HostProjectFile::apply(doc, d->circuit, d->loadSave);
+    d->loadReport = HostProjectFile::apply(doc, d->circuit, d->loadSave);
     d->fileName = QFileInfo(fileName).absoluteFilePath();
     d->modified = false;
     emit projectChanged();
     return true;
+}
+
+QStringList HostProject::loadReport() const
+{
+    return d->loadReport;
 }
 
 bool HostProject::saveProject(const QString &fileName)
@@ -142,7 +148,7 @@ bool HostProject::openProject(const QString &fileName)
     if (doc.isNull())
         return false;
     d->circuit->clear();
-    HostProjectFile::apply(doc, d->circuit, d->loadSave);
+    d->loadReport = HostProjectFile::apply(doc, d->circuit, d->loadSave);
     d->fileName = QFileInfo(fileName).absoluteFilePath();
     d->modified = false;
     emit projectChanged();

@@ -48,11 +48,14 @@ public:
     // Opens the file in place of the current project, setting nothing aside
     // (the user's File > Open). A file that cannot be read changes nothing.
     bool openProject(const QString &fileName);
-    // Asked before loadProject sets the current project aside; answering
-    // false refuses the load (the user kept their unsaved work in view).
     // Saves under that name, which becomes the project's file.
     bool saveProjectAs(const QString &fileName);
+    // Asked before loadProject sets the current project aside; answering
+    // false refuses the load (the user kept their unsaved work in view).
     void setLoadGuard(std::function<bool()> guard);
+    // What the project last loaded or opened names that its elements' types no longer
+    // have (HostProjectFile::apply), one line per element.
+    QStringList loadReport() const;
 
 signals:
     // Sent while the element is still in the circuit.

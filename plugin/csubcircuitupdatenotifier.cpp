@@ -1,0 +1,7 @@
+#include "csubcircuitupdatenotifier.h"
+
+CSubCircuitUpdateNotifier::CSubCircuitUpdateNotifier(QObject *component)
+    : QObject(component)
+{
+    setObjectName(QStringLiteral("entryUpdates"));
+}

@@ -1,0 +1,488 @@
+#include "pluginhost.h"
+
+#include "csubcircuit.h"
+#include "csubcircuitelementnode.h"
+#include "csubcircuitupdate.h"
+#include "csubcircuitupdatenotifier.h"
+#include "hostdeckwriter.h"
+#include "hostprojectfile.h"
+
+#include "icircuitelementnode.h"
+#include "icircuitnode.h"
+#include "iqobjectloadsave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextStream>
+#include <QtTest>
+
+using namespace PluginHost;
+
+// Placed elements follow an edited library entry: rebuilt in place from the
+// new file in the circuit, in a set-aside circuit and inside another entry's
+// element, keeping connections and values of what carries on, telling what
+// changed, and taken back whole by undo.
+class tst_EntryUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void update_data();
+    void update();
+    void projectOpenedLater_data();
+    void projectOpenedLater();
+
+private:
+    HostCircuit *circuit = nullptr;
+};
+
+using TerminalPairs = QList<QPair<QString, QString>>;
+using Values = QMap<QString, QString>;
+
+namespace {
+
+enum Place { TopLevel, SetAside, Nested };
+
+struct Terminal
+{
+    QString name;
+    int id;
+    QString original; // internal element caption and terminal
+};
+
+struct Parameter
+{
+    QString name;
+    int id;
+    QString own;
+    QString value;
+    int group = 0;
+};
+
+// Internal circuit: two resistors in series joined at node M (and, when
+// extra, a capacitor hanging on M as well).
+QString blockEntry(const QList<Terminal> &terminals, const QList<Parameter> &parameters, bool extra = false)
+{
+    QString text = QStringLiteral("<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo><Elements>"
+                                  "<Element ID=\"0\" ElementType=\"resistor\" ModelName=\"\"/>"
+                                  "<Element ID=\"1\" ElementType=\"resistor\" ModelName=\"\"/>");
+    if (extra)
+        text += QStringLiteral("<Element ID=\"2\" ElementType=\"capacitor\" ModelName=\"\"/>");
+    text += QStringLiteral("</Elements><Nodes><Node Name=\"M\">"
+                           "<ElementNode ElementID=\"0\" ElementNodeName=\"n\"/>"
+                           "<ElementNode ElementID=\"1\" ElementNodeName=\"p\"/>");
+    if (extra)
+        text += QStringLiteral("<ElementNode ElementID=\"2\" ElementNodeName=\"p\"/>");
+    text += QStringLiteral("</Node></Nodes></CircuitInfo><SubCircuitInfo><Nodes>");
+    int x = -30;
+    for (const Terminal &t : terminals) {
+        text += QStringLiteral("<Node X=\"%1\" Y=\"0\" ElementID=\"%2\" ElementNodeOriginalName=\"%3\" "
+                               "ElementNodeName=\"%4\" ElementNodeType=\"e\" Color=\"#d02020\"/>")
+                    .arg(x)
+                    .arg(t.id)
+                    .arg(t.original, t.name);
+        x += 30;
+    }
+    text += QStringLiteral("</Nodes><OutputVariables/><Parameters>");
+    for (const Parameter &p : parameters) {
+        text += QStringLiteral("<Parameter ElementID=\"%1\" ParameterType=\"rparams\" Name=\"%2\" "
+                               "OriginalName=\"R%1_%3\" ElementParameter=\"%3\" Group=\"%4\" ParameterValue=\"%5\"/>")
+                    .arg(p.id)
+                    .arg(p.name, p.own, p.group ? QString::number(p.group) : QString(), p.value);
+    }
+    text += QStringLiteral("</Parameters></SubCircuitInfo></SubCircuit>\n");
+    return text;
+}
+
+// An entry holding a block element (ID 0) and a resistor (ID 1): its
+// terminal p is the block's a, q the resistor's n; the block's b and the
+// resistor's p are joined inside at node Q; its parameter Rx is the block's Ra.
+QString outerEntry()
+{
+    return QStringLiteral(
+        "<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo><Elements>"
+        "<Element ID=\"0\" ElementType=\"blk.subckt\" ModelName=\"\"/>"
+        "<Element ID=\"1\" ElementType=\"resistor\" ModelName=\"\"/>"
+        "</Elements><Nodes><Node Name=\"Q\">"
+        "<ElementNode ElementID=\"0\" ElementNodeName=\"b\"/>"
+        "<ElementNode ElementID=\"1\" ElementNodeName=\"p\"/>"
+        "</Node></Nodes></CircuitInfo><SubCircuitInfo><Nodes>"
+        "<Node X=\"-30\" Y=\"0\" ElementID=\"0\" ElementNodeOriginalName=\"blk_a\" ElementNodeName=\"p\" "
+        "ElementNodeType=\"e\" Color=\"#d02020\"/>"
+        "<Node X=\"30\" Y=\"0\" ElementID=\"1\" ElementNodeOriginalName=\"R_n\" ElementNodeName=\"q\" "
+        "ElementNodeType=\"e\" Color=\"#d02020\"/>"
+        "</Nodes><OutputVariables/><Parameters>"
+        "<Parameter ElementID=\"0\" ParameterType=\"rparams\" Name=\"Rx\" OriginalName=\"blk_Ra\" "
+        "ElementParameter=\"Ra\" Group=\"\" ParameterValue=\"1k\"/>"
+        "</Parameters></SubCircuitInfo></SubCircuit>\n");
+}
+
+const QList<Terminal> baseTerminals = {{"a", 0, "R0_p"}, {"b", 1, "R1_n"}};
+const QList<Parameter> baseParameters = {{"Ra", 0, "R", "1k"}, {"Rb", 1, "R", "2k"}};
+
+QString libraryPath(const QString &type)
+{
+    return libraryDirectory() + QLatin1Char('/') + type;
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+CSubCircuit *subCircuitOf(ICircuitElement *element)
+{
+    return element ? qobject_cast<CSubCircuit *>(element->containerObject()) : nullptr;
+}
+
+void setParameter(ICircuitElement *element, const QString &name, const QString &value)
+{
+    IEditableProperties *props = propertiesOf(element);
+    for (int i = 0; i < props->propertyCount(); ++i) {
+        if (props->propertyGroup(i) != QLatin1String("Nodes") && props->propertyName(i) == name)
+            props->setPropertyValue(i, value);
+    }
+}
+
+QMap<QString, QString> parameterValues(ICircuitElement *element)
+{
+    QMap<QString, QString> values;
+    IEditableProperties *props = propertiesOf(element);
+    for (int i = 0; i < props->propertyCount(); ++i) {
+        if (props->propertyGroup(i) != QLatin1String("Nodes"))
+            values.insert(props->propertyName(i), props->propertyValue(i).toString());
+    }
+    return values;
+}
+
+// The node a terminal of the block is joined to: a node of the host, or,
+// inside the outer element, one of its nodes or its own terminal's node.
+QString joinedNode(HostCircuit *circuit, ICircuitElement *outer, ICircuitElement *block, const QString &name)
+{
+    ICircuitElementNode *terminal = block->elementNode(name);
+    if (!terminal)
+        return QStringLiteral("<no terminal>");
+    if (!outer) {
+        ICircuitNode *node = circuit->nodeOf(terminal);
+        return node ? node->nodeName() : QString();
+    }
+    auto *inner = static_cast<ICircuit *>(outer->containerObject()->qt_metacast("com.tarnwick.ICircuit/1.0"));
+    for (int i = 0; i < inner->nodeCount(); ++i) {
+        ICircuitNode *node = inner->node(i);
+        for (int k = 0; k < node->elementNodeCount(); ++k) {
+            if (node->elementNode(k) == terminal)
+                return node->nodeName();
+        }
+    }
+    // Bound to one of the outer element's terminals: joined where that is.
+    for (const QString &outerName : outer->elementNodeNames()) {
+        ICircuitElementNode *outerTerminal = outer->elementNode(outerName);
+        void *bound = nullptr;
+        if (outerTerminal->queryInterface(QStringLiteral("CSubCircuitElementNode"), &bound)
+            && static_cast<CSubCircuitElementNode *>(bound)->internalNode() == terminal) {
+            ICircuitNode *node = circuit->nodeOf(outerTerminal);
+            return node ? node->nodeName() : QString();
+        }
+    }
+    return QString();
+}
+
+QString deck(HostCircuit *circuit)
+{
+    QString text;
+    QTextStream stream(&text);
+    HostDeckWriter(circuit).write(stream);
+    return text;
+}
+
+// Generated names (captions, internal node names) numbered by first
+// appearance, so two circuits built alike compare equal.
+QString normalized(const QString &deckText)
+{
+    static const QRegularExpression generated(QStringLiteral("[A-Za-z_]*[A-Za-z_0-9]*\\$\\d+(_[A-Za-z0-9]+)?"));
+    QHash<QString, QString> names;
+    QString result;
+    qsizetype last = 0;
+    for (auto it = generated.globalMatch(deckText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += deckText.mid(last, m.capturedStart() - last);
+        QString &name = names[m.captured()];
+        if (name.isEmpty())
+            name = QStringLiteral("#%1").arg(names.size());
+        result += name;
+        last = m.capturedEnd();
+    }
+    result += deckText.mid(last);
+    return result;
+}
+
+} // namespace
+
+void tst_EntryUpdate::initTestCase()
+{
+    cleanLibrary();
+    QString error;
+    QVERIFY2(start({}, &error), qPrintable(error));
+    circuit = PluginHost::circuit();
+    QVERIFY(circuit);
+}
+
+void tst_EntryUpdate::cleanupTestCase()
+{
+    circuit->clear();
+    stop();
+}
+
+void tst_EntryUpdate::init()
+{
+    while (circuit->bringBack()) {
+    }
+    circuit->clear();
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry(baseTerminals, baseParameters));
+    writeFile(libraryPath(QStringLiteral("outer.subckt")), outerEntry());
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("outer.subckt")));
+}
+
+void tst_EntryUpdate::update_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("entry");
+    // Terminal after the update -> terminal before whose connection it keeps
+    // (empty: a new terminal, joined to nothing).
+    QTest::addColumn<TerminalPairs>("terminals");
+    QTest::addColumn<Values>("values");
+    // What the user is told; %B stands for the node terminal b was on.
+    QTest::addColumn<QStringList>("summary");
+
+    using Pairs = TerminalPairs;
+    const Pairs kept = {{"a", "a"}, {"b", "b"}};
+    const Values values = {{"Ra", "5k"}, {"Rb", "7k"}};
+
+    struct Edit
+    {
+        const char *name;
+        QString entry;
+        Pairs terminals;
+        Values values;
+        QStringList summary;
+    };
+    const QList<Edit> edits = {
+        {"terminal added",
+         blockEntry({{"a", 0, "R0_p"}, {"b", 1, "R1_n"}, {"c", 0, "R0_n"}}, baseParameters),
+         {{"a", "a"}, {"b", "b"}, {"c", ""}}, values, {"terminal c added"}},
+        {"terminal removed", blockEntry({{"a", 0, "R0_p"}}, baseParameters), {{"a", "a"}}, values,
+         {"terminal b removed (was on %B)"}},
+        {"terminal renamed", blockEntry({{"a", 0, "R0_p"}, {"bb", 1, "R1_n"}}, baseParameters),
+         {{"a", "a"}, {"bb", "b"}}, values, {"terminal b renamed to bb"}},
+        {"parameter added",
+         blockEntry(baseTerminals, {{"Ra", 0, "R", "1k"}, {"Rb", 1, "R", "2k"}, {"Ta", 0, "TC1", "3"}}), kept,
+         {{"Ra", "5k"}, {"Rb", "7k"}, {"Ta", "3"}}, {"parameter Ta added"}},
+        {"parameter removed", blockEntry(baseTerminals, {{"Ra", 0, "R", "1k"}}), kept, {{"Ra", "5k"}},
+         {"parameter Rb removed"}},
+        {"parameter renamed", blockEntry(baseTerminals, {{"Ra", 0, "R", "1k"}, {"Rload", 1, "R", "2k"}}), kept,
+         {{"Ra", "5k"}, {"Rload", "7k"}}, {"parameter Rb renamed to Rload"}},
+        {"parameter regrouped", blockEntry(baseTerminals, {{"Ra", 0, "R", "1k", 4}, {"Rb", 1, "R", "2k", 4}}),
+         kept, {{"Ra", "5k"}, {"Rb", "5k"}}, {"parameter Ra regrouped", "parameter Rb regrouped"}},
+        {"internal circuit only", blockEntry(baseTerminals, baseParameters, true), kept, values,
+         {"internal circuit changed"}},
+    };
+    const QList<QPair<const char *, Place>> places = {
+        {"top level", TopLevel}, {"set aside", SetAside}, {"nested", Nested}};
+    for (const Edit &edit : edits) {
+        for (const auto &[placeName, place] : places) {
+            QStringList summary = edit.summary;
+            // A set-aside circuit cannot say which node a terminal was on.
+            if (place == SetAside)
+                summary.replaceInStrings(QStringLiteral(" (was on %B)"), QString());
+            QTest::addRow("%s, %s", edit.name, placeName)
+                << int(place) << edit.entry << edit.terminals << edit.values << summary;
+        }
+    }
+}
+
+void tst_EntryUpdate::update()
+{
+    QFETCH(int, place);
+    QFETCH(QString, entry);
+    QFETCH(TerminalPairs, terminals);
+    QFETCH(Values, values);
+    QFETCH(QStringList, summary);
+
+    // The block, joined to a load resistor at nodes NA and NB, with values
+    // of its own; nested, the outer element is joined so and passes NA on.
+    ICircuitElement *outer = nullptr;
+    ICircuitElement *block = nullptr;
+    ICircuitElement *load = nullptr;
+    if (place == Nested) {
+        outer = circuit->placeElement(QStringLiteral("outer.subckt"));
+        QVERIFY(outer);
+        block = subCircuitOf(outer)->elementByUniqueId(0);
+        QVERIFY(block);
+        load = circuit->placeElement(QStringLiteral("resistor"));
+        circuit->connectTerminal(outer->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
+        circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
+        circuit->connectTerminal(outer->elementNode(QStringLiteral("q")), QStringLiteral("NB"));
+        circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+        setParameter(outer, QStringLiteral("Rx"), QStringLiteral("5k"));
+    } else {
+        block = circuit->placeElement(QStringLiteral("blk.subckt"));
+        load = circuit->placeElement(QStringLiteral("resistor"));
+        QVERIFY(block && load);
+        circuit->connectTerminal(block->elementNode(QStringLiteral("a")), QStringLiteral("NA"));
+        circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
+        circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QStringLiteral("NB"));
+        circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+        setParameter(block, QStringLiteral("Ra"), QStringLiteral("5k"));
+    }
+    setParameter(block, QStringLiteral("Rb"), QStringLiteral("7k"));
+    const QString caption = block->caption();
+    const QStringList namesBefore = block->elementNodeNames();
+    const QMap<QString, QString> valuesBefore = parameterValues(block);
+    QMap<QString, QString> nodesBefore;
+    for (const QString &name : namesBefore)
+        nodesBefore.insert(name, joinedNode(circuit, outer, block, name));
+    QVERIFY(!nodesBefore.value(QStringLiteral("a")).isEmpty());
+    QVERIFY(!nodesBefore.value(QStringLiteral("b")).isEmpty());
+    const QString deckBefore = deck(circuit);
+
+    // The entry is replaced on disk and reloaded.
+    if (place == SetAside)
+        circuit->setAside();
+    auto *notifier = CSubCircuitComponent::instance()->findChild<CSubCircuitUpdateNotifier *>(
+        QStringLiteral("entryUpdates"));
+    QVERIFY(notifier);
+    QSignalSpy updated(notifier, &CSubCircuitUpdateNotifier::entryUpdated);
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), entry);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(updated.count(), 1);
+    auto *update = qobject_cast<CSubCircuitUpdate *>(updated.first().first().value<QObject *>());
+    QVERIFY(update);
+    if (place == SetAside)
+        QVERIFY(circuit->bringBack());
+
+    // The same object, rebuilt: caption and identity kept.
+    QCOMPARE(block->caption(), caption);
+    QStringList names;
+    QMap<QString, QString> nodes;
+    for (const auto &[now, before] : terminals) {
+        names.append(now);
+        nodes.insert(now, before.isEmpty() ? QString() : nodesBefore.value(before));
+    }
+    QCOMPARE(block->elementNodeNames(), names);
+    QMap<QString, QString> nodesAfter;
+    for (const QString &name : names)
+        nodesAfter.insert(name, joinedNode(circuit, outer, block, name));
+    QCOMPARE(nodesAfter, nodes);
+    QCOMPARE(parameterValues(block), values);
+    // A terminal that went leaves its node and what else is on it.
+    QVERIFY(load->elementNode(QStringLiteral("n")));
+    QCOMPARE(circuit->nodeOf(load->elementNode(QStringLiteral("n")))->nodeName(), QStringLiteral("NB"));
+
+    QCOMPARE(update->reports().size(), 1);
+    const CSubCircuitUpdate::ElementReport report = update->reports().constFirst();
+    QCOMPARE(report.caption, caption);
+    const QString where = place == TopLevel ? QStringLiteral("circuit")
+        : place == SetAside                 ? QStringLiteral("set-aside circuit")
+                                            : QStringLiteral("inside %1").arg(outer->caption());
+    QCOMPARE(report.place, where);
+    QCOMPARE(report.changes, summary.replaceInStrings(QStringLiteral("%B"), nodesBefore.value("b")));
+
+    // Undo brings the element back as it was: terminals, connections,
+    // values, and so the very same solver input; redo makes the update again.
+    const QString deckAfter = deck(circuit);
+    QVERIFY(deckAfter != deckBefore);
+    update->undo();
+    QCOMPARE(block->elementNodeNames(), namesBefore);
+    for (const QString &name : namesBefore)
+        QCOMPARE(joinedNode(circuit, outer, block, name), nodesBefore.value(name));
+    QCOMPARE(parameterValues(block), valuesBefore);
+    QCOMPARE(deck(circuit), deckBefore);
+    update->redo();
+    QCOMPARE(block->elementNodeNames(), names);
+    QCOMPARE(parameterValues(block), values);
+    QCOMPARE(deck(circuit), deckAfter);
+
+    // The solver input is what a new element of the new entry, joined and
+    // set alike, gives. (Nested, the outer entry's own file still names the
+    // block's former terminals, so a new outer element is no reference.)
+    if (place == Nested)
+        return;
+    while (circuit->elementCount() > 0)
+        circuit->removeElement(circuit->element(0));
+    ICircuitElement *fresh = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *freshLoad = circuit->placeElement(QStringLiteral("resistor"));
+    for (const auto &[now, before] : terminals) {
+        if (!before.isEmpty())
+            circuit->connectTerminal(fresh->elementNode(now), nodesBefore.value(before));
+    }
+    circuit->connectTerminal(freshLoad->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
+    circuit->connectTerminal(freshLoad->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        setParameter(fresh, it.key(), it.value());
+    QCOMPARE(normalized(deckAfter), normalized(deck(circuit)));
+}
+
+void tst_EntryUpdate::projectOpenedLater_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<QStringList>("report");
+    QTest::newRow("unchanged") << blockEntry(baseTerminals, baseParameters) << Values{{"Ra", "5k"}, {"Rb", "7k"}}
+                               << QStringList();
+    QTest::newRow("terminal and parameter removed")
+        << blockEntry({{"a", 0, "R0_p"}}, {{"Ra", 0, "R", "1k"}}) << Values{{"Ra", "5k"}}
+        << QStringList{"#0 (blk.subckt, project file): terminal b removed (was on NB); parameter Rb removed"};
+    // The project does not record what a terminal was bound to inside.
+    QTest::newRow("terminal renamed")
+        << blockEntry({{"a", 0, "R0_p"}, {"bb", 1, "R1_n"}}, baseParameters) << Values{{"Ra", "5k"}, {"Rb", "7k"}}
+        << QStringList{"#0 (blk.subckt, project file): terminal b removed (was on NB)"};
+    QTest::newRow("parameters grouped")
+        << blockEntry(baseTerminals, {{"Ra", 0, "R", "1k", 2}, {"Rb", 1, "R", "2k", 2}})
+        << Values{{"Ra", "7k"}, {"Rb", "7k"}} << QStringList();
+}
+
+// A project saved before the entry changed is built from the entry as it is
+// now; what it names that the entry no longer has is told, not dropped.
+void tst_EntryUpdate::projectOpenedLater()
+{
+    QFETCH(QString, entry);
+    QFETCH(Values, values);
+    QFETCH(QStringList, report);
+
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    circuit->connectTerminal(block->elementNode(QStringLiteral("a")), QStringLiteral("NA"));
+    circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
+    circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QStringLiteral("NB"));
+    circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+    setParameter(block, QStringLiteral("Ra"), QStringLiteral("5k"));
+    setParameter(block, QStringLiteral("Rb"), QStringLiteral("7k"));
+    const QString project = QDir(libraryDirectory()).filePath(QStringLiteral("../saved.vmproj"));
+    QVERIFY(HostProjectFile::write(circuit, service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"), project));
+    circuit->clear();
+
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), entry);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    const QStringList told = HostProjectFile::apply(HostProjectFile::read(project), circuit,
+                                                    service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"));
+    QCOMPARE(circuit->elementCount(), 2);
+    ICircuitElement *opened = circuit->element(0);
+    QCOMPARE(told, report.replaceInStrings(QStringLiteral("#0"), opened->caption()));
+    QCOMPARE(parameterValues(opened), values);
+    QCOMPARE(circuit->nodeOf(opened->elementNode(QStringLiteral("a")))->nodeName(), QStringLiteral("NA"));
+    // The node of a terminal gone is kept with what else was on it.
+    QCOMPARE(circuit->nodeOf(circuit->element(1)->elementNode(QStringLiteral("n")))->nodeName(),
+             QStringLiteral("NB"));
+}
+
+QTEST_MAIN(tst_EntryUpdate)
+#include "tst_entryupdate.moc"
