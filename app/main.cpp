@@ -3,6 +3,8 @@
 #include "libraryentrycheck.h"
 #include "librarycommand.h"
 #include "listtypescommand.h"
+#include "replaceentrycommand.h"
+#include "entryupdatereporter.h"
 #include "simulatecommand.h"
 
 #include <abstractcomponent.h>
@@ -88,6 +90,7 @@ int main(int argc, char *argv[])
     commands.push_back(std::make_unique<ListTypesCommand>());
     commands.push_back(std::make_unique<LibraryCommand>());
     commands.push_back(std::make_unique<InstantiateCommand>());
+    commands.push_back(std::make_unique<ReplaceEntryCommand>());
     commands.push_back(std::make_unique<SimulateCommand>());
     for (const auto &command : commands)
         command->addOptions(parser);
@@ -136,6 +139,10 @@ int main(int argc, char *argv[])
     // Whatever else is open, granting the window's close request ends the program.
     QObject::connect(window.get(), &HostMainWindow::closing, &app, &QApplication::quit, Qt::QueuedConnection);
     Dorn::AbstractComponent::setMainWindow(window.get());
+    // Elements rebuilt from an edited entry are told of in a dialog.
+    EntryUpdateReporter reporter;
+    reporter.setWindow(window.get());
+    reporter.attach();
     window->show();
     const int code = app.exec();
     // The window goes before the components: it watches their circuit.

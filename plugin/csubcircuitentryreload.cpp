@@ -12,6 +12,10 @@ void CSubCircuitComponent::reloadEntry(CSubCircuitDesc *desc)
         return;
     const QDomDocument before = desc->subCircuitDocument();
     desc->reload();
+    // Saving writes the file and registers it; the watcher then reports the
+    // same change again, which must not rebuild the elements a second time.
+    if (desc->subCircuitDocument().toString(-1) == before.toString(-1))
+        return;
     // Elements are the component's children wherever they sit: in the
     // circuit, in one set aside, or inside other sub-circuit elements.
     const QList<CSubCircuit *> placed = CSubCircuitUpdate::placedElements(desc, this);

@@ -869,20 +869,18 @@ void HostCircuit::onElementChanged()
 void HostCircuitPrivate::followTerminals(Contents *c, QObject *object, ICircuitElement *element)
 {
     const QList<ICircuitElementNode *> now = terminalsOf(element);
+    const QList<ICircuitElementNode *> before = c->terminalsOfObject.value(object);
     IEditableProperties *props = propertiesOf(element);
+    const QHash<QString, int> indexes = props ? nodesPropertyIndexes(props) : QHash<QString, int>();
+    c->nodesProperties.remove(object); // its properties moved
+    c->terminalsOfObject.insert(object, now);
     for (ICircuitElementNode *t : now) {
         if (c->terminalOwner.contains(t))
             continue;
         c->terminalOwner.insert(t, object);
-        const int index = nodesPropertyIndex(props, t->nodeName());
+        const int index = indexes.value(t->nodeName(), -1);
         const QString name = index >= 0 ? props->propertyValue(index).toString() : QString();
-        HostNode *node = nullptr;
-        for (ICircuitNode *n : std::as_const(c->nodes)) {
-            if (!name.isEmpty() && n->nodeName() == name && ownsNode(n)) {
-                node = static_cast<HostNode *>(n->containerObject());
-                break;
-            }
-        }
+        HostNode *node = name.isEmpty() ? nullptr : c->nodeByName.value(name, nullptr);
         if (!node)
             continue;
         node->attach(t);
@@ -891,12 +889,9 @@ void HostCircuitPrivate::followTerminals(Contents *c, QObject *object, ICircuitE
         emit node->elementNodeAdded(t);
         emit node->nodeChanged();
     }
-    for (auto it = c->terminalOwner.begin(); it != c->terminalOwner.end();) {
-        ICircuitElementNode *t = it.key();
-        if (it.value() != object || now.contains(t)) {
-            ++it;
+    for (ICircuitElementNode *t : before) {
+        if (now.contains(t) || c->terminalOwner.value(t) != object)
             continue;
-        }
         // The terminal still exists until the element has heard this out.
         if (HostNode *node = c->nodeOf.take(t)) {
             node->detach(t);
@@ -904,7 +899,7 @@ void HostCircuitPrivate::followTerminals(Contents *c, QObject *object, ICircuitE
             emit node->elementNodeRemoved(t);
             emit node->nodeChanged();
         }
-        it = c->terminalOwner.erase(it);
+        c->terminalOwner.remove(t);
     }
 }
 

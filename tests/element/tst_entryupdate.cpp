@@ -203,11 +203,11 @@ QString deck(HostCircuit *circuit)
     return text;
 }
 
-// Generated names (captions, internal node names) numbered by first
-// appearance, so two circuits built alike compare equal.
+// Generated names (captions, internal node names, placeholders) numbered
+// by first appearance, so two circuits built alike compare equal.
 QString normalized(const QString &deckText)
 {
-    static const QRegularExpression generated(QStringLiteral("[A-Za-z_]*[A-Za-z_0-9]*\\$\\d+(_[A-Za-z0-9]+)?"));
+    static const QRegularExpression generated(QStringLiteral("\\S*[_$]\\d+\\S*"));
     QHash<QString, QString> names;
     QString result;
     qsizetype last = 0;
@@ -362,6 +362,8 @@ void tst_EntryUpdate::update()
     QVERIFY(notifier);
     QSignalSpy updated(notifier, &CSubCircuitUpdateNotifier::entryUpdated);
     writeFile(libraryPath(QStringLiteral("blk.subckt")), entry);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    // The file watcher tells of the same change once more: nothing happens.
     CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
     QCOMPARE(updated.count(), 1);
     auto *update = qobject_cast<CSubCircuitUpdate *>(updated.first().first().value<QObject *>());
