@@ -1,6 +1,7 @@
 #include "replaceentrycommand.h"
 
 #include "entryupdatereporter.h"
+#include "libraryentrycheck.h"
 
 #include <hostproject.h>
 
@@ -10,7 +11,6 @@
 #include <objectiterator.h>
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -37,6 +37,16 @@ void ReplaceEntryCommand::addOptions(QCommandLineParser &parser)
                                         QStringLiteral("FILE")));
 }
 
+QString ReplaceEntryCommand::option() const
+{
+    return replaceOption;
+}
+
+QStringList ReplaceEntryCommand::companionOptions() const
+{
+    return {withOption, projectOption, saveOption};
+}
+
 bool ReplaceEntryCommand::isRequested(const QCommandLineParser &parser) const
 {
     return parser.isSet(replaceOption);
@@ -51,7 +61,7 @@ int ReplaceEntryCommand::run(const QCommandLineParser &parser, QTextStream &out,
         err << "subckt-host: --replace-entry takes the name of a library entry, such as amp.subckt\n";
         return 1;
     }
-    const QString entryPath = QCoreApplication::applicationDirPath() + QStringLiteral("/SubCircuits/") + type;
+    const QString entryPath = LibraryEntryCheck::libraryFolder() + QLatin1Char('/') + type;
     if (!QFileInfo(entryPath).isFile()) {
         err << "subckt-host: no library entry " << type << '\n';
         return 1;

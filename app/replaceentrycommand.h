@@ -10,6 +10,9 @@ class ReplaceEntryCommand final : public AppCommand
 {
 public:
     void addOptions(QCommandLineParser &parser) override;
+    QString option() const override;
     bool isRequested(const QCommandLineParser &parser) const override;
+    QStringList companionOptions() const override;
+    bool needsLibrary(const QCommandLineParser &) const override { return true; }
     int run(const QCommandLineParser &parser, QTextStream &out, QTextStream &err) override;
 };
