@@ -16,6 +16,7 @@
 #include <domwriter.h>
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
@@ -71,8 +72,13 @@ QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave 
 
     QDomElement elements = doc.createElement(QStringLiteral("Elements"));
     root.appendChild(elements);
+    // Terminals and output variables name their element by its index: looked
+    // up once for all, not searched for each.
+    QHash<ICircuitElement *, int> indexOf;
+    indexOf.reserve(circuit->elementCount());
     for (int i = 0; i < circuit->elementCount(); ++i) {
         ICircuitElement *element = circuit->element(i);
+        indexOf.insert(element, i);
         QDomElement e = doc.createElement(QStringLiteral("Element"));
         e.setAttribute(QStringLiteral("Type"), typeNameOf(element));
         e.setAttribute(QStringLiteral("Caption"), element->caption());
@@ -96,7 +102,7 @@ QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave 
         n.setAttribute(QStringLiteral("BendDistance"), node->bendDistance());
         for (int k = 0; k < node->elementNodeCount(); ++k) {
             ICircuitElementNode *t = node->elementNode(k);
-            const int index = t ? circuit->indexOfElement(t->element()) : -1;
+            const int index = t ? indexOf.value(t->element(), -1) : -1;
             if (index < 0)
                 continue;
             QDomElement te = doc.createElement(QStringLiteral("Terminal"));
@@ -124,7 +130,7 @@ QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave 
         ICircuitOutputVariable *var = circuit->outputVariable(i);
         QDomElement o = doc.createElement(QStringLiteral("OutputVariable"));
         o.setAttribute(QStringLiteral("Name"), var->variableName());
-        o.setAttribute(QStringLiteral("Element"), circuit->indexOfElement(var->element()));
+        o.setAttribute(QStringLiteral("Element"), indexOf.value(var->element(), -1));
         o.setAttribute(QStringLiteral("Variable"), var->elementVariableName());
         o.setAttribute(QStringLiteral("AC"), var->isAcVariable() ? 1 : 0);
         outputs.appendChild(o);
