@@ -38,6 +38,8 @@ bool EntryUpdateReporter::attach()
     QObject *notifier = component ? component->findChild<QObject *>(QStringLiteral("entryUpdates")) : nullptr;
     if (!notifier)
         return false;
+    connect(notifier, SIGNAL(entryAboutToBeUpdated(QString)), this, SLOT(onEntryAboutToBeUpdated()),
+            Qt::UniqueConnection);
     return connect(notifier, SIGNAL(entryUpdated(QObject*)), this, SLOT(onEntryUpdated(QObject*)),
                    Qt::UniqueConnection);
 }
@@ -74,9 +76,20 @@ QStringList EntryUpdateReporter::summaryOf(QObject *update)
     return lines;
 }
 
+void EntryUpdateReporter::onEntryAboutToBeUpdated()
+{
+    emit aboutToUpdate();
+}
+
 void EntryUpdateReporter::onEntryUpdated(QObject *update)
 {
-    d->lastSummary = summaryOf(update);
+    tell(summaryOf(update));
+    emit reported(update);
+}
+
+void EntryUpdateReporter::tell(const QStringList &lines)
+{
+    d->lastSummary = lines;
     if (d->out) {
         for (const QString &line : std::as_const(d->lastSummary))
             *d->out << line << '\n';
@@ -114,5 +127,4 @@ void EntryUpdateReporter::onEntryUpdated(QObject *update)
         d->dialog->show();
         d->dialog->raise();
     }
-    emit reported(update);
 }

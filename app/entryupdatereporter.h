@@ -10,9 +10,8 @@ class EntryUpdateReporterPrivate;
 
 // Tells the user of sub-circuit elements rebuilt from an edited library
 // entry: printed in a headless run, in a dialog the user dismisses in the
-// window, where the canvas also marks each place a removed terminal was
-// connected until the dialog goes. The plugin is known only as a component:
-// its notices come from its child "entryUpdates" by signature.
+// window. The plugin is known only as a component: its notices come from
+// its child "entryUpdates" by signature.
 class EntryUpdateReporter final : public QObject
 {
     Q_OBJECT
@@ -34,13 +33,20 @@ public:
     QWidget *dialog() const;
 
     static QStringList summaryOf(QObject *update);
+    // Prints or shows lines as an update's: a heading, then one line per
+    // element.
+    void tell(const QStringList &lines);
 
 signals:
+    // Before the entry's file is read again, and once the elements placed
+    // from it were rebuilt and the user told.
+    void aboutToUpdate();
     void reported(QObject *update);
 
 private slots:
     // Connected by signature to the component's notifier.
     void onEntryUpdated(QObject *update);
+    void onEntryAboutToBeUpdated();
 
 private:
     EntryUpdateReporterPrivate *const d;

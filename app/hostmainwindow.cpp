@@ -1,5 +1,7 @@
 #include "hostmainwindow.h"
 
+#include "entryupdatereporter.h"
+
 #include <ccircuiteditorcomponent.h>
 #include <ccircuitsolvercomponent.h>
 #include <componentfactory.h>
@@ -56,6 +58,7 @@ public:
     QPointer<HostSolver> solver; // the model component may go first
     QPointer<HostProject> project;
     QPointer<HostCircuitDocument> document;
+    EntryUpdateReporter *updates = nullptr;
     HostCircuitEditor *editor = nullptr;
     IPropertyEditor *propertyEditor = nullptr; // owned by its dock
     QMenu *viewMenu = nullptr;
@@ -375,6 +378,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
             factory.findComponent(QStringLiteral("CCircuitSolverComponent"))))
         addSimulateMenu(model->circuit());
     addSubCircuitMenu();
+    followEntryUpdates();
     d->createViewMenu();
     d->updateTitle();
 }
@@ -395,6 +399,84 @@ void HostMainWindow::addSimulateMenu(HostCircuit *circuit)
     QToolBar *bar = addToolBar(tr("Simulate"));
     bar->setObjectName(QStringLiteral("simulateToolBar"));
     bar->addAction(action);
+}
+
+namespace {
+
+// An update's former contents, held by its step of the history; the
+// plugin's component deletes it first when it stops first.
+struct KeptUpdate
+{
+    QPointer<QObject> update;
+    ~KeptUpdate() { delete update.data(); }
+};
+
+} // namespace
+
+void HostMainWindow::followEntryUpdates()
+{
+    d->updates = new EntryUpdateReporter(this);
+    d->updates->setWindow(this);
+    if (!d->updates->attach())
+        return;
+    // What the user did before the entry changed is a step of its own.
+    connect(d->updates, &EntryUpdateReporter::aboutToUpdate, this, [this] {
+        if (d->document)
+            d->document->commit(tr("Edit Properties"));
+    });
+    connect(d->updates, &EntryUpdateReporter::reported, this, [this](QObject *update) {
+        if (!update)
+            return;
+        HostCircuitScene *scene = d->editor ? d->editor->circuitScene() : nullptr;
+        const QPointer<HostCircuitScene> canvas(scene);
+        const auto mark = [canvas](QObject *update) {
+            if (!canvas)
+                return;
+            HostCircuit *circuit = canvas->circuit();
+            const QVariantList removed = update->property("removedConnections").toList();
+            for (const QVariant &entry : removed) {
+                const QVariantMap place = entry.toMap();
+                const QObject *object = place.value(QStringLiteral("element")).value<QObject *>();
+                // Only elements of the circuit in view are on the canvas.
+                ICircuitElement *element = nullptr;
+                for (int i = 0; circuit && object && i < circuit->elementCount() && !element; ++i) {
+                    if (circuit->element(i)->containerObject() == object)
+                        element = circuit->element(i);
+                }
+                if (element)
+                    canvas->markRemovedTerminal(element, place.value(QStringLiteral("position")).toPointF(),
+                                                place.value(QStringLiteral("terminal")).toString(),
+                                                place.value(QStringLiteral("node")).toString(), update);
+            }
+        };
+        mark(update);
+        if (!d->document)
+            return;
+        update->setProperty("kept", true);
+        auto kept = std::make_shared<KeptUpdate>();
+        kept->update = update;
+        const QString text = tr("Update %1").arg(update->property("typeName").toString());
+        d->document->recordStep(
+            text,
+            [kept, canvas] {
+                if (!kept->update)
+                    return;
+                if (canvas)
+                    canvas->clearRemovedTerminalMarks(kept->update);
+                QMetaObject::invokeMethod(kept->update, "undo", Qt::DirectConnection);
+            },
+            [kept, mark] {
+                if (!kept->update)
+                    return;
+                QMetaObject::invokeMethod(kept->update, "redo", Qt::DirectConnection);
+                mark(kept->update);
+            });
+    });
+}
+
+EntryUpdateReporter *HostMainWindow::entryUpdateReporter() const
+{
+    return d->updates;
 }
 
 void HostMainWindow::addSubCircuitMenu()
@@ -452,6 +534,9 @@ bool HostMainWindow::openProject(const QString &fileName)
         return false;
     }
     d->addRecent(fileName);
+    const QStringList missing = d->project->loadReport();
+    if (d->updates && !missing.isEmpty())
+        d->updates->tell(QStringList{tr("The project names what its entries no longer have:")} + missing);
     if (d->editor)
         d->editor->canvasView()->zoomToFit();
     d->updateTitle();

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class QAction;
+class EntryUpdateReporter;
 class HostCircuit;
 class HostMainWindowPrivate;
 
@@ -30,6 +31,9 @@ public:
     bool maybeSave();
     // The window's actions by object name ("actionSave", "actionUndo", ...).
     QAction *action(const QString &objectName) const;
+    // Tells of entry updates and of what an opened project names that its
+    // entries no longer have.
+    EntryUpdateReporter *entryUpdateReporter() const;
 
 signals:
     // The user's close request was granted: the program ends.
@@ -43,6 +47,9 @@ private:
     // Commands of plugins whose component answers to "controller" (the
     // sub-circuit component does), reached by their slot names.
     void addSubCircuitMenu();
+    // Elements rebuilt from an edited library entry: told of in a dialog,
+    // one step of the history, removed terminals marked on the canvas.
+    void followEntryUpdates();
 
     HostMainWindowPrivate *const d;
 };

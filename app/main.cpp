@@ -4,7 +4,6 @@
 #include "librarycommand.h"
 #include "listtypescommand.h"
 #include "replaceentrycommand.h"
-#include "entryupdatereporter.h"
 #include "simulatecommand.h"
 
 #include <abstractcomponent.h>
@@ -139,10 +138,6 @@ int main(int argc, char *argv[])
     // Whatever else is open, granting the window's close request ends the program.
     QObject::connect(window.get(), &HostMainWindow::closing, &app, &QApplication::quit, Qt::QueuedConnection);
     Dorn::AbstractComponent::setMainWindow(window.get());
-    // Elements rebuilt from an edited entry are told of in a dialog.
-    EntryUpdateReporter reporter;
-    reporter.setWindow(window.get());
-    reporter.attach();
     window->show();
     const int code = app.exec();
     // The window goes before the components: it watches their circuit.

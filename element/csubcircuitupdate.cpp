@@ -198,7 +198,7 @@ void CSubCircuitUpdatePrivate::prepare(ElementUpdate &u, IElementDesc *desc, con
             const QString node = terminal ? connectedNode(element, terminal, former.at(j).value) : QString();
             if (!node.isEmpty()) {
                 text += QStringLiteral(" (was on %1)").arg(node);
-                report.removedConnections.append({terminal->position(), node});
+                report.removedConnections.append({terminal->position(), name, node});
             }
         }
         report.changes.append(text);
@@ -391,11 +391,12 @@ QVariantList CSubCircuitUpdate::removedConnections() const
 {
     QVariantList result;
     for (const ElementUpdate &u : std::as_const(d->updates)) {
-        for (const auto &[position, node] : u.report.removedConnections) {
+        for (const CSubCircuitUpdate::RemovedConnection &removed : u.report.removedConnections) {
             QVariantMap entry;
             entry.insert(QStringLiteral("element"), QVariant::fromValue<QObject *>(u.element.data()));
-            entry.insert(QStringLiteral("position"), position);
-            entry.insert(QStringLiteral("node"), node);
+            entry.insert(QStringLiteral("position"), removed.position);
+            entry.insert(QStringLiteral("terminal"), removed.terminal);
+            entry.insert(QStringLiteral("node"), removed.node);
             result.append(entry);
         }
     }

@@ -26,20 +26,27 @@ class SUBCIRCUIT_EXPORT CSubCircuitUpdate final : public QObject
     Q_PROPERTY(QString typeName READ typeName CONSTANT)
     Q_PROPERTY(QStringList summary READ summaryLines CONSTANT)
     // One map per removed terminal that was connected: "element" (QObject*),
-    // "position" (QPointF, on the element's symbol) and "node" (QString).
+    // "position" (QPointF, on the element's symbol), "terminal" and "node".
     Q_PROPERTY(QVariantList removedConnections READ removedConnections CONSTANT)
     Q_PROPERTY(bool applied READ isApplied)
 
 public:
+    // Where a terminal gone from the entry was, and what it was joined to.
+    struct RemovedConnection
+    {
+        QPointF position; // on the element's symbol
+        QString terminal;
+        QString node;
+    };
+
     // One rebuilt element, as the user is told of it.
     struct ElementReport
     {
         QString caption;
         QString place; // "circuit", "set-aside circuit" or "inside <caption>"
         QStringList changes;
-        // Where each removed terminal was on the canvas (element coordinates)
-        // and the node it was connected to, empty when none.
-        QList<QPair<QPointF, QString>> removedConnections;
+        // Each removed terminal that was connected.
+        QList<RemovedConnection> removedConnections;
     };
 
     // Rebuilds elements, made from desc when it still read before, from

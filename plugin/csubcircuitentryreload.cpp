@@ -10,6 +10,7 @@ void CSubCircuitComponent::reloadEntry(CSubCircuitDesc *desc)
 {
     if (!desc)
         return;
+    emit d->updateNotifier->entryAboutToBeUpdated(desc->elementTypeName());
     const QDomDocument before = desc->subCircuitDocument();
     desc->reload();
     // Saving writes the file and registers it; the watcher then reports the
@@ -27,7 +28,7 @@ void CSubCircuitComponent::reloadEntry(CSubCircuitDesc *desc)
         return;
     }
     // Former contents are kept for an undo nobody can ask for any more.
-    if (d->untakenUpdate && d->untakenUpdate->parent() == this)
+    if (d->untakenUpdate && !d->untakenUpdate->property("kept").toBool())
         delete d->untakenUpdate.data();
     d->untakenUpdate = update;
     emit d->updateNotifier->entryUpdated(update);

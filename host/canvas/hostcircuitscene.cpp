@@ -4,6 +4,7 @@
 #include "hostelementitem.h"
 #include "hostelementplacement.h"
 #include "hostnodeitem.h"
+#include "hostremovedterminalitem.h"
 #include "hostterminalitem.h"
 
 #include <icircuiteditorext.h>
@@ -81,6 +82,9 @@ public:
     // What each node's wires were drawn to, and back.
     QHash<HostNodeItem *, QList<ICircuitElementNode *>> wiredTerminals;
     QHash<ICircuitElementNode *, HostNodeItem *> wiredNode;
+    // Where terminals gone from an element were connected.
+    QHash<HostElementItem *, QList<HostRemovedTerminalItem *>> marksOf;
+    void removeMark(HostRemovedTerminalItem *mark);
 
     // Row layout of the elements placed so far.
     int placedInRow = 0;
@@ -193,6 +197,7 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     beforeRemoval();
     layoutOf.remove(item);
     pendingSync.remove(item);
+    qDeleteAll(marksOf.take(item));
     const QList<HostTerminalItem *> items = terminalsOf.take(item);
     // A node may have lost these terminals without a notice of its own.
     QList<HostNodeItem *> touched;
@@ -320,6 +325,21 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
         terminalItem->setPos(item->pos() + item->terminalOffset(terminalItem->symbolPosition()));
         setDangling(t);
     }
+    for (HostRemovedTerminalItem *mark : marksOf.value(item))
+        mark->setPos(item->pos() + item->terminalOffset(mark->symbolPosition()));
+}
+
+void HostCircuitScenePrivate::removeMark(HostRemovedTerminalItem *mark)
+{
+    for (auto it = marksOf.begin(); it != marksOf.end(); ++it) {
+        if (it->removeAll(mark) > 0) {
+            if (it->isEmpty())
+                marksOf.erase(it);
+            break;
+        }
+    }
+    beforeRemoval();
+    delete mark;
 }
 
 void HostCircuitScenePrivate::setDangling(ICircuitElementNode *terminal)
@@ -476,7 +496,8 @@ QGraphicsItem *HostCircuitScenePrivate::wireTargetAt(const QPointF &pos) const
     for (QGraphicsItem *item : found) {
         if (item == wireFrom || item == wireLine)
             continue;
-        if (item->type() == HostTerminalItem::Type || item->type() == HostNodeItem::Type)
+        if (item->type() == HostTerminalItem::Type || item->type() == HostNodeItem::Type
+            || item->type() == HostRemovedTerminalItem::Type)
             return item;
     }
     return nullptr;
@@ -578,11 +599,46 @@ bool HostCircuitScene::connectItems(HostTerminalItem *from, QGraphicsItem *targe
         auto *nodeItem = static_cast<HostNodeItem *>(target);
         if (d->nodes.value(nodeItem->node()) == nodeItem)
             joined = d->circuit->connectTerminal(from->terminal(), nodeItem->node()->nodeName());
+    } else if (target->type() == HostRemovedTerminalItem::Type) {
+        auto *mark = static_cast<HostRemovedTerminalItem *>(target);
+        joined = d->circuit->connectTerminal(from->terminal(), mark->node());
+        if (joined)
+            d->removeMark(mark);
     }
     if (!joined)
         return false;
     emit edited(tr("Wire"));
     return true;
+}
+
+void HostCircuitScene::markRemovedTerminal(ICircuitElement *element, const QPointF &position,
+                                           const QString &terminal, const QString &node, const void *tag)
+{
+    HostElementItem *item = d->elements.value(element);
+    if (!item)
+        return;
+    auto *mark = new HostRemovedTerminalItem(position, terminal, node, tag);
+    d->marksOf[item].append(mark);
+    addItem(mark);
+    d->added();
+    mark->setPos(item->pos() + item->terminalOffset(position));
+}
+
+void HostCircuitScene::clearRemovedTerminalMarks(const void *tag)
+{
+    const QList<HostRemovedTerminalItem *> marks = removedTerminalMarks();
+    for (HostRemovedTerminalItem *mark : marks) {
+        if (mark->tag() == tag)
+            d->removeMark(mark);
+    }
+}
+
+QList<HostRemovedTerminalItem *> HostCircuitScene::removedTerminalMarks() const
+{
+    QList<HostRemovedTerminalItem *> marks;
+    for (const QList<HostRemovedTerminalItem *> &list : std::as_const(d->marksOf))
+        marks += list;
+    return marks;
 }
 
 QList<ICircuitElement *> HostCircuitScene::selectedElements() const
@@ -605,6 +661,9 @@ void HostCircuitScene::deleteSelection()
     for (QGraphicsItem *item : selected) {
         if (item->type() == HostNodeItem::Type)
             nodes.append(static_cast<HostNodeItem *>(item)->node());
+        // A mark is the canvas's own: it goes without a step of the history.
+        else if (item->type() == HostRemovedTerminalItem::Type)
+            d->removeMark(static_cast<HostRemovedTerminalItem *>(item));
     }
     const QList<ICircuitElement *> elements = selectedElements();
     if (nodes.isEmpty() && elements.isEmpty())

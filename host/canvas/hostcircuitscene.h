@@ -7,6 +7,7 @@
 class HostCircuit;
 class HostElementItem;
 class HostNodeItem;
+class HostRemovedTerminalItem;
 class HostTerminalItem;
 class ICircuitElement;
 class ICircuitElementNode;
@@ -38,8 +39,9 @@ public:
 
     // Edits, as the user makes them on the canvas.
     ICircuitElement *placeElement(const QString &typeName, const QPointF &position);
-    // Joins the terminal to another terminal or to a node (target is one of
-    // their items); false when nothing was joined.
+    // Joins the terminal to another terminal, to a node, or to the node a
+    // removed terminal's mark names (target is one of their items; the mark
+    // goes); false when nothing was joined.
     bool connectItems(HostTerminalItem *from, QGraphicsItem *target);
     void deleteSelection();
     void rotateSelection();
@@ -52,6 +54,15 @@ public:
     void clearHighlight();
     // The marked item, null when none (or when what was marked has gone).
     QGraphicsItem *highlightedItem() const;
+
+    // Marks where a terminal that element no longer has was connected to
+    // node: position is where it was on the element's symbol; tag says who
+    // marked it, for clearRemovedTerminalMarks. A mark follows its element
+    // and goes with it, when the user deletes it or wires to it.
+    void markRemovedTerminal(ICircuitElement *element, const QPointF &position, const QString &terminal,
+                             const QString &node, const void *tag);
+    void clearRemovedTerminalMarks(const void *tag);
+    QList<HostRemovedTerminalItem *> removedTerminalMarks() const;
 
     // The mime type of an element type dragged onto the canvas: its name in UTF-8.
     static QString elementTypeMimeType();

@@ -38,6 +38,29 @@ private:
     bool m_done = true; // pushed after the change was made
 };
 
+// A step that makes and takes back its own change.
+class OwnStepCommand final : public QUndoCommand
+{
+public:
+    OwnStepCommand(HostCircuitDocumentPrivate *document, const QString &text, std::function<void()> undo,
+                   std::function<void()> redo)
+        : QUndoCommand(text)
+        , m_document(document)
+        , m_undo(std::move(undo))
+        , m_redo(std::move(redo))
+    {
+    }
+
+    void undo() override;
+    void redo() override;
+
+private:
+    HostCircuitDocumentPrivate *m_document;
+    std::function<void()> m_undo;
+    std::function<void()> m_redo;
+    bool m_done = true; // pushed after the change was made
+};
+
 } // namespace
 
 class HostCircuitDocumentPrivate
@@ -68,6 +91,19 @@ public:
         ++restoring;
         circuit->clear();
         HostProjectFile::apply(doc, circuit, loadSave);
+        --restoring;
+        baseline = snapshot();
+        pending.stop();
+        emit q->contentsChanged();
+    }
+
+    // A change that is not the project form's: the form after it is the
+    // new starting point of the next step.
+    void run(const std::function<void()> &change)
+    {
+        ++restoring;
+        if (change)
+            change();
         --restoring;
         baseline = snapshot();
         pending.stop();
@@ -142,6 +178,20 @@ void SnapshotCommand::redo()
     m_document->restore(m_after);
 }
 
+void OwnStepCommand::undo()
+{
+    m_document->run(m_undo);
+}
+
+void OwnStepCommand::redo()
+{
+    if (m_done) {
+        m_done = false;
+        return;
+    }
+    m_document->run(m_redo);
+}
+
 HostCircuitDocument::HostCircuitDocument(HostCircuit *circuit, HostProject *project, IQObjectLoadSave *loadSave,
                                          QObject *parent)
     : QObject(parent)
@@ -211,6 +261,14 @@ void HostCircuitDocument::commit(const QString &text)
     d->baseline = now;
     d->current()->push(new SnapshotCommand(d, std::move(before), std::move(now), text));
     emit contentsChanged();
+}
+
+void HostCircuitDocument::recordStep(const QString &text, std::function<void()> undo, std::function<void()> redo)
+{
+    if (!d->circuit || !d->current())
+        return;
+    d->current()->push(new OwnStepCommand(d, text, std::move(undo), std::move(redo)));
+    d->run({});
 }
 
 void HostCircuitDocument::undo()

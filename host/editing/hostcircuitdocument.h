@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class HostCircuit;
 class HostProject;
 class IQObjectLoadSave;
@@ -15,7 +17,8 @@ class HostCircuitDocumentPrivate;
 // unsaved work. Every change, made on the canvas, in the property editor or
 // by a component, becomes one undo step: the document keeps the circuit's
 // project form after the last step and compares the circuit with it, so no
-// change needs an inverse of its own. A project set aside by opening another
+// change needs an inverse of its own (recordStep takes one that does). A
+// project set aside by opening another
 // keeps its history and comes back with it.
 class SUBCKTHOST_EXPORT HostCircuitDocument final : public QObject
 {
@@ -35,6 +38,11 @@ public:
     // nothing when nothing changed. Changes nobody commits are recorded as
     // "Edit Properties" once control returns to the event loop.
     void commit(const QString &text);
+    // Records a change already made that takes itself back and makes
+    // itself again, for what the project form cannot bring back (elements
+    // rebuilt from an edited library entry hold what its former version
+    // had). Commit what came before first: it is not part of the step.
+    void recordStep(const QString &text, std::function<void()> undo, std::function<void()> redo);
     // Undo and redo on the project in view, after recording any change
     // still pending, so it is what gets undone.
     void undo();

@@ -1,21 +1,32 @@
+#include "hostmainwindow.h"
 #include "pluginhost.h"
 
+#include "ccircuiteditorcomponent.h"
+#include "ccircuitsolvercomponent.h"
 #include "csubcircuit.h"
 #include "csubcircuitelementnode.h"
 #include "csubcircuitupdate.h"
 #include "csubcircuitupdatenotifier.h"
+#include "hostcircuitdocument.h"
+#include "hostcircuiteditor.h"
+#include "hostcircuitscene.h"
 #include "hostdeckwriter.h"
+#include "hostproject.h"
 #include "hostprojectfile.h"
+#include "hostremovedterminalitem.h"
+#include "hostterminalitem.h"
 
 #include "icircuitelementnode.h"
 #include "icircuitnode.h"
 #include "iqobjectloadsave.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextStream>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace PluginHost;
@@ -23,7 +34,7 @@ using namespace PluginHost;
 // Placed elements follow an edited library entry: rebuilt in place from the
 // new file in the circuit, in a set-aside circuit and inside another entry's
 // element, keeping connections and values of what carries on, telling what
-// changed, and taken back whole by undo.
+// changed, and taken back whole by the window's undo.
 class tst_EntryUpdate : public QObject
 {
     Q_OBJECT
@@ -39,7 +50,15 @@ private slots:
     void projectOpenedLater();
 
 private:
+    // Undo or redo as the user asks for it: the window's Edit menu.
+    void trigger(const char *action);
+
     HostCircuit *circuit = nullptr;
+    HostProject *project = nullptr;
+    HostCircuitDocument *document = nullptr;
+    HostCircuitScene *canvas = nullptr;
+    HostMainWindow *window = nullptr;
+    QString emptyProject;
 };
 
 using TerminalPairs = QList<QPair<QString, QString>>;
@@ -226,6 +245,14 @@ QString normalized(const QString &deckText)
 
 } // namespace
 
+// The node a terminal's element says it is on, wherever the element sits.
+QString recordedNode(ICircuitElement *element, const QString &terminal)
+{
+    IEditableProperties *props = propertiesOf(element);
+    const int index = propertyIndex(element, QStringLiteral("Nodes"), terminal);
+    return index < 0 ? QStringLiteral("<no terminal>") : props->propertyValue(index).toString();
+}
+
 void tst_EntryUpdate::initTestCase()
 {
     cleanLibrary();
@@ -233,19 +260,42 @@ void tst_EntryUpdate::initTestCase()
     QVERIFY2(start({}, &error), qPrintable(error));
     circuit = PluginHost::circuit();
     QVERIFY(circuit);
+    auto &factory = Dorn::ComponentFactory::instance();
+    auto *model = qobject_cast<CCircuitSolverComponent *>(factory.findComponent(QStringLiteral("CCircuitSolverComponent")));
+    auto *editor = qobject_cast<CCircuitEditorComponent *>(factory.findComponent(QStringLiteral("CCircuitEditorComponent")));
+    QVERIFY(model && editor);
+    project = model->project();
+    document = editor->document();
+    canvas = editor->circuitEditor()->circuitScene();
+    QVERIFY(project && document && canvas);
+    window = new HostMainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    emptyProject = QDir(libraryDirectory()).filePath(QStringLiteral("../empty.vmproj"));
+    QVERIFY(HostProjectFile::write(circuit, service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"),
+                                   emptyProject));
 }
 
 void tst_EntryUpdate::cleanupTestCase()
 {
-    circuit->clear();
+    project->newProject();
+    delete window;
     stop();
+}
+
+void tst_EntryUpdate::trigger(const char *name)
+{
+    QAction *action = window->action(QString::fromLatin1(name));
+    QVERIFY(action);
+    QVERIFY2(action->isEnabled(), name);
+    action->trigger();
 }
 
 void tst_EntryUpdate::init()
 {
-    while (circuit->bringBack()) {
+    while (project->closeProject()) {
     }
-    circuit->clear();
+    project->newProject();
     writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry(baseTerminals, baseParameters));
     writeFile(libraryPath(QStringLiteral("outer.subckt")), outerEntry());
     CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
@@ -353,10 +403,24 @@ void tst_EntryUpdate::update()
     QVERIFY(!nodesBefore.value(QStringLiteral("a")).isEmpty());
     QVERIFY(!nodesBefore.value(QStringLiteral("b")).isEmpty());
     const QString deckBefore = deck(circuit);
+    QMap<QString, QPointF> terminalPlaces;
+    if (place == TopLevel) {
+        for (const QString &name : namesBefore)
+            terminalPlaces.insert(name, canvas->terminalItem(block->elementNode(name))->scenePos());
+    }
+    QStringList names;
+    QMap<QString, QString> nodes;
+    for (const auto &[now, before] : terminals) {
+        names.append(now);
+        nodes.insert(now, before.isEmpty() ? QString() : nodesBefore.value(before));
+    }
 
-    // The entry is replaced on disk and reloaded.
-    if (place == SetAside)
-        circuit->setAside();
+    // The entry is replaced on disk and reloaded; set aside, another
+    // project is in view meanwhile.
+    if (place == SetAside) {
+        document->markSaved();
+        QVERIFY(project->loadProject(emptyProject));
+    }
     auto *notifier = CSubCircuitComponent::instance()->findChild<CSubCircuitUpdateNotifier *>(
         QStringLiteral("entryUpdates"));
     QVERIFY(notifier);
@@ -368,17 +432,32 @@ void tst_EntryUpdate::update()
     QCOMPARE(updated.count(), 1);
     auto *update = qobject_cast<CSubCircuitUpdate *>(updated.first().first().value<QObject *>());
     QVERIFY(update);
-    if (place == SetAside)
-        QVERIFY(circuit->bringBack());
+    QCOMPARE(update->reports().size(), 1);
+    const CSubCircuitUpdate::ElementReport report = update->reports().constFirst();
+    // One step of the history of the project in view (which holds the
+    // update: it goes with that project's history).
+    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Update blk.subckt"));
+    if (place == SetAside) {
+        // Out of sight, the element says itself what its terminals are on;
+        // the step in view takes it back and makes it again.
+        QCOMPARE(block->elementNodeNames(), names);
+        for (const QString &name : names) {
+            // (A new terminal holds a placeholder.)
+            if (!nodes.value(name).isEmpty())
+                QCOMPARE(recordedNode(block, name), nodes.value(name));
+        }
+        trigger("actionUndo");
+        QCOMPARE(block->elementNodeNames(), namesBefore);
+        for (const QString &name : namesBefore)
+            QCOMPARE(recordedNode(block, name), nodesBefore.value(name));
+        QCOMPARE(parameterValues(block), valuesBefore);
+        trigger("actionRedo");
+        QCOMPARE(block->elementNodeNames(), names);
+        QVERIFY(project->closeProject());
+    }
 
     // The same object, rebuilt: caption and identity kept.
     QCOMPARE(block->caption(), caption);
-    QStringList names;
-    QMap<QString, QString> nodes;
-    for (const auto &[now, before] : terminals) {
-        names.append(now);
-        nodes.insert(now, before.isEmpty() ? QString() : nodesBefore.value(before));
-    }
     QCOMPARE(block->elementNodeNames(), names);
     QMap<QString, QString> nodesAfter;
     for (const QString &name : names)
@@ -389,8 +468,6 @@ void tst_EntryUpdate::update()
     QVERIFY(load->elementNode(QStringLiteral("n")));
     QCOMPARE(circuit->nodeOf(load->elementNode(QStringLiteral("n")))->nodeName(), QStringLiteral("NB"));
 
-    QCOMPARE(update->reports().size(), 1);
-    const CSubCircuitUpdate::ElementReport report = update->reports().constFirst();
     QCOMPARE(report.caption, caption);
     const QString where = place == TopLevel ? QStringLiteral("circuit")
         : place == SetAside                 ? QStringLiteral("set-aside circuit")
@@ -398,20 +475,49 @@ void tst_EntryUpdate::update()
     QCOMPARE(report.place, where);
     QCOMPARE(report.changes, summary.replaceInStrings(QStringLiteral("%B"), nodesBefore.value("b")));
 
-    // Undo brings the element back as it was: terminals, connections,
-    // values, and so the very same solver input; redo makes the update again.
+    // On the canvas, a mark where each removed terminal of an element in
+    // view was connected, saying which and to what.
+    const auto marks = [this] {
+        QMap<QString, QString> found;
+        for (HostRemovedTerminalItem *mark : canvas->removedTerminalMarks()) {
+            found.insert(mark->terminal(), mark->node());
+            if (!mark->toolTip().contains(mark->terminal()) || !mark->toolTip().contains(mark->node()))
+                found.insert(mark->terminal(), QStringLiteral("tool tip: ") + mark->toolTip());
+        }
+        return found;
+    };
+    QMap<QString, QString> marked;
+    if (place == TopLevel) {
+        // Every terminal of the block was connected: each one no terminal
+        // carries on is marked.
+        for (const QString &name : namesBefore) {
+            if (std::none_of(terminals.cbegin(), terminals.cend(), [&](const auto &t) { return t.second == name; }))
+                marked.insert(name, nodesBefore.value(name));
+        }
+        for (HostRemovedTerminalItem *mark : canvas->removedTerminalMarks())
+            QCOMPARE(mark->scenePos(), terminalPlaces.value(mark->terminal()));
+    }
+    QCOMPARE(marks(), marked);
+
     const QString deckAfter = deck(circuit);
     QVERIFY(deckAfter != deckBefore);
-    update->undo();
-    QCOMPARE(block->elementNodeNames(), namesBefore);
-    for (const QString &name : namesBefore)
-        QCOMPARE(joinedNode(circuit, outer, block, name), nodesBefore.value(name));
-    QCOMPARE(parameterValues(block), valuesBefore);
-    QCOMPARE(deck(circuit), deckBefore);
-    update->redo();
-    QCOMPARE(block->elementNodeNames(), names);
-    QCOMPARE(parameterValues(block), values);
-    QCOMPARE(deck(circuit), deckAfter);
+    if (place != SetAside) {
+        // Undo in the window brings the element back as it was: terminals,
+        // connections, values, and so the very same solver input, without
+        // marks; redo makes the update again.
+        trigger("actionUndo");
+        QCOMPARE(block->elementNodeNames(), namesBefore);
+        for (const QString &name : namesBefore)
+            QCOMPARE(joinedNode(circuit, outer, block, name), nodesBefore.value(name));
+        QCOMPARE(parameterValues(block), valuesBefore);
+        QCOMPARE(deck(circuit), deckBefore);
+        QVERIFY(marks().isEmpty());
+        trigger("actionRedo");
+        QCOMPARE(block->elementNodeNames(), names);
+        QCOMPARE(parameterValues(block), values);
+        QCOMPARE(deck(circuit), deckAfter);
+        QCOMPARE(marks(), marked);
+    }
 
     // The solver input is what a new element of the new entry, joined and
     // set alike, gives. (Nested, the outer entry's own file still names the
