@@ -51,7 +51,8 @@ public:
     {
         bool present = false;
         QString name;
-        QXmlStreamAttributes attributes;
+        // Copies of their own: the reader's strings may hold on to its whole buffer.
+        QList<std::pair<QString, QString>> attributes;
         QByteArray text; // all text inside it, UTF-8
     };
     ElementCopy pixmapCopy;
@@ -105,12 +106,12 @@ bool withinDepth(QXmlStreamReader &reader, int depth)
 
 // A copy of an element kept as a small document of its own, for the symbol's
 // readers, which take DOM elements.
-QDomElement rebuild(QDomDocument &holder, const QString &name, const QXmlStreamAttributes &attributes,
-                    const QByteArray &text)
+QDomElement rebuild(QDomDocument &holder, const QString &name,
+                    const QList<std::pair<QString, QString>> &attributes, const QByteArray &text)
 {
     QDomElement e = holder.createElement(name);
-    for (const QXmlStreamAttribute &a : attributes)
-        e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+    for (const auto &[attribute, value] : attributes)
+        e.setAttribute(attribute, value);
     if (!text.isEmpty())
         e.appendChild(holder.createTextNode(QString::fromUtf8(text)));
     holder.appendChild(e);
@@ -260,7 +261,9 @@ bool CSubCircuitDescPrivate::copyElement(QXmlStreamReader &reader, int depth, El
 {
     copy->present = true;
     copy->name = reader.qualifiedName().toString();
-    copy->attributes = reader.attributes();
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute &a : attributes)
+        copy->attributes.append({a.qualifiedName().toString(), a.value().toString()});
     QString text;
     int open = 1;
     while (open > 0 && !reader.atEnd()) {
