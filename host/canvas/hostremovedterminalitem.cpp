@@ -36,7 +36,7 @@ HostRemovedTerminalItem::HostRemovedTerminalItem(const QPointF &symbolPosition, 
     // Above the element and its terminals.
     setZValue(3);
     setToolTip(QCoreApplication::translate("HostRemovedTerminalItem",
-                                           "Terminal %1 is gone from the element's entry; it was connected to %2. "
+                                           "Terminal %1 is gone from the element's entry; it was connected to %2.\n"
                                            "Draw a wire here to connect to %2 again, or delete this mark.")
                    .arg(terminal, node));
 }
@@ -44,6 +44,13 @@ HostRemovedTerminalItem::HostRemovedTerminalItem(const QPointF &symbolPosition, 
 HostRemovedTerminalItem::~HostRemovedTerminalItem()
 {
     delete d;
+}
+
+QPainterPath HostRemovedTerminalItem::shape() const
+{
+    QPainterPath square;
+    square.addRect(-arm, -arm, 2 * arm, 2 * arm);
+    return square;
 }
 
 QPointF HostRemovedTerminalItem::symbolPosition() const

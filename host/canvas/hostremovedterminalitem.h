@@ -29,6 +29,8 @@ public:
     const void *tag() const;
 
     int type() const override { return Type; }
+    // The whole square the cross spans, not only its strokes: easy to hit.
+    QPainterPath shape() const override;
 
 private:
     HostRemovedTerminalItemPrivate *const d;

@@ -4,6 +4,7 @@
 // saved; then a new circuit with two instances of the library's RC low-pass,
 // chained. Saves a screenshot of each.
 //   xvfb-run -a -s "-screen 0 1200x760x24" <build>/bin/editorshot rc.png two.png [project.vmproj]
+#include "canvasscript.h"
 #include "hostmainwindow.h"
 #include "pluginhost.h"
 
@@ -27,86 +28,6 @@
 
 #include <cstdio>
 
-namespace {
-
-class Script
-{
-public:
-    Script(HostMainWindow *window, HostCircuitEditor *editor, HostElementExplorer *explorer)
-        : m_window(window), m_editor(editor), m_explorer(explorer)
-    {
-    }
-
-    QPoint at(const QPointF &scenePoint) const { return m_editor->canvasView()->mapFromScene(scenePoint); }
-    QWidget *port() const { return m_editor->canvasView()->viewport(); }
-
-    void drag(const QPointF &from, const QPointF &to) const
-    {
-        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
-        for (int i = 1; i <= 8; ++i)
-            QTest::mouseMove(port(), at(from + (to - from) * i / 8.0));
-        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
-        QTest::qWait(20);
-    }
-
-    // Double-clicks the type in the explorer, then drags the new element to where.
-    ICircuitElement *place(const QString &typeName, const QPointF &where) const
-    {
-        QListWidget *list = m_explorer->listWidget();
-        const QList<QListWidgetItem *> items = list->findItems(typeName, Qt::MatchExactly);
-        if (items.isEmpty())
-            return nullptr;
-        list->scrollToItem(items.first());
-        const QPoint centre = list->visualItemRect(items.first()).center();
-        HostCircuit *circuit = m_editor->circuitScene()->circuit();
-        const int before = circuit->elementCount();
-        // A double-click as the window system delivers it: click, then double-click.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
-        QTest::qWait(20);
-        if (circuit->elementCount() == before) {
-            std::fprintf(stderr, "editorshot: the double-click placed nothing; placing %s directly\n", qPrintable(typeName));
-            emit m_explorer->elementActivated(typeName);
-        }
-        if (circuit->elementCount() != before + 1)
-            return nullptr;
-        ICircuitElement *element = circuit->element(before);
-        // Grabbed a little below the middle, clear of the terminals.
-        const QPointF grab = HostElementPlacement::position(element) + QPointF(0, 6);
-        drag(grab, grab + where - HostElementPlacement::position(element));
-        return element;
-    }
-
-    QPointF terminal(ICircuitElement *element, const QString &name) const
-    {
-        return m_editor->circuitScene()->terminalItem(element->elementNode(name))->scenePos();
-    }
-
-    void wire(ICircuitElement *a, const QString &ta, ICircuitElement *b, const QString &tb) const
-    {
-        drag(terminal(a, ta), terminal(b, tb));
-    }
-
-    void rotate(ICircuitElement *element) const
-    {
-        QTest::mouseClick(port(), Qt::LeftButton, {}, at(HostElementPlacement::position(element) + QPointF(0, 6)));
-        QTest::keyClick(port(), Qt::Key_R);
-        m_editor->circuitScene()->clearSelection();
-    }
-
-    bool shoot(const QString &file) const
-    {
-        QTest::qWait(100);
-        return m_window->grab().save(file);
-    }
-
-private:
-    HostMainWindow *m_window;
-    HostCircuitEditor *m_editor;
-    HostElementExplorer *m_explorer;
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -132,7 +53,7 @@ int main(int argc, char **argv)
             return 1;
         HostCircuitEditor *editor = component->circuitEditor();
         editor->canvasView()->centerOn(140, 60);
-        Script script(&window, editor, component->elementExplorer());
+        CanvasScript script(&window, editor, component->elementExplorer());
 
         ICircuitElement *source = script.place(QStringLiteral("voltage_source"), QPointF(0, 60));
         ICircuitElement *resistor = script.place(QStringLiteral("resistor"), QPointF(120, 0));

@@ -2,6 +2,7 @@
 #include "pluginhost.h"
 
 #include "ccircuiteditorcomponent.h"
+#include "hostcanvasview.h"
 #include "ccircuitsolvercomponent.h"
 #include "csubcircuit.h"
 #include "csubcircuitelementnode.h"
@@ -46,6 +47,8 @@ private slots:
 
     void update_data();
     void update();
+    void removedTerminalMark_data();
+    void removedTerminalMark();
     void projectOpenedLater_data();
     void projectOpenedLater();
 
@@ -537,6 +540,67 @@ void tst_EntryUpdate::update()
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         setParameter(fresh, it.key(), it.value());
     QCOMPARE(normalized(deckAfter), normalized(deck(circuit)));
+}
+
+void tst_EntryUpdate::removedTerminalMark_data()
+{
+    QTest::addColumn<bool>("wire");
+    QTest::newRow("a wire drawn to it joins the node") << true;
+    QTest::newRow("deleted") << false;
+}
+
+// The mark of a removed terminal, worked with the mouse and keys on the
+// window's canvas: it goes, and only a wire drawn to it changes the circuit.
+void tst_EntryUpdate::removedTerminalMark()
+{
+    QFETCH(bool, wire);
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *spare = circuit->placeElement(QStringLiteral("resistor"));
+    QVERIFY(block && load && spare);
+    circuit->connectTerminal(block->elementNode(QStringLiteral("a")), QStringLiteral("NA"));
+    circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
+    circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QStringLiteral("NB"));
+    circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+    document->commit(QStringLiteral("Build"));
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry({{"a", 0, "R0_p"}}, baseParameters));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(canvas->removedTerminalMarks().size(), 1);
+    HostRemovedTerminalItem *mark = canvas->removedTerminalMarks().constFirst();
+    QCOMPARE(mark->node(), QStringLiteral("NB"));
+    const QString deckBefore = deck(circuit);
+    // The canvas lets the terminal go once the events of the moment are done.
+    const auto terminalUnderMark = [this, mark] {
+        const QList<QGraphicsItem *> under = canvas->items(mark->scenePos());
+        return std::any_of(under.cbegin(), under.cend(),
+                           [](QGraphicsItem *item) { return item->type() == HostTerminalItem::Type; });
+    };
+    QTRY_VERIFY(!terminalUnderMark());
+
+    HostCanvasView *view = qobject_cast<HostCanvasView *>(canvas->views().value(0));
+    QVERIFY(view);
+    QWidget *port = view->viewport();
+    view->centerOn(mark->scenePos());
+    const QPoint markAt = view->mapFromScene(mark->scenePos());
+    if (wire) {
+        const QPoint from = view->mapFromScene(canvas->terminalItem(spare->elementNode(QStringLiteral("p")))->scenePos());
+        QTest::mousePress(port, Qt::LeftButton, {}, from);
+        QTest::mouseMove(port, (from + markAt) / 2);
+        QTest::mouseMove(port, markAt);
+        QTest::mouseRelease(port, Qt::LeftButton, {}, markAt);
+    } else {
+        QTest::mouseClick(port, Qt::LeftButton, {}, markAt);
+        QVERIFY(mark->isSelected());
+        QTest::keyClick(port, Qt::Key_Delete);
+    }
+    QVERIFY(canvas->removedTerminalMarks().isEmpty());
+    if (wire) {
+        QCOMPARE(circuit->nodeOf(spare->elementNode(QStringLiteral("p")))->nodeName(), QStringLiteral("NB"));
+        QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Wire"));
+    } else {
+        QCOMPARE(deck(circuit), deckBefore);
+        QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Update blk.subckt"));
+    }
 }
 
 void tst_EntryUpdate::projectOpenedLater_data()
