@@ -5,6 +5,8 @@
 // wires drawn terminal to terminal, pictures taken.
 #include "hostmainwindow.h"
 
+#include <ccircuiteditorcomponent.h>
+#include <componentfactory.h>
 #include <hostcanvasview.h>
 #include <hostcircuit.h>
 #include <hostcircuiteditor.h>
@@ -24,10 +26,26 @@
 class CanvasScript
 {
 public:
-    CanvasScript(HostMainWindow *window, HostCircuitEditor *editor, HostElementExplorer *explorer)
-        : m_window(window), m_editor(editor), m_explorer(explorer)
+    // The circuit editor's canvas and explorer in window, the view centred on centre.
+    CanvasScript(HostMainWindow *window, const QPointF &centre)
+        : m_window(window)
     {
+        auto *component = qobject_cast<CCircuitEditorComponent *>(
+            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")));
+        m_editor = component->circuitEditor();
+        m_explorer = component->elementExplorer();
+        m_editor->canvasView()->centerOn(centre);
     }
+
+    // Shows the window at the size the pictures have; false when it never showed.
+    static bool show(HostMainWindow &window)
+    {
+        window.resize(1180, 740);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    HostCircuitEditor *editor() const { return m_editor; }
 
     QPoint at(const QPointF &scenePoint) const { return m_editor->canvasView()->mapFromScene(scenePoint); }
     QWidget *port() const { return m_editor->canvasView()->viewport(); }
@@ -94,6 +112,6 @@ public:
 
 private:
     HostMainWindow *m_window;
-    HostCircuitEditor *m_editor;
-    HostElementExplorer *m_explorer;
+    HostCircuitEditor *m_editor = nullptr;
+    HostElementExplorer *m_explorer = nullptr;
 };

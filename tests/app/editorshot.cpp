@@ -8,7 +8,6 @@
 #include "hostmainwindow.h"
 #include "pluginhost.h"
 
-#include <ccircuiteditorcomponent.h>
 #include <hostcanvasview.h>
 #include <hostcircuit.h>
 #include <hostcircuiteditor.h>
@@ -42,18 +41,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "editorshot: %s\n", qPrintable(error));
         return 1;
     }
-    auto *component = qobject_cast<CCircuitEditorComponent *>(
-        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")));
     int code = 1;
     {
         HostMainWindow window;
-        window.resize(1180, 740);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!CanvasScript::show(window))
             return 1;
-        HostCircuitEditor *editor = component->circuitEditor();
-        editor->canvasView()->centerOn(140, 60);
-        CanvasScript script(&window, editor, component->elementExplorer());
+        CanvasScript script(&window, QPointF(140, 60));
+        HostCircuitEditor *editor = script.editor();
 
         ICircuitElement *source = script.place(QStringLiteral("voltage_source"), QPointF(0, 60));
         ICircuitElement *resistor = script.place(QStringLiteral("resistor"), QPointF(120, 0));

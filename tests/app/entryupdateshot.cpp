@@ -10,7 +10,6 @@
 #include "hostmainwindow.h"
 #include "pluginhost.h"
 
-#include <ccircuiteditorcomponent.h>
 #include <hostremovedterminalitem.h>
 
 #include <QApplication>
@@ -75,18 +74,13 @@ int main(int argc, char **argv)
     }
     QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     CSubCircuitComponent::instance()->registerSubCircuitFile(entry);
-    auto *component = qobject_cast<CCircuitEditorComponent *>(
-        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")));
     int code = 1;
     {
         HostMainWindow window;
-        window.resize(1180, 740);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!CanvasScript::show(window))
             return 1;
-        HostCircuitEditor *editor = component->circuitEditor();
-        editor->canvasView()->centerOn(180, 90);
-        CanvasScript script(&window, editor, component->elementExplorer());
+        CanvasScript script(&window, QPointF(180, 90));
+        HostCircuitEditor *editor = script.editor();
 
         ICircuitElement *v = script.place(QStringLiteral("voltage_source"), QPointF(-40, 60));
         ICircuitElement *one = script.place(entryName, QPointF(100, 0));

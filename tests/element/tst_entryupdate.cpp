@@ -217,6 +217,15 @@ QString joinedNode(HostCircuit *circuit, ICircuitElement *outer, ICircuitElement
     return QString();
 }
 
+// The block's terminals a and b joined to a load resistor at nodes NA and NB.
+void joinToLoad(HostCircuit *circuit, ICircuitElement *block, ICircuitElement *load)
+{
+    circuit->connectTerminal(block->elementNode(QStringLiteral("a")), QStringLiteral("NA"));
+    circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
+    circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QStringLiteral("NB"));
+    circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+}
+
 QString deck(HostCircuit *circuit)
 {
     QString text;
@@ -390,10 +399,7 @@ void tst_EntryUpdate::update()
         block = circuit->placeElement(QStringLiteral("blk.subckt"));
         load = circuit->placeElement(QStringLiteral("resistor"));
         QVERIFY(block && load);
-        circuit->connectTerminal(block->elementNode(QStringLiteral("a")), QStringLiteral("NA"));
-        circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
-        circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QStringLiteral("NB"));
-        circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+        joinToLoad(circuit, block, load);
         setParameter(block, QStringLiteral("Ra"), QStringLiteral("5k"));
     }
     setParameter(block, QStringLiteral("Rb"), QStringLiteral("7k"));
@@ -558,10 +564,7 @@ void tst_EntryUpdate::removedTerminalMark()
     ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
     ICircuitElement *spare = circuit->placeElement(QStringLiteral("resistor"));
     QVERIFY(block && load && spare);
-    circuit->connectTerminal(block->elementNode(QStringLiteral("a")), QStringLiteral("NA"));
-    circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
-    circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QStringLiteral("NB"));
-    circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+    joinToLoad(circuit, block, load);
     document->commit(QStringLiteral("Build"));
     writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry({{"a", 0, "R0_p"}}, baseParameters));
     CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
@@ -632,10 +635,7 @@ void tst_EntryUpdate::projectOpenedLater()
 
     ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
     ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
-    circuit->connectTerminal(block->elementNode(QStringLiteral("a")), QStringLiteral("NA"));
-    circuit->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("NA"));
-    circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QStringLiteral("NB"));
-    circuit->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("NB"));
+    joinToLoad(circuit, block, load);
     setParameter(block, QStringLiteral("Ra"), QStringLiteral("5k"));
     setParameter(block, QStringLiteral("Rb"), QStringLiteral("7k"));
     const QString project = QDir(libraryDirectory()).filePath(QStringLiteral("../saved.vmproj"));
