@@ -458,12 +458,21 @@ void HostMainWindow::followEntryUpdates()
         const QString text = tr("Update %1").arg(update->property("typeName").toString());
         d->document->recordStep(
             text,
-            [kept, canvas] {
+            [this, kept, canvas] {
                 if (!kept->update)
                     return;
                 if (canvas)
                     canvas->clearRemovedTerminalMarks(kept->update);
                 QMetaObject::invokeMethod(kept->update, "undo", Qt::DirectConnection);
+                // Undoing a later step makes the circuit anew from its project
+                // form, from the entry as it is now: those elements cannot get
+                // their former contents back, and the user is told so.
+                const QStringList lost = kept->update->property("lostElements").toStringList();
+                if (!lost.isEmpty() && d->updates)
+                    d->updates->tell(QStringList{tr("Undo could not take back the update of %1 for:")
+                                                     .arg(kept->update->property("typeName").toString())}
+                                     + lost
+                                     + QStringList{tr("They were made anew since, from the entry as it is now.")});
             },
             [kept, mark] {
                 if (!kept->update)

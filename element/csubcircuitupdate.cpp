@@ -408,6 +408,16 @@ bool CSubCircuitUpdate::isApplied() const
     return d->applied;
 }
 
+QStringList CSubCircuitUpdate::lostElements() const
+{
+    QStringList lost;
+    for (const ElementUpdate &u : std::as_const(d->updates)) {
+        if (!u.element)
+            lost.append(u.report.caption);
+    }
+    return lost;
+}
+
 void CSubCircuitUpdate::undo()
 {
     if (!d->applied)

@@ -29,6 +29,9 @@ class SUBCIRCUIT_EXPORT CSubCircuitUpdate final : public QObject
     // "position" (QPointF, on the element's symbol), "terminal" and "node".
     Q_PROPERTY(QVariantList removedConnections READ removedConnections CONSTANT)
     Q_PROPERTY(bool applied READ isApplied)
+    // Captions of the elements that are gone since the update (deleted, or
+    // made anew from a project form): undo and redo cannot reach them.
+    Q_PROPERTY(QStringList lostElements READ lostElements)
 
 public:
     // Where a terminal gone from the entry was, and what it was joined to.
@@ -68,6 +71,7 @@ public:
     QStringList summaryLines() const;
     QVariantList removedConnections() const;
     bool isApplied() const;
+    QStringList lostElements() const;
 
 public slots:
     // Brings the elements back as they were before the update, then again.

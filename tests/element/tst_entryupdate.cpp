@@ -1,3 +1,4 @@
+#include "entryupdatereporter.h"
 #include "hostmainwindow.h"
 #include "pluginhost.h"
 
@@ -47,6 +48,7 @@ private slots:
 
     void update_data();
     void update();
+    void undoAfterLaterStepUndone();
     void removedTerminalMark_data();
     void removedTerminalMark();
     void projectOpenedLater_data();
@@ -546,6 +548,35 @@ void tst_EntryUpdate::update()
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         setParameter(fresh, it.key(), it.value());
     QCOMPARE(normalized(deckAfter), normalized(deck(circuit)));
+}
+
+// Undoing a step made after the update makes the circuit anew from its
+// project form, with elements of the entry as it is now: the update cannot
+// take those back, and says so rather than seeming to have done it.
+void tst_EntryUpdate::undoAfterLaterStepUndone()
+{
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    QVERIFY(block && load);
+    joinToLoad(circuit, block, load);
+    const QString caption = block->caption();
+    document->commit(QStringLiteral("Build"));
+    writeFile(libraryPath(QStringLiteral("blk.subckt")),
+              blockEntry({{"a", 0, "R0_p"}, {"bb", 1, "R1_n"}}, baseParameters));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    setParameter(load, QStringLiteral("R"), QStringLiteral("3k"));
+    document->commit(QStringLiteral("Set R"));
+
+    trigger("actionUndo");
+    trigger("actionUndo");
+    EntryUpdateReporter *reporter = window->entryUpdateReporter();
+    QVERIFY(reporter);
+    QCOMPARE(reporter->lastSummary(),
+             QStringList({QStringLiteral("Undo could not take back the update of blk.subckt for:"), caption,
+                          QStringLiteral("They were made anew since, from the entry as it is now.")}));
+    ICircuitElement *now = circuit->elementByCaption(caption);
+    QVERIFY(now);
+    QCOMPARE(now->elementNodeNames(), QStringList({QStringLiteral("a"), QStringLiteral("bb")}));
 }
 
 void tst_EntryUpdate::removedTerminalMark_data()
