@@ -25,6 +25,13 @@ namespace {
 
 const QString NodesGroup = QStringLiteral("Nodes");
 
+// While a placement loads, a terminal's new name stays at the element's
+// terminal and reaches the elements inside only when the element is read
+// (its node names made unique) or the placement is complete. Passed at once,
+// every level renaming its nodes renamed the whole net below it again: a
+// deep hierarchy cost levels x primitives.
+bool g_holdInnerNames = false;
+
 CSubCircuit *asSubCircuit(ICircuitElement *element)
 {
     return element ? qobject_cast<CSubCircuit *>(element->containerObject()) : nullptr;
@@ -343,6 +350,8 @@ QString CSubCircuit::assignedModel() const { return QString(); }
 
 void CSubCircuit::makeNodeNamesUnique()
 {
+    // The nodes' names are read: they take what the terminals were given.
+    passPendingTerminals();
     INameService *names = CSubCircuitHostServices::nameService();
     if (!names)
         return;
@@ -356,12 +365,15 @@ void CSubCircuit::makeNodeNamesUnique()
     const QList<ICircuitNode *> nodes = d->nodes;
     for (ICircuitNode *node : nodes) {
         QString base = node->nodeName();
-        if (outerNames.contains(base))
+        if (outerNames.contains(base)) {
+            if (qEnvironmentVariableIsSet("DECK_DUMP")) fprintf(stderr, "SKIP %s %s\n", qPrintable(d->caption), qPrintable(base));
             continue;
+        }
         const int dollar = base.indexOf(QLatin1Char('$'));
         if (dollar >= 0)
             base.truncate(dollar);
         const QString name = names->uniqueName(base + QLatin1Char('$'));
+        if (qEnvironmentVariableIsSet("DECK_DUMP")) fprintf(stderr, "UNIQ %s %s -> %s\n", qPrintable(d->caption), qPrintable(node->nodeName()), qPrintable(name));
         node->setNodeName(name);
         names->registerName(name);
         d->nodeNames.insert(name);
@@ -455,11 +467,32 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
     record.previous = record.value;
     record.value = value;
     const QString name = record.name;
-    CSubCircuitElementNode *terminal = record.terminal;
     ICircuitElementNode *outer = elementNode(name);
 
-    if (terminal && terminal->internalElement()) {
+    // By terminal: the property list is still growing while terminals are
+    // added and named.
+    if (record.terminal)
+        d->pendingTerminals.append({record.terminal, name, value});
+    if (!g_holdInnerNames)
+        passPendingTerminals();
+
+    emit nodeNameChanged(outer, value.toString());
+    emit elementChanged();
+    emit propertyChanged(name);
+}
+
+void CSubCircuit::holdInnerNames(bool hold)
+{
+    g_holdInnerNames = hold;
+}
+
+void CSubCircuit::passPendingTerminals()
+{
+    while (!d->pendingTerminals.isEmpty()) {
+        const auto [terminal, name, value] = d->pendingTerminals.takeFirst();
         ICircuitElement *internal = terminal->internalElement();
+        if (!internal)
+            continue;
         if (terminal->internalPropertyIndex() >= 0) {
             if (IEditableProperties *props = ElementCasts::editableProperties(internal))
                 props->setPropertyValue(terminal->internalPropertyIndex(), value);
@@ -470,10 +503,18 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
             }
         }
     }
+    d->pendingTerminals = {}; // its capacity, once per element of a large hierarchy
+}
 
-    emit nodeNameChanged(outer, value.toString());
-    emit elementChanged();
-    emit propertyChanged(name);
+// Outer levels first: passing a level's names writes the terminals of the
+// level below.
+void CSubCircuit::passPendingTerminalsDown()
+{
+    passPendingTerminals();
+    for (ICircuitElement *internal : std::as_const(d->elements)) {
+        if (CSubCircuit *nested = asSubCircuit(internal))
+            nested->passPendingTerminalsDown();
+    }
 }
 
 bool CSubCircuit::hasEditor(int index) const

@@ -218,6 +218,9 @@ private:
     void makeNodeNamesUnique();
     void releaseUnusedNodeNames(INameService *names);
     void setTerminalPropertyValue(int index, const QVariant &value);
+    static void holdInnerNames(bool hold);
+    void passPendingTerminals();
+    void passPendingTerminalsDown();
     void disposeElement(ICircuitElement *element, bool deferred);
     void forgetElement(ICircuitElement *element);
 

@@ -100,4 +100,13 @@ public:
     // The entry's file these contents were rebuilt from after an edit; null
     // for contents made when the element was, from what its type read then.
     QDomDocument rebuiltFrom;
+    // Terminal values written while a placement loads, in order, not yet
+    // passed to the internal elements (see CSubCircuit::holdInnerNames).
+    struct PendingTerminal
+    {
+        CSubCircuitElementNode *terminal;
+        QString name; // of the terminal's property
+        QVariant value;
+    };
+    QList<PendingTerminal> pendingTerminals;
 };

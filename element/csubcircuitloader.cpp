@@ -76,11 +76,17 @@ QString CSubCircuitLoader::load(IElementDesc *desc)
             : QStringLiteral("nested deeper than %1 levels").arg(MaxNesting);
         return loading.refusal;
     }
+    const bool outermost = loading.types.isEmpty();
+    if (outermost)
+        CSubCircuit::holdInnerNames(true);
     loading.types.append(type);
     const QString refusal = loadContents(desc);
     loading.types.removeLast();
-    if (loading.types.isEmpty())
+    if (outermost) {
+        m_element->passPendingTerminalsDown();
+        CSubCircuit::holdInnerNames(false);
         loading.refusal.clear();
+    }
     return refusal;
 }
 

@@ -158,6 +158,7 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void hierarchyDeck(); // first: its names depend on the counters so far
     void captionsFollowTheProcessCounter();
     void twoInstancesAreDistinct();
     void terminalsGetPlaceholderNames();
@@ -253,6 +254,58 @@ void tst_SubCircuitElement::cleanup()
 {
     circuit()->clear();
     QCOMPARE(circuit()->elementCount(), 0);
+}
+
+// Three levels, each two of the one below in series, down to an RC low-pass:
+// every internal node reaches the solver by the name it had when names
+// passed down each level as soon as they were given.
+void tst_SubCircuitElement::hierarchyDeck()
+{
+    HostCircuit *c = circuit();
+    const QString in = QStringLiteral("in"), out = QStringLiteral("out"), gnd = QStringLiteral("gnd");
+    for (int k = 0; k < 3; ++k) {
+        c->clear();
+        SubCircuitContents contents;
+        if (k == 0) {
+            ICircuitElement *r = c->placeElement(QStringLiteral("resistor"));
+            ICircuitElement *cap = c->placeElement(QStringLiteral("capacitor"));
+            QVERIFY(r && cap);
+            QVERIFY(c->connectTerminals(r->elementNode(QStringLiteral("n")), cap->elementNode(QStringLiteral("p"))));
+            contents.symbol.nodes = {symbolNode(r, QStringLiteral("p"), in, QPointF(-30, 0)),
+                                     symbolNode(r, QStringLiteral("n"), out, QPointF(30, 0)),
+                                     symbolNode(cap, QStringLiteral("n"), gnd, QPointF(0, 30))};
+        } else {
+            const QString type = QStringLiteral("level%1.subckt").arg(k - 1);
+            ICircuitElement *a = c->placeElement(type);
+            ICircuitElement *b = c->placeElement(type);
+            QVERIFY(a && b);
+            QVERIFY(c->connectTerminals(a->elementNode(out), b->elementNode(in)));
+            QVERIFY(c->connectTerminals(a->elementNode(gnd), b->elementNode(gnd)));
+            contents.symbol.nodes = {symbolNode(a, in, in, QPointF(-30, 0)), symbolNode(b, out, out, QPointF(30, 0)),
+                                     symbolNode(a, gnd, gnd, QPointF(0, 30))};
+        }
+        QVERIFY(!registerFile(writeSubCircuit(QStringLiteral("level%1").arg(k), contents)).isEmpty());
+    }
+    c->clear();
+
+    CSubCircuit *top = place(QStringLiteral("level2.subckt"));
+    QVERIFY(top);
+    QVERIFY(c->connectTerminal(top->elementNode(in), QStringLiteral("a")));
+    QVERIFY(c->connectTerminal(top->elementNode(out), QStringLiteral("b")));
+    QVERIFY(c->connectTerminal(top->elementNode(gnd), QStringLiteral("c")));
+    QString deck;
+    QTextStream stream(&deck);
+    QVERIFY(service<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0")->writeSolverInput(stream));
+    QCOMPARE(deck, QStringLiteral("* circuit written by the reference host\n"
+                                  "Rresistor_12 a N_25 1000\n"
+                                  "Ccapacitor_7 N_25 c 1e-06 IC=0\n"
+                                  "Rresistor_13 N_25 N_34 1000\n"
+                                  "Ccapacitor_8 N_34 c 1e-06 IC=0\n"
+                                  "Rresistor_14 N_34 N_31 1000\n"
+                                  "Ccapacitor_9 N_31 c 1e-06 IC=0\n"
+                                  "Rresistor_15 N_31 b 1000\n"
+                                  "Ccapacitor_10 b c 1e-06 IC=0\n"
+                                  ".end\n"));
 }
 
 void tst_SubCircuitElement::captionsFollowTheProcessCounter()
