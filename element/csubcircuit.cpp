@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <utility>
+
 namespace {
 
 const QString NodesGroup = QStringLiteral("Nodes");
@@ -471,8 +473,13 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
 
     // By terminal: the property list is still growing while terminals are
     // added and named.
-    if (record.terminal)
+    if (record.terminal) {
+        const auto earlier = d->pendingAt.constFind(record.terminal);
+        if (earlier != d->pendingAt.constEnd())
+            d->pendingTerminals[earlier.value()].terminal = nullptr;
+        d->pendingAt.insert(record.terminal, d->pendingTerminals.size());
         d->pendingTerminals.append({record.terminal, name, value});
+    }
     if (!g_holdInnerNames)
         passPendingTerminals();
 
@@ -488,9 +495,10 @@ void CSubCircuit::holdInnerNames(bool hold)
 
 void CSubCircuit::passPendingTerminals()
 {
-    while (!d->pendingTerminals.isEmpty()) {
-        const auto [terminal, name, value] = d->pendingTerminals.takeFirst();
-        ICircuitElement *internal = terminal->internalElement();
+    const QList<CSubCircuitData::PendingTerminal> pending = std::exchange(d->pendingTerminals, {});
+    d->pendingAt.clear();
+    for (const auto &[terminal, name, value] : pending) {
+        ICircuitElement *internal = terminal ? terminal->internalElement() : nullptr;
         if (!internal)
             continue;
         if (terminal->internalPropertyIndex() >= 0) {
@@ -503,7 +511,6 @@ void CSubCircuit::passPendingTerminals()
             }
         }
     }
-    d->pendingTerminals = {}; // its capacity, once per element of a large hierarchy
 }
 
 // Outer levels first: passing a level's names writes the terminals of the

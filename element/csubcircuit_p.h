@@ -109,4 +109,7 @@ public:
         QVariant value;
     };
     QList<PendingTerminal> pendingTerminals;
+    // Where each terminal's latest value waits: only that one is passed (a
+    // value written over before it was passed would only be renamed again).
+    QHash<CSubCircuitElementNode *, qsizetype> pendingAt;
 };
