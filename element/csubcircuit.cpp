@@ -473,19 +473,41 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
 
     // By terminal: the property list is still growing while terminals are
     // added and named.
-    if (record.terminal) {
-        const auto earlier = d->pendingAt.constFind(record.terminal);
-        if (earlier != d->pendingAt.constEnd())
-            d->pendingTerminals[earlier.value()].terminal = nullptr;
-        d->pendingAt.insert(record.terminal, d->pendingTerminals.size());
-        d->pendingTerminals.append({record.terminal, name, value});
-    }
+    if (record.terminal)
+        holdTerminalValue(record.terminal, name, value);
     if (!g_holdInnerNames)
         passPendingTerminals();
 
     emit nodeNameChanged(outer, value.toString());
     emit elementChanged();
     emit propertyChanged(name);
+}
+
+void CSubCircuit::holdTerminalValue(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value)
+{
+    // Few values wait at most elements: a scan costs less memory than a
+    // hash kept for each of thousands of nested elements.
+    constexpr qsizetype Scanned = 16;
+    QList<CSubCircuitData::PendingTerminal> &pending = d->pendingTerminals;
+    qsizetype earlier = -1;
+    if (pending.size() <= Scanned) {
+        for (qsizetype i = pending.size() - 1; i >= 0 && earlier < 0; --i) {
+            if (pending.at(i).terminal == terminal)
+                earlier = i;
+        }
+    } else {
+        if (d->pendingAt.isEmpty()) {
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                if (pending.at(i).terminal)
+                    d->pendingAt.insert(pending.at(i).terminal, i);
+            }
+        }
+        earlier = d->pendingAt.value(terminal, -1);
+        d->pendingAt.insert(terminal, pending.size());
+    }
+    if (earlier >= 0)
+        pending[earlier].terminal = nullptr;
+    pending.append({terminal, name, value});
 }
 
 void CSubCircuit::holdInnerNames(bool hold)

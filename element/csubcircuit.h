@@ -219,6 +219,7 @@ private:
     void releaseUnusedNodeNames(INameService *names);
     void setTerminalPropertyValue(int index, const QVariant &value);
     static void holdInnerNames(bool hold);
+    void holdTerminalValue(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value);
     void passPendingTerminals();
     void passPendingTerminalsDown();
     void disposeElement(ICircuitElement *element, bool deferred);
