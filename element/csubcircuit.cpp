@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -385,11 +386,23 @@ void CSubCircuit::makeNodeNamesUnique()
 
 void CSubCircuit::releaseUnusedNodeNames(INameService *names)
 {
+    // Most elements hold a few nodes: a scan of them spares building a set
+    // each time a nested element is named.
+    constexpr qsizetype Scanned = 16;
+    const bool scan = d->nodes.size() <= Scanned;
     QSet<QString> held;
-    for (ICircuitNode *node : std::as_const(d->nodes))
-        held.insert(node->nodeName());
+    if (!scan) {
+        for (ICircuitNode *node : std::as_const(d->nodes))
+            held.insert(node->nodeName());
+    }
+    auto isHeld = [&](const QString &name) {
+        if (!scan)
+            return held.contains(name);
+        return std::any_of(d->nodes.cbegin(), d->nodes.cend(),
+                           [&name](ICircuitNode *node) { return node->nodeName() == name; });
+    };
     for (auto it = d->nodeNames.begin(); it != d->nodeNames.end();) {
-        if (held.contains(*it)) {
+        if (isHeld(*it)) {
             ++it;
             continue;
         }
