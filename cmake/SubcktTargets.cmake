@@ -16,7 +16,11 @@ function(add_subckt_test name)
     set(dir ${CMAKE_BINARY_DIR}/bin/tests/${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${dir})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;SUBCKT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-        TIMEOUT 600)
+    set(environment "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;SUBCKT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(SUBCKT_SANITIZE)
+        # UBSan only prints by default: any undefined behaviour must fail the
+        # test, as a leak or a bad access does.
+        list(APPEND environment "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1" "ASAN_OPTIONS=detect_leaks=1")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
 endfunction()
