@@ -13,6 +13,8 @@
 #include <hostcircuitscene.h>
 #include <hostelementexplorer.h>
 #include <hostelementplacement.h>
+
+#include <utility>
 #include <hostterminalitem.h>
 
 #include <icircuitelement.h>
@@ -95,6 +97,26 @@ public:
     void wire(ICircuitElement *a, const QString &ta, ICircuitElement *b, const QString &tb) const
     {
         drag(terminal(a, ta), terminal(b, tb));
+    }
+
+    // Two elements of one sub-circuit type in a chain, driven by a source
+    // with its ground: the circuit the README shows. The two elements, or
+    // nulls when something could not be placed.
+    std::pair<ICircuitElement *, ICircuitElement *> placeChainOfTwo(const QString &typeName) const
+    {
+        ICircuitElement *v = place(QStringLiteral("voltage_source"), QPointF(-40, 60));
+        ICircuitElement *one = place(typeName, QPointF(100, 0));
+        ICircuitElement *two = place(typeName, QPointF(260, 0));
+        ICircuitElement *gnd = place(QStringLiteral("ground"), QPointF(100, 170));
+        if (!v || !one || !two || !gnd)
+            return {nullptr, nullptr};
+        wire(v, QStringLiteral("p"), one, QStringLiteral("in"));
+        wire(one, QStringLiteral("out"), two, QStringLiteral("in"));
+        wire(one, QStringLiteral("gnd"), v, QStringLiteral("n"));
+        wire(two, QStringLiteral("gnd"), v, QStringLiteral("n"));
+        wire(gnd, QStringLiteral("gnd"), v, QStringLiteral("n"));
+        m_editor->circuitScene()->clearSelection();
+        return {one, two};
     }
 
     void rotate(ICircuitElement *element) const

@@ -67,20 +67,8 @@ int main(int argc, char **argv)
         const bool first = script.shoot(QString::fromLocal8Bit(argv[1]));
 
         window.newProject();
-        ICircuitElement *v = script.place(QStringLiteral("voltage_source"), QPointF(-40, 60));
-        ICircuitElement *one = script.place(QStringLiteral("rc_lowpass.subckt"), QPointF(100, 0));
-        ICircuitElement *two = script.place(QStringLiteral("rc_lowpass.subckt"), QPointF(260, 0));
-        ICircuitElement *gnd = script.place(QStringLiteral("ground"), QPointF(100, 170));
-        bool second = false;
-        if (v && one && two && gnd) {
-            script.wire(v, QStringLiteral("p"), one, QStringLiteral("in"));
-            script.wire(one, QStringLiteral("out"), two, QStringLiteral("in"));
-            script.wire(one, QStringLiteral("gnd"), v, QStringLiteral("n"));
-            script.wire(two, QStringLiteral("gnd"), v, QStringLiteral("n"));
-            script.wire(gnd, QStringLiteral("gnd"), v, QStringLiteral("n"));
-            editor->circuitScene()->clearSelection();
-            second = script.shoot(QString::fromLocal8Bit(argv[2]));
-        }
+        const bool second = script.placeChainOfTwo(QStringLiteral("rc_lowpass.subckt")).first
+            && script.shoot(QString::fromLocal8Bit(argv[2]));
         std::printf("saved %s: %s; screenshots: %s, %s\n", qPrintable(project), saved ? "yes" : "no",
                     first ? "yes" : "no", second ? "yes" : "no");
         code = saved && first && second ? 0 : 1;

@@ -82,19 +82,9 @@ int main(int argc, char **argv)
         CanvasScript script(&window, QPointF(180, 90));
         HostCircuitEditor *editor = script.editor();
 
-        ICircuitElement *v = script.place(QStringLiteral("voltage_source"), QPointF(-40, 60));
-        ICircuitElement *one = script.place(entryName, QPointF(100, 0));
-        ICircuitElement *two = script.place(entryName, QPointF(260, 0));
-        ICircuitElement *gnd = script.place(QStringLiteral("ground"), QPointF(100, 170));
         bool edited = false;
         bool shot = false;
-        if (v && one && two && gnd) {
-            script.wire(v, QStringLiteral("p"), one, QStringLiteral("in"));
-            script.wire(one, QStringLiteral("out"), two, QStringLiteral("in"));
-            script.wire(one, QStringLiteral("gnd"), v, QStringLiteral("n"));
-            script.wire(two, QStringLiteral("gnd"), v, QStringLiteral("n"));
-            script.wire(gnd, QStringLiteral("gnd"), v, QStringLiteral("n"));
-            editor->circuitScene()->clearSelection();
+        if (script.placeChainOfTwo(entryName).first) {
             // Saved by the edit dialog, which registers the file again.
             edited = editEntry(entry);
             if (edited)
