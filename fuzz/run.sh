@@ -32,6 +32,16 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 "$build/bin/fuzz/fuzz-seeds/fuzz-seeds" "$root/examples" "$build/corpus"
+# The damaged files of the test tables are seeds too: they reach the readers'
+# refusals at once.
+for data in "$root"/tests/*/data; do
+    for file in "$data"/*.subckt; do
+        [ -e "$file" ] || continue
+        cp "$file" "$build/corpus/description/"
+        cp "$file" "$build/corpus/element/"
+    done
+done
+cp "$root"/examples/*.vmproj "$build/corpus/project/"
 
 status=0
 for target in "${targets[@]}"; do
