@@ -31,6 +31,7 @@ cmake --build "$build" -j"$(nproc)" --target fuzz-seeds $(printf 'fuzz-%s ' "${t
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 "$build/bin/fuzz/fuzz-seeds/fuzz-seeds" "$root/examples" "$build/corpus"
 # The damaged files of the test tables are seeds too: they reach the readers'
 # refusals at once.
