@@ -81,6 +81,29 @@ inline HostCircuit *circuit()
     return solver ? qobject_cast<HostCircuit *>(solver->circuit()->containerObject()) : nullptr;
 }
 
+// The RC low-pass the pictures show: a source on IN, R from IN to OUT and C
+// from OUT to node 0.
+struct RcLowPass
+{
+    ICircuitElement *source;
+    ICircuitElement *r;
+    ICircuitElement *c;
+};
+
+inline RcLowPass placeRcLowPass(HostCircuit *circuit)
+{
+    ICircuitElement *v1 = circuit->placeElement(QStringLiteral("voltage_source"));
+    ICircuitElement *r1 = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *c1 = circuit->placeElement(QStringLiteral("capacitor"));
+    circuit->connectTerminal(v1->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->connectTerminal(r1->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->connectTerminal(r1->elementNode(QStringLiteral("n")), QStringLiteral("OUT"));
+    circuit->connectTerminal(c1->elementNode(QStringLiteral("p")), QStringLiteral("OUT"));
+    circuit->connectTerminal(c1->elementNode(QStringLiteral("n")), QStringLiteral("0"));
+    circuit->connectTerminal(v1->elementNode(QStringLiteral("n")), QStringLiteral("0"));
+    return {v1, r1, c1};
+}
+
 inline IEditableProperties *propertiesOf(ICircuitElement *element)
 {
     return static_cast<IEditableProperties *>(

@@ -25,15 +25,9 @@ int main(int argc, char **argv)
         return 1;
     }
     HostCircuit *circuit = PluginHost::circuit();
-    ICircuitElement *v1 = circuit->placeElement(QStringLiteral("voltage_source"));
-    ICircuitElement *r1 = circuit->placeElement(QStringLiteral("resistor"));
-    ICircuitElement *c1 = circuit->placeElement(QStringLiteral("capacitor"));
-    circuit->connectTerminal(v1->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
-    circuit->connectTerminal(r1->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
-    circuit->connectTerminal(r1->elementNode(QStringLiteral("n")), QStringLiteral("OUT"));
-    circuit->connectTerminal(c1->elementNode(QStringLiteral("p")), QStringLiteral("OUT"));
-    circuit->connectTerminal(c1->elementNode(QStringLiteral("n")), QStringLiteral("0"));
-    circuit->connectTerminal(v1->elementNode(QStringLiteral("n")), QStringLiteral("0"));
+    const PluginHost::RcLowPass rc = PluginHost::placeRcLowPass(circuit);
+    ICircuitElement *r1 = rc.r;
+    ICircuitElement *c1 = rc.c;
 
     int status = 1;
     {
