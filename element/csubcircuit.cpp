@@ -359,27 +359,33 @@ void CSubCircuit::makeNodeNamesUnique()
     if (!names)
         return;
     // A node a terminal joins carries the outer node's name: renamed, it
-    // would leave the outer circuit.
+    // would leave the outer circuit. Few terminals are scanned.
+    constexpr qsizetype ScannedProperties = 16;
+    const bool scanOuter = d->properties.size() <= ScannedProperties;
     QSet<QString> outerNames;
-    for (const SubCircuitProperty &record : std::as_const(d->properties)) {
-        if (record.group == NodesGroup)
-            outerNames.insert(record.value.toString());
+    for (qsizetype i = 0; !scanOuter && i < d->properties.size(); ++i) {
+        if (d->properties.at(i).group == NodesGroup)
+            outerNames.insert(d->properties.at(i).value.toString());
     }
+    auto isOuter = [&](const QString &name) {
+        if (!scanOuter)
+            return outerNames.contains(name);
+        return std::any_of(d->properties.cbegin(), d->properties.cend(), [&name](const SubCircuitProperty &record) {
+            return record.group == NodesGroup && record.value.toString() == name;
+        });
+    };
     const QList<ICircuitNode *> nodes = d->nodes;
     for (ICircuitNode *node : nodes) {
         QString base = node->nodeName();
-        if (outerNames.contains(base)) {
-            if (qEnvironmentVariableIsSet("DECK_DUMP")) fprintf(stderr, "SKIP %s %s\n", qPrintable(d->caption), qPrintable(base));
+        if (isOuter(base))
             continue;
-        }
         const int dollar = base.indexOf(QLatin1Char('$'));
         if (dollar >= 0)
             base.truncate(dollar);
         const QString name = names->uniqueName(base + QLatin1Char('$'));
-        if (qEnvironmentVariableIsSet("DECK_DUMP")) fprintf(stderr, "UNIQ %s %s -> %s\n", qPrintable(d->caption), qPrintable(node->nodeName()), qPrintable(name));
         node->setNodeName(name);
         names->registerName(name);
-        d->nodeNames.insert(name);
+        d->nodeNames.insert(name, true);
     }
     releaseUnusedNodeNames(names);
 }
@@ -401,13 +407,12 @@ void CSubCircuit::releaseUnusedNodeNames(INameService *names)
         return std::any_of(d->nodes.cbegin(), d->nodes.cend(),
                            [&name](ICircuitNode *node) { return node->nodeName() == name; });
     };
-    for (auto it = d->nodeNames.begin(); it != d->nodeNames.end();) {
-        if (isHeld(*it)) {
-            ++it;
+    const QList<QString> registered = d->nodeNames.keys();
+    for (const QString &name : registered) {
+        if (isHeld(name))
             continue;
-        }
-        names->releaseName(*it);
-        it = d->nodeNames.erase(it);
+        names->releaseName(name);
+        d->nodeNames.remove(name);
     }
 }
 
@@ -487,7 +492,7 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
     // By terminal: the property list is still growing while terminals are
     // added and named.
     if (record.terminal)
-        holdTerminalValue(record.terminal, name, value);
+        holdTerminal(record.terminal);
     if (!g_holdInnerNames)
         passPendingTerminals();
 
@@ -496,31 +501,31 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
     emit propertyChanged(name);
 }
 
-void CSubCircuit::holdTerminalValue(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value)
+void CSubCircuit::holdTerminal(CSubCircuitElementNode *terminal)
 {
     // Few values wait at most elements: a scan costs less memory than a
     // hash kept for each of thousands of nested elements.
     constexpr qsizetype Scanned = 16;
-    QList<CSubCircuitData::PendingTerminal> &pending = d->pendingTerminals;
+    QList<CSubCircuitElementNode *> &pending = d->pendingTerminals;
     qsizetype earlier = -1;
     if (pending.size() <= Scanned) {
         for (qsizetype i = pending.size() - 1; i >= 0 && earlier < 0; --i) {
-            if (pending.at(i).terminal == terminal)
+            if (pending.at(i) == terminal)
                 earlier = i;
         }
     } else {
         if (d->pendingAt.isEmpty()) {
             for (qsizetype i = 0; i < pending.size(); ++i) {
-                if (pending.at(i).terminal)
-                    d->pendingAt.insert(pending.at(i).terminal, i);
+                if (pending.at(i))
+                    d->pendingAt.insert(pending.at(i), i);
             }
         }
         earlier = d->pendingAt.value(terminal, -1);
         d->pendingAt.insert(terminal, pending.size());
     }
     if (earlier >= 0)
-        pending[earlier].terminal = nullptr;
-    pending.append({terminal, name, value});
+        pending[earlier] = nullptr;
+    pending.append(terminal);
 }
 
 void CSubCircuit::holdInnerNames(bool hold)
@@ -530,12 +535,20 @@ void CSubCircuit::holdInnerNames(bool hold)
 
 void CSubCircuit::passPendingTerminals()
 {
-    const QList<CSubCircuitData::PendingTerminal> pending = std::exchange(d->pendingTerminals, {});
+    if (d->pendingTerminals.isEmpty())
+        return;
+    const QList<CSubCircuitElementNode *> pending = std::exchange(d->pendingTerminals, {});
     d->pendingAt.clear();
-    for (const auto &[terminal, name, value] : pending) {
+    for (CSubCircuitElementNode *terminal : pending) {
         ICircuitElement *internal = terminal ? terminal->internalElement() : nullptr;
         if (!internal)
             continue;
+        const auto record = std::find_if(d->properties.cbegin(), d->properties.cend(),
+                                         [terminal](const SubCircuitProperty &r) { return r.terminal == terminal; });
+        if (record == d->properties.cend())
+            continue;
+        const QString name = record->name;
+        const QVariant value = record->value;
         if (terminal->internalPropertyIndex() >= 0) {
             if (IEditableProperties *props = ElementCasts::editableProperties(internal))
                 props->setPropertyValue(terminal->internalPropertyIndex(), value);
@@ -557,6 +570,16 @@ void CSubCircuit::passPendingTerminalsDown()
         if (CSubCircuit *nested = asSubCircuit(internal))
             nested->passPendingTerminalsDown();
     }
+}
+
+// Built once and rarely changed: a deep hierarchy holds thousands of these
+// lists, grown by appending and prepending one item at a time.
+void CSubCircuit::squeezeLists()
+{
+    d->properties.squeeze();
+    d->terminals.squeeze();
+    d->elements.squeeze();
+    d->nodes.squeeze();
 }
 
 bool CSubCircuit::hasEditor(int index) const
@@ -857,7 +880,7 @@ void CSubCircuit::addNode(ICircuitNode *node)
         return;
     node->setNodeName(QStringLiteral("%1_%2").arg(d->caption, node->nodeName()));
     d->nodes.append(node);
-    d->nodeSet.insert(node);
+    d->nodeSet.insert(node, true);
     emit nodeAdded(node);
 }
 

@@ -212,6 +212,7 @@ private slots:
     void propValueObjectDestroyed(QObject *object);
 
 private:
+    friend class CSubCircuitBuilder;
     friend class CSubCircuitLoader;
     friend class CSubCircuitUpdatePrivate;
     void applyFlip();
@@ -219,9 +220,10 @@ private:
     void releaseUnusedNodeNames(INameService *names);
     void setTerminalPropertyValue(int index, const QVariant &value);
     static void holdInnerNames(bool hold);
-    void holdTerminalValue(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value);
+    void holdTerminal(CSubCircuitElementNode *terminal);
     void passPendingTerminals();
     void passPendingTerminalsDown();
+    void squeezeLists();
     void disposeElement(ICircuitElement *element, bool deferred);
     void forgetElement(ICircuitElement *element);
 

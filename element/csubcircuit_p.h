@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compactmap_p.h"
+
 #include <QAtomicInt>
 #include <QDomDocument>
 #include <QHash>
@@ -86,30 +88,26 @@ public:
 
     // Membership tests on large internal circuits stay O(1); elementObjects
     // also tells whether an element is still alive when it is to be freed.
-    QHash<ICircuitElement *, QPointer<QObject>> elementObjects;
-    QSet<ICircuitNode *> nodeSet;
+    CompactMap<ICircuitElement *, QPointer<QObject>> elementObjects;
+    CompactMap<ICircuitNode *, bool> nodeSet;
     // "_UniqueId_" -> first element added with it; checked before use, as
     // the property can change after the element was added.
-    QHash<int, ICircuitElement *> elementById;
+    CompactMap<int, ICircuitElement *> elementById;
     // The host factory that made the internal elements: it frees them too.
     ICircuitElementFactory *internalFactory = nullptr;
     QPointer<QObject> internalFactoryObject;
     // Names registered with the host for internal nodes; one a node no
     // longer holds goes back to the host.
-    QSet<QString> nodeNames;
+    CompactMap<QString, bool> nodeNames;
     // The entry's file these contents were rebuilt from after an edit; null
     // for contents made when the element was, from what its type read then.
     QDomDocument rebuiltFrom;
-    // Terminal values written while a placement loads, in order, not yet
-    // passed to the internal elements (see CSubCircuit::holdInnerNames).
-    struct PendingTerminal
-    {
-        CSubCircuitElementNode *terminal;
-        QString name; // of the terminal's property
-        QVariant value;
-    };
-    QList<PendingTerminal> pendingTerminals;
-    // Where each terminal's latest value waits: only that one is passed (a
-    // value written over before it was passed would only be renamed again).
+    // Terminals written while a placement loads, in the order of their
+    // latest writes, whose values have not yet been passed to the internal
+    // elements (see CSubCircuit::holdInnerNames). The value passed is the
+    // terminal property's, which is always the latest one written: a value
+    // written over before it was passed would only be renamed again.
+    QList<CSubCircuitElementNode *> pendingTerminals;
+    // Where each terminal waits, for elements with many.
     QHash<CSubCircuitElementNode *, qsizetype> pendingAt;
 };

@@ -109,5 +109,6 @@ ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFa
         }
         element->addElementNode(terminal);
     }
+    element->squeezeLists();
     return element;
 }

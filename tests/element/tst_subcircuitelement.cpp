@@ -4,6 +4,7 @@
 #include "csubcircuitbuilder.h"
 #include "csubcircuitelementnode.h"
 #include "csubcircuitinternalnode.h"
+#include "compactmap_p.h"
 #include "hostnameservice.h"
 
 #include "icircuitelementfactory.h"
@@ -183,6 +184,8 @@ private slots:
     void elementAddedOnce();
     void firstTerminalOfAName_data();
     void firstTerminalOfAName();
+    void compactMapAnswersAsAHash_data();
+    void compactMapAnswersAsAHash();
     void internalNodeJoinsByName();
     void internalNodeFollowsAnElement();
     void internalNodeAssignPower();
@@ -814,6 +817,53 @@ void tst_SubCircuitElement::firstTerminalOfAName()
     QCOMPARE(element.elementNode(QStringLiteral("t0")), static_cast<ICircuitElementNode *>(made.at(0)));
     QVERIFY(!element.elementNode(QStringLiteral("none")));
     QCOMPARE(element.elementNodeNames().size(), terminals);
+}
+
+void tst_SubCircuitElement::compactMapAnswersAsAHash_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("scanned") << 10;
+    QTest::newRow("at the threshold") << 17;
+    QTest::newRow("indexed") << 60;
+}
+
+// Inserts, overwrites and removes in a mixed order, across the size where the
+// index is built: every answer agrees with a QHash's after every step.
+void tst_SubCircuitElement::compactMapAnswersAsAHash()
+{
+    QFETCH(int, keys);
+    CompactMap<QString, int> map;
+    QHash<QString, int> reference;
+    auto agree = [&](int step) {
+        if (map.size() != reference.size())
+            return QStringLiteral("step %1: size %2, expected %3").arg(step).arg(map.size()).arg(reference.size());
+        for (int k = 0; k < keys; ++k) {
+            const QString key = QString::number(k);
+            if (map.contains(key) != reference.contains(key) || map.value(key, -1) != reference.value(key, -1))
+                return QStringLiteral("step %1: key %2 answers %3").arg(step).arg(k).arg(map.value(key, -1));
+        }
+        QStringList mine = map.keys(), theirs = reference.keys();
+        mine.sort();
+        theirs.sort();
+        return mine == theirs ? QString() : QStringLiteral("step %1: other keys").arg(step);
+    };
+    quint32 state = 7;
+    for (int step = 0; step < 6 * keys; ++step) {
+        state = state * 1103515245u + 12345u;
+        const QString key = QString::number((state >> 8) % quint32(keys));
+        // Insertions win early, removals late: the map grows past the
+        // threshold, then shrinks again.
+        if ((state >> 4) % 6 < (step < 3 * keys ? 4u : 2u)) {
+            map.insert(key, step);
+            reference.insert(key, step);
+        } else {
+            QCOMPARE(map.remove(key), reference.remove(key));
+        }
+        const QString fault = agree(step);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    map.clear();
+    QVERIFY(map.isEmpty() && !map.contains(QStringLiteral("0")));
 }
 
 namespace {
