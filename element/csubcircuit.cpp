@@ -310,7 +310,10 @@ void CSubCircuit::setCaption(const QString &caption)
     if (caption == d->caption)
         return;
     d->caption = caption;
-    makeNodeNamesUnique();
+    if (d->deferNodeNames)
+        d->nodeNamesDeferred = true;
+    else
+        makeNodeNamesUnique();
     // The circuit holding the element keeps captions unique: it has to hear
     // of one typed into the element, and may put the old one back.
     emit propertyChanged(QStringLiteral("Caption"));
@@ -353,6 +356,7 @@ QString CSubCircuit::assignedModel() const { return QString(); }
 
 void CSubCircuit::makeNodeNamesUnique()
 {
+    d->nodeNamesDeferred = false;
     // The nodes' names are read: they take what the terminals were given.
     passPendingTerminals();
     INameService *names = CSubCircuitHostServices::nameService();
@@ -794,6 +798,10 @@ void CSubCircuit::addElement(ICircuitElement *element)
         element->setCaption(names->uniqueName(prefix));
         names->registerName(element->caption());
     }
+    // A nested element whose caption came with its saved properties is
+    // named here, once, whether or not the caption changed again.
+    if (CSubCircuit *nested = asSubCircuit(element); nested && nested->d->nodeNamesDeferred)
+        nested->makeNodeNamesUnique();
 
     d->elements.append(element);
     d->elementObjects.insert(element, element->containerObject());

@@ -108,6 +108,11 @@ public:
     // terminal property's, which is always the latest one written: a value
     // written over before it was passed would only be renamed again.
     QList<CSubCircuitElementNode *> pendingTerminals;
+    // While the loader restores the element's saved properties: a caption
+    // set then leaves the node names to the circuit adding the element,
+    // which names it again at once (see CSubCircuit::addElement).
+    bool deferNodeNames = false;
+    bool nodeNamesDeferred = false;
     // Where each terminal waits, for elements with many.
     QHash<CSubCircuitElementNode *, qsizetype> pendingAt;
 };

@@ -9,7 +9,9 @@
 #include "inameservice.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QList>
+#include <QMetaMethod>
 
 #include <algorithm>
 
@@ -39,6 +41,33 @@ int terminalPropertyIndex(IEditableProperties *props, const QString &terminalNam
             return i;
     }
     return -1;
+}
+
+// What a node calls and hears on an element, looked up once per element type:
+// by name on every terminal joined, the look-ups cost more than the joining.
+struct ElementMethods
+{
+    QByteArray className; // a type of a plug-in loaded later may take the address
+    QMetaMethod connectionNotify;
+    QMetaMethod nodeNameChanged;
+};
+
+const ElementMethods &elementMethods(const QMetaObject *meta)
+{
+    static QHash<const QMetaObject *, ElementMethods> known;
+    auto it = known.find(meta);
+    if (it == known.end() || it->className != meta->className()) {
+        ElementMethods methods;
+        methods.className = meta->className();
+        const int notify = meta->indexOfMethod("connectionNotify(ICircuitNode*)");
+        if (notify >= 0)
+            methods.connectionNotify = meta->method(notify);
+        const int changed = meta->indexOfSignal("nodeNameChanged(ICircuitElementNode*,QString)");
+        if (changed >= 0)
+            methods.nodeNameChanged = meta->method(changed);
+        it = known.insert(meta, methods);
+    }
+    return it.value();
 }
 
 } // namespace
@@ -91,20 +120,17 @@ void CSubCircuitInternalNode::connectElementNode(ICircuitElementNode *node)
     }
 
     QObject *object = element ? element->containerObject() : nullptr;
-    if (object) {
-        const QMetaObject *meta = object->metaObject();
-        if (meta->indexOfMethod("connectionNotify(ICircuitNode*)") >= 0) {
-            QMetaObject::invokeMethod(object, "connectionNotify", Qt::DirectConnection,
-                                      Q_ARG(ICircuitNode *, this));
-        }
-    }
+    const ElementMethods *methods = object ? &elementMethods(object->metaObject()) : nullptr;
+    if (methods && methods->connectionNotify.isValid())
+        methods->connectionNotify.invoke(object, Qt::DirectConnection, Q_ARG(ICircuitNode *, this));
 
     emit nodeChanged();
     emit elementNodeAdded(node);
 
-    if (object && object->metaObject()->indexOfSignal("nodeNameChanged(ICircuitElementNode*,QString)") >= 0) {
-        connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*,QString)), this,
-                SLOT(on_nodeNameChanged(ICircuitElementNode*,QString)), Qt::UniqueConnection);
+    if (methods && methods->nodeNameChanged.isValid()) {
+        static const QMetaMethod slot = staticMetaObject.method(
+            staticMetaObject.indexOfSlot("on_nodeNameChanged(ICircuitElementNode*,QString)"));
+        connect(object, methods->nodeNameChanged, this, slot, Qt::UniqueConnection);
     }
 }
 

@@ -170,7 +170,8 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
 
     // The node names saved with the element belong to the circuit it was
     // saved from; the terminals go back to the names they were created with.
-    QHash<QString, QString> terminalValues;
+    // An element has few: a list scanned costs less than a hash built.
+    QList<std::pair<QString, QString>> terminalValues;
     if (props) {
         const int count = props->propertyCount();
         for (int i = 0; i < count; ++i) {
@@ -178,7 +179,7 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
                 continue;
             const QVariant value = props->propertyValue(i);
             if (value.isValid())
-                terminalValues.insert(props->propertyName(i), value.toString());
+                terminalValues.append({props->propertyName(i), value.toString()});
         }
     }
 
@@ -188,17 +189,41 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
         object->setProperty("_UniqueId_", QVariant(wholeNumber(e, QStringLiteral("ID"))));
     if (e.hasAttribute(QStringLiteral("ModelName")))
         element->setAssignedModel(e.attribute(QStringLiteral("ModelName")));
+    // A nested element's nodes are named when it is added below: named
+    // for the caption restored here too, they were named twice.
+    auto *nested = qobject_cast<CSubCircuit *>(object);
+    if (nested)
+        nested->d->deferNodeNames = true;
     if (m_loadSave && object)
         m_loadSave->loadObject(object, e.ownerDocument(), e);
+    if (nested)
+        nested->d->deferNodeNames = false;
     if (object)
         object->setProperty("__OriginalElementCaption__", QVariant(element->caption()));
 
     if (props && !terminalValues.isEmpty()) {
+        // Every property of a terminal's name, the last value of a name winning.
+        constexpr qsizetype Scanned = 16;
+        QHash<QString, QString> byName;
+        if (terminalValues.size() > Scanned) {
+            for (const auto &[name, value] : std::as_const(terminalValues))
+                byName.insert(name, value);
+        }
+        auto valueOf = [&](const QString &name) -> const QString * {
+            if (!byName.isEmpty()) {
+                const auto it = byName.constFind(name);
+                return it == byName.constEnd() ? nullptr : &it.value();
+            }
+            for (qsizetype i = terminalValues.size() - 1; i >= 0; --i) {
+                if (terminalValues.at(i).first == name)
+                    return &terminalValues.at(i).second;
+            }
+            return nullptr;
+        };
         const int count = props->propertyCount();
         for (int i = 0; i < count; ++i) {
-            const auto it = terminalValues.constFind(props->propertyName(i));
-            if (it != terminalValues.constEnd())
-                props->setPropertyValue(i, QVariant(it.value()));
+            if (const QString *value = valueOf(props->propertyName(i)))
+                props->setPropertyValue(i, QVariant(*value));
         }
     }
 
