@@ -1,6 +1,7 @@
 #include "csubcircuitdesc.h"
 
 #include "csubcircuitcomponent.h"
+#include "csubcircuitdescscanner.h"
 #include "domaccess.h"
 #include "objectiterator.h"
 #include "subcircuitformat.h"
@@ -22,6 +23,8 @@ QString text(const char *latin1)
     return QString::fromLatin1(latin1);
 }
 
+bool quickPass = true;
+
 QColor itemColor()
 {
     CSubCircuitComponent *component = CSubCircuitComponent::instance();
@@ -41,6 +44,7 @@ public:
     // The file as it was read, to tell whether the document would be built
     // from the same contents.
     bool readable = false;
+    bool readQuickly = false;
     qint64 fileSize = 0;
     size_t fileHash = 0;
     QString readError;
@@ -76,14 +80,20 @@ public:
     QStringList typeGNodeNames;
     QHash<QString, QString> nodeTypes; // the first node of each name
 
-    bool stream(const QByteArray &bytes);
+    // Reader is QXmlStreamReader or CSubCircuitDescScanner.
+    template<typename Reader>
+    bool stream(Reader &reader);
+    template<typename Reader>
+    bool copyElement(Reader &reader, int depth, ElementCopy *copy);
     void setDamage(const QString &why);
-    bool copyElement(QXmlStreamReader &reader, int depth, ElementCopy *copy);
     void drawSymbol();
     void readSymbol(const QDomElement &pixmap, const QDomElement &dimensions);
-    void readNode(const QXmlStreamAttributes &attributes);
-    void readOutputVariable(const QXmlStreamAttributes &attributes);
-    void readParameter(const QXmlStreamAttributes &attributes);
+    template<typename Attributes>
+    void readNode(const Attributes &attributes);
+    template<typename Attributes>
+    void readOutputVariable(const Attributes &attributes);
+    template<typename Attributes>
+    void readParameter(const Attributes &attributes);
     Dorn::DataStore *parameterStore(QStringView type);
 };
 
@@ -96,7 +106,8 @@ size_t contentHash(const QByteArray &bytes)
 
 // Refuses the file when an element opens deeper than any of ours nests: the
 // document built from it later costs the square of its depth.
-bool withinDepth(QXmlStreamReader &reader, int depth)
+template<typename Reader>
+bool withinDepth(Reader &reader, int depth)
 {
     if (depth <= Dorn::DomAccess::MaxNestingDepth)
         return true;
@@ -162,12 +173,27 @@ void CSubCircuitDesc::read()
 
 void CSubCircuitDesc::read(const QByteArray &bytes)
 {
-    if (!d->stream(bytes)) {
-        // Not well-formed: nothing of what was read before the fault stays.
-        const QString why = d->readError;
+    if (quickPass) {
+        CSubCircuitDescScanner scanner(bytes);
+        d->readQuickly = d->stream(scanner);
+    }
+    if (!d->readQuickly) {
+        // Something the quick pass does not vouch for: Qt's reader judges.
         reset();
-        d->setDamage(why);
-        return;
+        QXmlStreamReader reader(bytes);
+        reader.setNamespaceProcessing(false);
+        if (!d->stream(reader)) {
+            // Not well-formed: nothing of what was read before the fault stays.
+            const QString why = reader.error() == QXmlStreamReader::CustomError
+                ? reader.errorString()
+                : QStringLiteral("not XML: %1 (line %2, column %3)")
+                      .arg(reader.errorString())
+                      .arg(reader.lineNumber())
+                      .arg(reader.columnNumber());
+            reset();
+            d->setDamage(why);
+            return;
+        }
     }
     d->setDamage(d->readError);
     d->readable = true;
@@ -178,10 +204,9 @@ void CSubCircuitDesc::read(const QByteArray &bytes)
 
 // One pass over the file, keeping only what the description answers; the
 // whole file is read all the same, so a fault anywhere makes it unreadable.
-bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
+template<typename Reader>
+bool CSubCircuitDescPrivate::stream(Reader &reader)
 {
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
     bool seenInfo = false;
     bool seenNodes = false, seenOutputs = false, seenParameters = false;
     enum class List { None, Nodes, OutputVariables, Parameters };
@@ -204,7 +229,7 @@ bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
         ++depth;
         if (!withinDepth(reader, depth))
             break;
-        const QStringView name = reader.qualifiedName();
+        const auto name = reader.qualifiedName();
         if (depth == 1 && name != QLatin1String(SubCircuit)) {
             // Still read: only the root's children matter to a reader.
             readError = QStringLiteral("root element is <%1>, not <%2>").arg(name.toString(), text(SubCircuit));
@@ -242,27 +267,19 @@ bool CSubCircuitDescPrivate::stream(const QByteArray &bytes)
                 readParameter(reader.attributes());
         }
     }
-    if (reader.hasError()) {
-        readError = reader.error() == QXmlStreamReader::CustomError
-            ? reader.errorString()
-            : QStringLiteral("not XML: %1 (line %2, column %3)")
-                  .arg(reader.errorString())
-                  .arg(reader.lineNumber())
-                  .arg(reader.columnNumber());
-        return false;
-    }
-    return true;
+    return !reader.hasError();
 }
 
 // The element the reader stands on (at depth): its name, attributes and the
 // text of everything inside it, as a DOM element's text() gives it. False
 // when the file fails inside it.
-bool CSubCircuitDescPrivate::copyElement(QXmlStreamReader &reader, int depth, ElementCopy *copy)
+template<typename Reader>
+bool CSubCircuitDescPrivate::copyElement(Reader &reader, int depth, ElementCopy *copy)
 {
     copy->present = true;
     copy->name = reader.qualifiedName().toString();
-    const QXmlStreamAttributes attributes = reader.attributes();
-    for (const QXmlStreamAttribute &a : attributes)
+    const auto attributes = reader.attributes();
+    for (const auto &a : attributes)
         copy->attributes.append({a.qualifiedName().toString(), a.value().toString()});
     QString text;
     int open = 1;
@@ -356,7 +373,8 @@ void CSubCircuitDescPrivate::readSymbol(const QDomElement &pixmap, const QDomEle
     symbolPixmap = canvas;
 }
 
-void CSubCircuitDescPrivate::readNode(const QXmlStreamAttributes &attributes)
+template<typename Attributes>
+void CSubCircuitDescPrivate::readNode(const Attributes &attributes)
 {
     const QString name = attributes.value(QLatin1String(ElementNodeName)).toString();
     const QStringView type = attributes.value(QLatin1String(ElementNodeType));
@@ -379,7 +397,8 @@ void CSubCircuitDescPrivate::readNode(const QXmlStreamAttributes &attributes)
         typeENodeNames.append(name);
 }
 
-void CSubCircuitDescPrivate::readOutputVariable(const QXmlStreamAttributes &attributes)
+template<typename Attributes>
+void CSubCircuitDescPrivate::readOutputVariable(const Attributes &attributes)
 {
     const QString name = attributes.value(QLatin1String(Name)).toString();
     Dorn::DataStore &store = attributes.value(QLatin1String(OutVarType)) == QLatin1String(OutVarAC)
@@ -403,7 +422,8 @@ Dorn::DataStore *CSubCircuitDescPrivate::parameterStore(QStringView type)
     return nullptr;
 }
 
-void CSubCircuitDescPrivate::readParameter(const QXmlStreamAttributes &attributes)
+template<typename Attributes>
+void CSubCircuitDescPrivate::readParameter(const Attributes &attributes)
 {
     if (Dorn::DataStore *store = parameterStore(attributes.value(QLatin1String(ParameterType)))) {
         (*store)[attributes.value(QLatin1String(Name)).toString()] =
@@ -443,6 +463,12 @@ int CSubCircuitDesc::elementKind() const { return 5; }
 Dorn::DataStore CSubCircuitDesc::elementInfo() const { return d->elementInfo; }
 
 QString CSubCircuitDesc::readError() const { return d->readError; }
+bool CSubCircuitDesc::readQuickly() const { return d->readQuickly; }
+
+void CSubCircuitDesc::setQuickPass(bool used)
+{
+    quickPass = used;
+}
 
 void CSubCircuitDesc::setRefusal(const QString &reason)
 {

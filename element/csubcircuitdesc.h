@@ -35,6 +35,12 @@ public:
     // the next reload: elementInfo() then holds "Error" with the reason and a
     // "Description" that says so, as for a damaged file.
     void setRefusal(const QString &reason);
+    // Whether the last read was the quick pass's (CSubCircuitDescScanner)
+    // rather than Qt's reader's.
+    bool readQuickly() const;
+    // Whether descriptions try the quick pass first (the default) or read
+    // with Qt's reader alone: to compare the two.
+    static void setQuickPass(bool used);
 
     // IQueryable
     bool queryInterface(const QString &name, void **out) override;

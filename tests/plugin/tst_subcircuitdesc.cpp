@@ -1,6 +1,7 @@
 #include "pluginhost.h"
 
 #include "csubcircuitdesc.h"
+#include "descanswers.h"
 
 #include "icircuitelementnode.h"
 
@@ -65,6 +66,8 @@ private slots:
     void documentFollowsChangedFile();
     void damageAnywhereReadsEmpty_data();
     void damageAnywhereReadsEmpty();
+    void quickPassAnswersAsQtReader_data();
+    void quickPassAnswersAsQtReader();
 
 private:
     // A written library file whose symbol is size x zoomFit with that picture
@@ -532,6 +535,164 @@ void tst_SubCircuitDesc::damageAnywhereReadsEmpty()
     QVERIFY(desc->symbolPixmap().isNull());
     QVERIFY(desc->subCircuitDocument().documentElement().isNull());
     QCOMPARE(desc->nodeType(QStringLiteral("in")), QString());
+}
+
+namespace {
+
+// A small entry with everything the description reads; rows change parts of it.
+const QByteArray Plain = "<!DOCTYPE SubCircuit>\n"
+                         "<SubCircuit>\n"
+                         " <CircuitInfo>\n"
+                         "  <Elements/>\n"
+                         " </CircuitInfo>\n"
+                         " <SubCircuitInfo>\n"
+                         "  <Nodes>\n"
+                         "   <Node ElementNodeName=\"in\" ElementNodeType=\"e\" X=\"-30\" Y=\"0\"/>\n"
+                         "   <Node ElementNodeName=\"ctl\" ElementNodeType=\"d\"/>\n"
+                         "  </Nodes>\n"
+                         "  <OutputVariables>\n"
+                         "   <OutputVariable Name=\"Vout\" OutVarType=\"OutVar\"/>\n"
+                         "   <OutputVariable Name=\"Vm\" OutVarType=\"OutVarAC\"/>\n"
+                         "  </OutputVariables>\n"
+                         "  <Parameters>\n"
+                         "   <Parameter Name=\"R\" ParameterType=\"rparams\" ParameterValue=\"1k\"/>\n"
+                         "  </Parameters>\n"
+                         " </SubCircuitInfo>\n"
+                         " <Pixmap Encoding=\"base64\" Height=\"2\" Length=\"16\" Width=\"2\">"
+                         "AAAA/wAAAP8AAAD/AAAA/w==</Pixmap>\n"
+                         " <Dimensions Alignment=\"ZoomFit\" Height=\"4\" Width=\"6\"/>\n"
+                         "</SubCircuit>\n";
+
+QByteArray changed(const QByteArray &from, const QByteArray &to)
+{
+    QByteArray bytes = Plain;
+    Q_ASSERT(bytes.contains(from));
+    return bytes.replace(from, to);
+}
+
+QByteArray nested(int levels)
+{
+    return changed("<Elements/>", QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels));
+}
+
+QByteArray utf16(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+// The quick pass either answers exactly what Qt's reader answers or leaves
+// the file to it: rows it reads itself (quick) and rows it must leave.
+void tst_SubCircuitDesc::quickPassAnswersAsQtReader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<bool>("wellFormed"); // as Qt's reader judges
+    bool wellFormed = true;
+    auto row = [&wellFormed](const char *name, const QByteArray &bytes, bool quick) {
+        QTest::newRow(name) << bytes << quick << wellFormed;
+    };
+    const QByteArray inName = "ElementNodeName=\"in\"";
+    const QByteArray value = "ParameterValue=\"1k\"";
+    const QByteArray picture = "AAAA/wAAAP8AAAD/AAAA/w==";
+
+    row("as our writer writes", Plain, true);
+    row("declaration", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + Plain, true);
+    row("declaration: single quotes, no encoding", QByteArray("<?xml version='1.0'?>") + Plain, true);
+    row("declaration: spaces, lower-case encoding", QByteArray("<?xml version = \"1.0\"  encoding='utf-8' ?>") + Plain, true);
+    row("no document type", changed("<!DOCTYPE SubCircuit>\n", ""), true);
+    row("predefined entities in values", changed(inName, "ElementNodeName=\"a&lt;b&gt;c&amp;d&apos;e&quot;f\""), true);
+    row("character references in values, not made spaces", changed("Name=\"Vout\"", "Name=\"&#86;&#x6F;&#x75;t&#9;&#10;&#13;&#x1F600;&#xe9;\""), true);
+    row("tab and line feed in values read as spaces", changed(value, "ParameterValue=\"a\tb\nc  d\""), true);
+    row("UTF-8 in values", changed(inName, "ElementNodeName=\"\xC2\xB5\xCE\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""), true);
+    row("DEL and a C1 control in values", changed(value, "ParameterValue=\"\x7F\xC2\x85\""), true);
+    row("comments everywhere", QByteArray("<!-- before -->\n")
+               + changed("<Nodes>", "<Nodes><!-- a - b -->").replace(picture, "AAAA/wAA<!-- x -->AP8AAAD/AAAA/w==")
+               + "<!---->\n", true);
+    row("CDATA outside the picture", changed("<Elements/>", "<Elements><![CDATA[<a> &b; ]]]></Elements>"), true);
+    row("spaces inside tags", changed("<Node ElementNodeName=\"in\" ElementNodeType=\"e\" X=\"-30\" Y=\"0\"/>",
+                   "<Node  ElementNodeName = 'in'\n\tElementNodeType=\"e\" X=\"-30\" Y=\"0\"  />")
+               .replace("</Nodes>", "</Nodes \n>"), true);
+    row("CR LF line ends", QByteArray(Plain).replace("\n", "\r\n"), true);
+    row("picture's text across elements and white space", changed(picture, "\n  AAAA/wAA<b>AP8AAAD/</b>  <c/>\n  AAAA/w==\n "), true);
+    row("other root: still read", changed("<SubCircuit>", "<Library>").replace("</SubCircuit>", "</Library>"), true);
+    row("256 levels", nested(254), true);
+    row("large picture", changed(picture, QByteArray(300000, 'A')), true);
+    row("quotes, ]]> and > in values", changed(value, "ParameterValue='say \"1k\" ]]> >'"), true);
+    row("empty values", changed(value, "ParameterValue=\"\""), true);
+    row("a second SubCircuitInfo and Nodes", changed("</SubCircuitInfo>", "<Nodes><Node ElementNodeName=\"x\"/></Nodes></SubCircuitInfo>"
+                                        "<SubCircuitInfo><Nodes><Node ElementNodeName=\"y\"/></Nodes></SubCircuitInfo>"), true);
+
+    // Left to Qt's reader: what the quick pass does not know...
+    row("document type with declarations", changed("<!DOCTYPE SubCircuit>", "<!DOCTYPE SubCircuit [<!ENTITY r \"2k\">]>").replace("1k", "&r;"), false);
+    row("document type with a system identifier", changed("<!DOCTYPE SubCircuit>", "<!DOCTYPE SubCircuit SYSTEM \"subcircuit.dtd\">"), false);
+    row("processing instruction", changed("<Elements/>", "<?app data?>"), false);
+    row("byte order mark", QByteArray("\xEF\xBB\xBF") + Plain, false);
+    row("UTF-16", utf16(Plain), false);
+    row("Latin-1 declared", QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + changed(value, "ParameterValue=\"1\xB5\""), false);
+    row("carriage return in a value", changed(value, "ParameterValue=\"a\r\nb\rc\""), false);
+    row("reference in the picture's text", changed(picture, "AAAA&#47;wAAAP8AAAD/AAAA/w=="), false);
+    row("CDATA in the picture", changed(picture, "<![CDATA[AAAA/wAAAP8AAAD/AAAA/w==]]>"), false);
+    row("CR LF in the picture's text", changed(picture, "AAAA/wAA\r\nAP8AAAD/AAAA/w=="), false);
+    row("namespace prefix", changed("<Elements/>", "<x:Elements/>"), false);
+    row("namespace declaration", changed("<Elements/>", "<Elements xmlns=\"urn:x\"/>"), false);
+    row("name beyond ASCII", changed("<Elements/>", "<Gr\xC3\xB6\xC3\x9F" "e/>"), false);
+    QByteArray many = "<Elements";
+    for (int i = 0; i < 33; ++i)
+        many += " a" + QByteArray::number(i) + "=\"\"";
+    row("33 attributes", changed("<Elements/>", many + "/>"), false);
+    // ... and files that are not well-formed.
+    wellFormed = false;
+    row("Latin-1 byte undeclared", changed(value, "ParameterValue=\"1\xB5\""), false);
+    row("undeclared entity", changed(value, "ParameterValue=\"&nbsp;\""), false);
+    row("repeated attribute", changed(inName, "ElementNodeName=\"in\" ElementNodeName=\"x\""), false);
+    row("'<' in a value", changed(value, "ParameterValue=\"a<b\""), false);
+    row("'&' alone in a value", changed(value, "ParameterValue=\"a & b\""), false);
+    row("end tag of another element", changed("</Nodes>", "</Node>"), false);
+    row("no space between attributes", changed("X=\"-30\" Y", "X=\"-30\"Y"), false);
+    row("double hyphen in a comment", changed("<Elements/>", "<!-- a -- b -->"), false);
+    row("comment ending in a hyphen", changed("<Elements/>", "<!-- a --->"), false);
+    row("control character in text", changed("<Elements/>", "\x01"), false);
+    row("reference to character 0", changed(value, "ParameterValue=\"&#0;\""), false);
+    row("reference to U+FFFE", changed(value, "ParameterValue=\"&#xFFFE;\""), false);
+    row("reference with a capital X", changed(value, "ParameterValue=\"&#X41;\""), false);
+    row("U+FFFE in a value", changed(value, "ParameterValue=\"\xEF\xBF\xBE\""), false);
+    row("overlong UTF-8", changed(value, "ParameterValue=\"\xC0\xAF\""), false);
+    row("UTF-8 of a surrogate", changed(value, "ParameterValue=\"\xED\xA0\x80\""), false);
+    row("text after the root", Plain + "text", false);
+    row("second root", Plain + "<SubCircuit/>", false);
+    row("truncated", Plain.left(Plain.size() / 2), false);
+    row("empty file", QByteArray(), false);
+    row("space before the declaration", QByteArray(" <?xml version=\"1.0\"?>") + Plain, false);
+    row("]]> in text", changed("<Elements/>", "a]]>b"), false);
+    row("257 levels", nested(255), false);
+}
+
+void tst_SubCircuitDesc::quickPassAnswersAsQtReader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, quick);
+    QFETCH(bool, wellFormed);
+    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/compared.subckt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    DescPtr quickly(new CSubCircuitDesc(path));
+    QCOMPARE(quickly->readQuickly(), quick);
+    CSubCircuitDesc::setQuickPass(false);
+    DescPtr byQt(new CSubCircuitDesc(path));
+    CSubCircuitDesc::setQuickPass(true);
+    QVERIFY(!byQt->readQuickly());
+    QCOMPARE(DescAnswers::of(*quickly), DescAnswers::of(*byQt));
+    const QString tokens = DescAnswers::tokenDifference(bytes);
+    QVERIFY2(tokens.isEmpty(), qPrintable(tokens));
+    const QString error = byQt->readError();
+    const bool refused = error.startsWith(QLatin1String("not XML")) || error.startsWith(QLatin1String("nested"));
+    QVERIFY2(refused != wellFormed, qPrintable(error));
 }
 
 QTEST_MAIN(tst_SubCircuitDesc)

@@ -1,0 +1,718 @@
+#include "csubcircuitdescscanner.h"
+
+#include "domaccess.h"
+
+#include <QVarLengthArray>
+
+#include <cstring>
+
+namespace {
+
+using Byte = unsigned char;
+
+// What a byte below 0x80 is to text and attribute values.
+enum Kind : Byte {
+    Plain,    // stands for itself
+    Space,    // ' ', tab, line feed
+    Return,   // carriage return
+    Open,     // '<'
+    Amp,      // '&'
+    Bracket,  // ']': may close "]]>"
+    Quote,    // '"' or '\''
+    Forbidden // control characters XML does not allow
+};
+
+constexpr Kind kindOf(int c)
+{
+    if (c == ' ' || c == '\t' || c == '\n')
+        return Space;
+    if (c == '\r')
+        return Return;
+    if (c < 0x20)
+        return Forbidden;
+    if (c == '<')
+        return Open;
+    if (c == '&')
+        return Amp;
+    if (c == ']')
+        return Bracket;
+    if (c == '"' || c == '\'')
+        return Quote;
+    return Plain;
+}
+
+struct KindTable
+{
+    Kind kind[128];
+    constexpr KindTable() : kind()
+    {
+        for (int c = 0; c < 128; ++c)
+            kind[c] = kindOf(c);
+    }
+};
+constexpr KindTable Kinds;
+
+constexpr bool isNameStart(Byte c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+constexpr bool isNameChar(Byte c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+constexpr bool isSpace(Byte c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A character XML allows, leaving out the byte order mark, which Qt's
+// decoder may drop.
+constexpr bool isAllowed(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The length of the well-formed UTF-8 sequence at p (its first byte 0x80 or
+// above) of a character XML allows, or 0.
+int sequenceLength(const Byte *p, const Byte *end)
+{
+    const Byte c = p[0];
+    int length = 0;
+    char32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return isAllowed(code) ? length : 0;
+}
+
+bool startsWith(const Byte *p, const Byte *end, const char *literal)
+{
+    const size_t n = strlen(literal);
+    return size_t(end - p) >= n && memcmp(p, literal, n) == 0;
+}
+
+void appendUtf8(QByteArray *out, char32_t c)
+{
+    if (c < 0x80) {
+        out->append(char(c));
+    } else if (c < 0x800) {
+        out->append(char(0xC0 | (c >> 6)));
+        out->append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->append(char(0xE0 | (c >> 12)));
+        out->append(char(0x80 | ((c >> 6) & 0x3F)));
+        out->append(char(0x80 | (c & 0x3F)));
+    } else {
+        out->append(char(0xF0 | (c >> 18)));
+        out->append(char(0x80 | ((c >> 12) & 0x3F)));
+        out->append(char(0x80 | ((c >> 6) & 0x3F)));
+        out->append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// The reference at p ('&'): the character it stands for and the byte after
+// it, or a null end when it is no reference Qt's reader resolves without a
+// document type.
+struct Reference
+{
+    char32_t character = 0;
+    const Byte *next = nullptr;
+};
+
+Reference reference(const Byte *p, const Byte *end)
+{
+    static const struct
+    {
+        const char *text;
+        char character;
+    } named[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    Reference r;
+    if (end - p >= 2 && p[1] != '#') {
+        for (const auto &n : named) {
+            if (startsWith(p, end, n.text)) {
+                r.character = char32_t(n.character);
+                r.next = p + strlen(n.text);
+                break;
+            }
+        }
+        return r;
+    }
+    if (end - p < 4) // "&#0;" at the least
+        return r;
+    const Byte *q = p + 2;
+    const bool hex = q < end && *q == 'x';
+    if (hex)
+        ++q;
+    const Byte *digits = q;
+    char32_t value = 0;
+    while (q < end && q - digits < 8) {
+        const Byte c = *q;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+        ++q;
+    }
+    if (q == digits || q >= end || *q != ';' || !isAllowed(value))
+        return r;
+    r.character = value;
+    r.next = q + 1;
+    return r;
+}
+
+struct Span
+{
+    const Byte *begin = nullptr;
+    qsizetype size = 0;
+};
+
+struct RawAttribute
+{
+    Span name;
+    Span value;
+    bool plain = true; // the value is its bytes: no reference, tab or line feed
+};
+
+constexpr int MaxAttributes = 32;
+
+} // namespace
+
+class CSubCircuitDescScannerPrivate
+{
+public:
+    enum class Phase { Prolog, Content, Epilog, Done };
+
+    const Byte *begin = nullptr;
+    const Byte *p = nullptr;
+    const Byte *end = nullptr;
+    Phase phase = Phase::Prolog;
+    bool refused = false;
+    bool seenDoctype = false;
+    bool pendingEnd = false; // an empty element's end comes next
+    QVarLengthArray<Span, 64> open;
+    Span name;
+    QVarLengthArray<RawAttribute, 8> attributes;
+    // The text just read.
+    Span run;
+    bool runWhitespace = false;
+    bool runPlain = false; // its bytes alone, as one token of Qt's
+    bool runCData = false;
+    QString text;
+
+    QXmlStreamReader::TokenType refuse()
+    {
+        refused = true;
+        phase = Phase::Done;
+        return QXmlStreamReader::Invalid;
+    }
+
+    QXmlStreamReader::TokenType next();
+    bool skipSpace()
+    {
+        const Byte *from = p;
+        while (p < end && isSpace(*p))
+            ++p;
+        return p != from;
+    }
+    bool skipCharacter();
+    bool scanName(Span *out);
+    bool scanDeclaration();
+    bool scanDoctype();
+    bool scanComment();
+    bool scanCData();
+    bool scanText();
+    QXmlStreamReader::TokenType startTag();
+    QXmlStreamReader::TokenType endTag();
+    bool scanAttributeValue(RawAttribute *attribute);
+    static QString decode(const RawAttribute &attribute);
+};
+
+bool CSubCircuitDescScannerPrivate::scanName(Span *out)
+{
+    if (p >= end || !isNameStart(*p))
+        return false;
+    const Byte *from = p++;
+    while (p < end && isNameChar(*p))
+        ++p;
+    *out = {from, p - from};
+    return true;
+}
+
+// <?xml version="1.0" encoding="UTF-8"?>, the encoding optional; nothing else.
+bool CSubCircuitDescScannerPrivate::scanDeclaration()
+{
+    p += 5; // "<?xml"
+    // = and one of values, quoted.
+    auto quoted = [this](std::initializer_list<const char *> values) {
+        if (p >= end || *p != '=')
+            return false;
+        ++p;
+        skipSpace();
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+        const Byte quote = *p++;
+        for (const char *value : values) {
+            const size_t n = strlen(value);
+            if (startsWith(p, end, value) && size_t(end - p) > n && p[n] == quote) {
+                p += n + 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!skipSpace() || !startsWith(p, end, "version"))
+        return false;
+    p += 7;
+    skipSpace();
+    if (!quoted({"1.0"}))
+        return false;
+    const bool spaced = skipSpace();
+    if (spaced && startsWith(p, end, "encoding")) {
+        p += 8;
+        skipSpace();
+        if (!quoted({"UTF-8", "utf-8"}))
+            return false;
+        skipSpace();
+    }
+    if (!startsWith(p, end, "?>"))
+        return false;
+    p += 2;
+    return true;
+}
+
+// <!DOCTYPE Name>: a name alone, no identifiers, no declarations.
+bool CSubCircuitDescScannerPrivate::scanDoctype()
+{
+    p += 9; // "<!DOCTYPE"
+    Span doctypeName;
+    if (!skipSpace() || !scanName(&doctypeName))
+        return false;
+    skipSpace();
+    if (p >= end || *p != '>')
+        return false;
+    ++p;
+    return true;
+}
+
+// One character XML allows, whatever it is.
+bool CSubCircuitDescScannerPrivate::skipCharacter()
+{
+    const Byte c = *p;
+    if (c < 0x80) {
+        if (Kinds.kind[c] == Forbidden)
+            return false;
+        ++p;
+        return true;
+    }
+    const int n = sequenceLength(p, end);
+    p += n;
+    return n != 0;
+}
+
+// Allowed characters up to the first "--", which must close the comment.
+bool CSubCircuitDescScannerPrivate::scanComment()
+{
+    p += 4; // "<!--"
+    while (p < end) {
+        const Byte c = *p;
+        if (c == '-' && end - p >= 2 && p[1] == '-') {
+            if (end - p < 3 || p[2] != '>')
+                return false;
+            p += 3;
+            return true;
+        }
+        if (!skipCharacter())
+            return false;
+    }
+    return false;
+}
+
+bool CSubCircuitDescScannerPrivate::scanCData()
+{
+    p += 9; // "<![CDATA["
+    run.begin = p;
+    while (p < end) {
+        const Byte c = *p;
+        if (c == ']' && startsWith(p, end, "]]>")) {
+            run.size = p - run.begin;
+            p += 3;
+            runWhitespace = false;
+            runPlain = false;
+            runCData = true;
+            return true;
+        }
+        if (!skipCharacter())
+            return false;
+    }
+    return false;
+}
+
+// Character data up to the next '<' or the end.
+bool CSubCircuitDescScannerPrivate::scanText()
+{
+    run.begin = p;
+    bool white = true;
+    bool plain = true;
+    while (p < end) {
+        const Byte c = *p;
+        if (c >= 0x80) {
+            const int n = sequenceLength(p, end);
+            if (n == 0)
+                return false;
+            p += n;
+            white = false;
+            continue;
+        }
+        switch (Kinds.kind[c]) {
+        case Open:
+            goto done;
+        case Space:
+            ++p;
+            break;
+        case Return:
+            plain = false;
+            ++p;
+            break;
+        case Amp: {
+            const Reference r = reference(p, end);
+            if (!r.next)
+                return false;
+            p = r.next;
+            plain = false;
+            white = false;
+            break;
+        }
+        case Bracket:
+            if (startsWith(p, end, "]]>"))
+                return false;
+            white = false;
+            ++p;
+            break;
+        case Forbidden:
+            return false;
+        default:
+            white = false;
+            ++p;
+            break;
+        }
+    }
+done:
+    run.size = p - run.begin;
+    runWhitespace = white;
+    runPlain = plain;
+    runCData = false;
+    return true;
+}
+
+bool CSubCircuitDescScannerPrivate::scanAttributeValue(RawAttribute *attribute)
+{
+    if (p >= end || (*p != '"' && *p != '\''))
+        return false;
+    const Byte quote = *p++;
+    const Byte *from = p;
+    bool plain = true;
+    while (true) {
+        if (p >= end)
+            return false;
+        const Byte c = *p;
+        if (c == quote)
+            break;
+        if (c >= 0x80) {
+            const int n = sequenceLength(p, end);
+            if (n == 0)
+                return false;
+            p += n;
+            continue;
+        }
+        switch (Kinds.kind[c]) {
+        case Space:
+            if (c != ' ')
+                plain = false;
+            ++p;
+            break;
+        case Amp: {
+            const Reference r = reference(p, end);
+            if (!r.next)
+                return false;
+            p = r.next;
+            plain = false;
+            break;
+        }
+        // A carriage return is left to Qt's reader (its line end handling).
+        case Return:
+        case Open:
+        case Forbidden:
+            return false;
+        default:
+            ++p;
+            break;
+        }
+    }
+    attribute->value = {from, p - from};
+    attribute->plain = plain;
+    ++p; // the quote
+    return true;
+}
+
+QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::startTag()
+{
+    ++p; // '<'
+    if (!scanName(&name) || open.size() >= Dorn::DomAccess::MaxNestingDepth)
+        return refuse();
+    attributes.clear();
+    while (true) {
+        const bool spaced = skipSpace();
+        if (p >= end)
+            return refuse();
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (end - p < 2 || p[1] != '>')
+                return refuse();
+            p += 2;
+            pendingEnd = true;
+            break;
+        }
+        RawAttribute attribute;
+        if (!spaced || attributes.size() >= MaxAttributes || !scanName(&attribute.name))
+            return refuse();
+        // Namespace declarations are left to Qt's reader.
+        if (attribute.name.size == 5 && memcmp(attribute.name.begin, "xmlns", 5) == 0)
+            return refuse();
+        for (const RawAttribute &other : std::as_const(attributes)) {
+            if (other.name.size == attribute.name.size
+                && memcmp(other.name.begin, attribute.name.begin, size_t(attribute.name.size)) == 0)
+                return refuse();
+        }
+        skipSpace();
+        if (p >= end || *p != '=')
+            return refuse();
+        ++p;
+        skipSpace();
+        if (!scanAttributeValue(&attribute))
+            return refuse();
+        attributes.append(attribute);
+    }
+    open.append(name);
+    phase = Phase::Content;
+    return QXmlStreamReader::StartElement;
+}
+
+QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::endTag()
+{
+    p += 2; // "</"
+    if (open.isEmpty() || !scanName(&name))
+        return refuse();
+    const Span &top = open.last();
+    if (top.size != name.size || memcmp(top.begin, name.begin, size_t(name.size)) != 0)
+        return refuse();
+    skipSpace();
+    if (p >= end || *p != '>')
+        return refuse();
+    ++p;
+    open.removeLast();
+    if (open.isEmpty())
+        phase = Phase::Epilog;
+    return QXmlStreamReader::EndElement;
+}
+
+QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::next()
+{
+    if (phase == Phase::Done)
+        return QXmlStreamReader::Invalid;
+    if (pendingEnd) {
+        pendingEnd = false;
+        name = open.last();
+        open.removeLast();
+        if (open.isEmpty())
+            phase = Phase::Epilog;
+        return QXmlStreamReader::EndElement;
+    }
+    while (true) {
+        if (p >= end) {
+            if (phase != Phase::Epilog)
+                return refuse();
+            phase = Phase::Done;
+            return QXmlStreamReader::EndDocument;
+        }
+        if (*p != '<') {
+            if (phase == Phase::Content) {
+                if (!scanText())
+                    return refuse();
+                return QXmlStreamReader::Characters;
+            }
+            // Outside the root only white space.
+            if (!skipSpace())
+                return refuse();
+            continue;
+        }
+        if (end - p < 2)
+            return refuse();
+        const Byte second = p[1];
+        if (second == '/') {
+            if (phase != Phase::Content)
+                return refuse();
+            return endTag();
+        }
+        if (second == '!') {
+            if (startsWith(p, end, "<!--")) {
+                if (!scanComment())
+                    return refuse();
+                continue;
+            }
+            if (phase == Phase::Content && startsWith(p, end, "<![CDATA[")) {
+                if (!scanCData())
+                    return refuse();
+                return QXmlStreamReader::Characters;
+            }
+            if (phase == Phase::Prolog && !seenDoctype && startsWith(p, end, "<!DOCTYPE")) {
+                seenDoctype = true;
+                if (!scanDoctype())
+                    return refuse();
+                continue;
+            }
+            return refuse();
+        }
+        if (second == '?') {
+            // Only the declaration, first thing in the file.
+            if (p != begin || !startsWith(p, end, "<?xml") || !scanDeclaration())
+                return refuse();
+            continue;
+        }
+        if (phase == Phase::Epilog)
+            return refuse();
+        return startTag();
+    }
+}
+
+QString CSubCircuitDescScannerPrivate::decode(const RawAttribute &attribute)
+{
+    const char *bytes = reinterpret_cast<const char *>(attribute.value.begin);
+    if (attribute.plain)
+        return attribute.value.size == 0 ? QString(QLatin1String("")) : QString::fromUtf8(bytes, attribute.value.size);
+    // Tab and line feed read as a space; references as their characters.
+    QByteArray out;
+    out.reserve(attribute.value.size);
+    const Byte *q = attribute.value.begin;
+    const Byte *stop = q + attribute.value.size;
+    while (q < stop) {
+        const Byte c = *q;
+        if (c == '&') {
+            const Reference r = reference(q, stop);
+            appendUtf8(&out, r.character);
+            q = r.next;
+        } else {
+            out.append(c == '\t' || c == '\n' ? ' ' : char(c));
+            ++q;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QStringView CSubCircuitDescScanner::Attributes::value(QLatin1String qualifiedName) const
+{
+    for (const Attribute &a : *this) {
+        if (a.qualifiedName() == qualifiedName)
+            return a.value();
+    }
+    return QStringView();
+}
+
+CSubCircuitDescScanner::CSubCircuitDescScanner(QByteArrayView bytes)
+    : d(new CSubCircuitDescScannerPrivate)
+{
+    d->begin = reinterpret_cast<const Byte *>(bytes.data());
+    d->p = d->begin;
+    d->end = d->begin + bytes.size();
+}
+
+CSubCircuitDescScanner::~CSubCircuitDescScanner()
+{
+    delete d;
+}
+
+QXmlStreamReader::TokenType CSubCircuitDescScanner::readNext()
+{
+    return d->next();
+}
+
+bool CSubCircuitDescScanner::atEnd() const
+{
+    return d->phase == CSubCircuitDescScannerPrivate::Phase::Done;
+}
+
+bool CSubCircuitDescScanner::hasError() const
+{
+    return d->refused;
+}
+
+void CSubCircuitDescScanner::raiseError(const QString &)
+{
+    d->refuse();
+}
+
+QLatin1String CSubCircuitDescScanner::qualifiedName() const
+{
+    return QLatin1String(reinterpret_cast<const char *>(d->name.begin), d->name.size);
+}
+
+CSubCircuitDescScanner::Attributes CSubCircuitDescScanner::attributes() const
+{
+    Attributes result;
+    result.reserve(d->attributes.size());
+    for (const RawAttribute &a : std::as_const(d->attributes)) {
+        result.append(Attribute(QString::fromLatin1(reinterpret_cast<const char *>(a.name.begin), a.name.size),
+                                CSubCircuitDescScannerPrivate::decode(a)));
+    }
+    return result;
+}
+
+bool CSubCircuitDescScanner::isWhitespace() const
+{
+    return d->runWhitespace;
+}
+
+bool CSubCircuitDescScanner::isCDATA() const
+{
+    return d->runCData;
+}
+
+QStringView CSubCircuitDescScanner::text()
+{
+    if (!d->runPlain) {
+        d->refuse();
+        return QStringView();
+    }
+    d->text = QString::fromUtf8(reinterpret_cast<const char *>(d->run.begin), d->run.size);
+    return d->text;
+}
