@@ -5,6 +5,8 @@
 //
 //     subckt-bench-library [ENTRIES]        (default 1000; entries of about 16 KB)
 //     subckt-bench-library --start          (starts the host and stops: the child)
+//
+// SUBCKT_BENCH_KEEP=1 keeps the entries in the library afterwards.
 
 #include "benchsupport.h"
 
@@ -72,6 +74,16 @@ int main(int argc, char *argv[])
             CSubCircuitDesc desc(path);
     });
     table.row(entries, QStringLiteral("description read"), read, parse);
+    int quick = 0;
+    for (const QString &path : std::as_const(paths))
+        quick += CSubCircuitDesc(path).readQuickly();
+    CSubCircuitDesc::setQuickPass(false);
+    const double qtRead = best(3, [&] {
+        for (const QString &path : std::as_const(paths))
+            CSubCircuitDesc desc(path);
+    });
+    CSubCircuitDesc::setQuickPass(true);
+    table.row(entries, QStringLiteral("read by Qt's reader"), qtRead, parse);
 
     const qint64 before = residentKb();
     Stopwatch timer;
@@ -90,7 +102,8 @@ int main(int argc, char *argv[])
     PluginHost::stop();
 
     const double perEntry = (after - before) * 1024.0 / entries;
-    out << "\nmemory kept per registered, unplaced entry: " << qRound64(perEntry) << " bytes, "
+    out << "\nentries the quick pass read (the rest by Qt's reader): " << quick << " of " << entries << '\n';
+    out << "memory kept per registered, unplaced entry: " << qRound64(perEntry) << " bytes, "
         << QString::number(perEntry / fileSize, 'f', 2) << "x its file (limit 2x); "
         << QString::number((after - before) / 1024.0, 'f', 1) << " MB for " << entries << " entries\n";
 
@@ -117,6 +130,7 @@ int main(int argc, char *argv[])
         << QString::number(perEntry / fileSize, 'f', 2) << "x file (limit 2), start-up "
         << QString::number(full.ms, 'f', 0) << " ms (limit " << QString::number(limit, 'f', 0) << ")\n";
     out.flush();
-    PluginHost::cleanLibrary();
+    if (qEnvironmentVariableIsEmpty("SUBCKT_BENCH_KEEP"))
+        PluginHost::cleanLibrary();
     return failures == 0 ? 0 : 2;
 }
