@@ -2,6 +2,7 @@
 
 #include "csubcircuit.h"
 #include "csubcircuitelementnode.h"
+#include "csubcircuitloader.h"
 #include "elementcasts_p.h"
 
 #include "domaccess.h"
@@ -81,8 +82,7 @@ ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFa
     }
     auto *subDesc = static_cast<ISubCircuitElementDesc *>(subOut);
 
-    const Dorn::DomAccess access(subDesc->subCircuitDocument());
-    for (QDomElement n = access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element(); !n.isNull();
+    for (QDomElement n = CSubCircuitLoader::firstTerminal(subDesc); !n.isNull();
          n = n.nextSiblingElement(QStringLiteral("Node"))) {
         auto *terminal = new CSubCircuitElementNode;
         terminal->setName(n.attribute(QStringLiteral("ElementNodeName")));

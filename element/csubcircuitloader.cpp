@@ -37,6 +37,46 @@ LoadChain &chain()
     return c;
 }
 
+// What a load reads of an entry's document, found once per entry while a
+// placement loads: a hierarchy loads each entry thousands of times.
+struct DocumentParts
+{
+    QDomDocument document; // keeps the elements below alive
+    QList<QDomElement> elements, nodes, globals, outputs, parameters;
+    QDomElement firstTerminal;
+};
+
+// Filled while a placement loads, emptied when it ends: the document of an
+// entry may change between placements, never within one.
+QHash<ISubCircuitElementDesc *, DocumentParts> &partsCache()
+{
+    static QHash<ISubCircuitElementDesc *, DocumentParts> cache;
+    return cache;
+}
+
+DocumentParts readParts(ISubCircuitElementDesc *desc)
+{
+    DocumentParts parts;
+    parts.document = desc->subCircuitDocument();
+    const Dorn::DomAccess access(parts.document);
+    parts.elements = access.query(QStringLiteral("CircuitInfo.Elements.Element")).elements();
+    parts.nodes = access.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements();
+    parts.globals = access.query(QStringLiteral("CircuitInfo.GlobalVariables.GlobalVariable")).elements();
+    parts.outputs = access.query(QStringLiteral("SubCircuitInfo.OutputVariables.OutputVariable")).elements();
+    parts.parameters = access.query(QStringLiteral("SubCircuitInfo.Parameters.Parameter")).elements();
+    parts.firstTerminal = access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element();
+    return parts;
+}
+
+const DocumentParts &partsOf(ISubCircuitElementDesc *desc)
+{
+    auto &cache = partsCache();
+    auto it = cache.find(desc);
+    if (it == cache.end())
+        it = cache.insert(desc, readParts(desc));
+    return it.value();
+}
+
 int wholeNumber(const QDomElement &e, const QString &attribute)
 {
     return e.attribute(attribute).toInt(nullptr, 10);
@@ -54,6 +94,15 @@ ISubCircuitElementDesc *subCircuitDesc(IElementDesc *desc)
 }
 
 } // namespace
+
+QDomElement CSubCircuitLoader::firstTerminal(ISubCircuitElementDesc *desc)
+{
+    if (!desc)
+        return QDomElement();
+    if (chain().types.isEmpty())
+        return Dorn::DomAccess(desc->subCircuitDocument()).query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element();
+    return partsOf(desc).firstTerminal;
+}
 
 CSubCircuitLoader::CSubCircuitLoader(CSubCircuit *element)
     : m_element(element), d(element->d)
@@ -86,6 +135,7 @@ QString CSubCircuitLoader::load(IElementDesc *desc)
         m_element->passPendingTerminalsDown();
         CSubCircuit::holdInnerNames(false);
         loading.refusal.clear();
+        partsCache().clear();
     }
     return refusal;
 }
@@ -106,16 +156,15 @@ QString CSubCircuitLoader::loadContents(IElementDesc *desc)
     d->internalFactory = m_factory;
     d->internalFactoryObject = m_factory ? m_factory->containerObject() : nullptr;
 
-    const Dorn::DomAccess access(subDesc->subCircuitDocument());
+    // A copy: loading the elements below adds to the cache.
+    const DocumentParts parts = partsOf(subDesc);
 
-    const QList<QDomElement> elements = access.query(QStringLiteral("CircuitInfo.Elements.Element")).elements();
-    for (const QDomElement &e : elements) {
+    for (const QDomElement &e : parts.elements) {
         if (!loadElement(e))
             return chain().refusal;
     }
 
-    const QList<QDomElement> nodes = access.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements();
-    for (const QDomElement &n : nodes)
+    for (const QDomElement &n : parts.nodes)
         loadNode(n);
 
     const QList<ICircuitElement *> loaded = d->elements;
@@ -125,27 +174,21 @@ QString CSubCircuitLoader::loadContents(IElementDesc *desc)
             QMetaObject::invokeMethod(object, "resolveControlNodesAndBranches", Qt::DirectConnection);
     }
 
-    const QList<QDomElement> globals =
-        access.query(QStringLiteral("CircuitInfo.GlobalVariables.GlobalVariable")).elements();
-    for (const QDomElement &g : globals) {
+    for (const QDomElement &g : parts.globals) {
         m_element->addGlobalVariable(g.attribute(QStringLiteral("Name")),
                                      QVariant(g.attribute(QStringLiteral("Value"))),
                                      wholeNumber(g, QStringLiteral("Type")) != 0);
     }
 
-    const QList<QDomElement> outputs =
-        access.query(QStringLiteral("SubCircuitInfo.OutputVariables.OutputVariable")).elements();
-    for (const QDomElement &o : outputs)
+    for (const QDomElement &o : parts.outputs)
         loadOutputVariable(o);
 
     d->parameterGroups.clear();
-    const QList<QDomElement> parameters =
-        access.query(QStringLiteral("SubCircuitInfo.Parameters.Parameter")).elements();
-    for (const QDomElement &p : parameters) {
+    for (const QDomElement &p : parts.parameters) {
         if (wholeNumber(p, QStringLiteral("Group")) > 0)
             loadParameter(p);
     }
-    for (const QDomElement &p : parameters) {
+    for (const QDomElement &p : parts.parameters) {
         if (wholeNumber(p, QStringLiteral("Group")) == 0)
             loadParameter(p);
     }

@@ -7,6 +7,7 @@ class CSubCircuitData;
 class ICircuitElementFactory;
 class IElementDesc;
 class IQObjectLoadSave;
+class ISubCircuitElementDesc;
 class IXmlUtils;
 
 // Fills a sub-circuit element from its type's file: internal elements and
@@ -20,6 +21,8 @@ public:
     // directly or through other entries, or nests too deep. The element is
     // then incomplete and must be destroyed.
     QString load(IElementDesc *desc);
+    // The first of the entry's exposed terminals ("SubCircuitInfo.Nodes.Node").
+    static QDomElement firstTerminal(ISubCircuitElementDesc *desc);
 
 private:
     QString loadContents(IElementDesc *desc);

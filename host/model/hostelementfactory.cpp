@@ -25,7 +25,30 @@ class HostElementFactoryPrivate
 public:
     const HostCatalog *catalog = nullptr;
     QList<Registration> registrations; // registration order
-    QHash<QObject *, ICircuitElementFactory *> madeBy; // element -> registered factory that made it
+    // Element -> registered factory that made it. The pointer tells an
+    // entry of an element deleted some other way from a new object at the
+    // same address (a signal connection per element cost far more).
+    struct Made
+    {
+        ICircuitElementFactory *factory = nullptr;
+        QPointer<QObject> object;
+    };
+    QHash<QObject *, Made> madeBy;
+    qsizetype madeByPruned = 0; // its size when entries of deleted elements were last dropped
+
+    void remember(QObject *object, ICircuitElementFactory *factory)
+    {
+        madeBy.insert(object, {factory, object});
+        if (madeBy.size() < 2 * madeByPruned + 64)
+            return;
+        madeBy.removeIf([](const auto &entry) { return !entry.value().object; });
+        madeByPruned = madeBy.size();
+    }
+    ICircuitElementFactory *takeMaker(QObject *object)
+    {
+        const Made made = madeBy.take(object);
+        return made.object == object ? made.factory : nullptr;
+    }
 
     void dropDeadFactories()
     {
@@ -81,11 +104,7 @@ ICircuitElement *HostElementFactory::createElement(const QString &typeName)
         ICircuitElement *element = factory->createElement(typeName);
         if (!element)
             continue;
-        QObject *object = element->containerObject();
-        d->madeBy.insert(object, factory);
-        // Forget the element however it goes, so a new object at the same
-        // address is never mistaken for it.
-        connect(object, &QObject::destroyed, this, [this](QObject *gone) { d->madeBy.remove(gone); });
+        d->remember(element->containerObject(), factory);
         return element;
     }
     return nullptr;
@@ -99,7 +118,7 @@ bool HostElementFactory::destroyElement(ICircuitElement *element)
     if (!object)
         return false;
 
-    ICircuitElementFactory *maker = d->madeBy.take(object);
+    ICircuitElementFactory *maker = d->takeMaker(object);
     if (!maker && !qobject_cast<HostElement *>(object)) {
         // Not made here: the factory serving its type gets the first say.
         if (IElementDesc *desc = element->elementDesc()) {
