@@ -54,6 +54,7 @@ private slots:
     void objectLoadSaveRoundTrip();
     void dispatchingFactory_data();
     void dispatchingFactory();
+    void factoryForgetsElementsDeletedElsewhere();
     void projectLoadAndClose();
     void projectRefusesBadFile();
     void explorer();
@@ -393,6 +394,33 @@ void tst_HostServices::dispatchingFactory()
     QCOMPARE(destroyed.size(), 1);
     QCOMPARE(fake.destroyCalls - callsBefore, madeByFake ? 1 : 0);
     QCOMPARE(FakeElement::liveCount, 0);
+}
+
+// An element the factory made but someone else deleted: a new object at its
+// address is not taken for it (it would go to the wrong factory).
+void tst_HostServices::factoryForgetsElementsDeletedElsewhere()
+{
+    fake.disposes = false;
+    FakeDesc otherDesc(QStringLiteral("probe.nobody"));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ICircuitElement *made = factory->createElement(QStringLiteral("amp.test"));
+        QVERIFY(made);
+        QObject *gone = made->containerObject();
+        delete gone;
+        auto *stranger = new FakeElement(&otherDesc);
+        if (static_cast<QObject *>(stranger) != gone) {
+            delete stranger;
+            continue;
+        }
+        const int callsBefore = fake.destroyCalls;
+        QSignalSpy destroyed(stranger, &QObject::destroyed);
+        QVERIFY(factory->destroyElement(stranger));
+        QCOMPARE(destroyed.size(), 1);
+        QCOMPARE(fake.destroyCalls, callsBefore);
+        QCOMPARE(FakeElement::liveCount, 0);
+        return;
+    }
+    QSKIP("the allocator never gave a deleted element's address to the next one");
 }
 
 void tst_HostServices::projectLoadAndClose()
