@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
@@ -118,25 +119,53 @@ public:
     }
     void syncPending();
 
-    // The scene polishes new items, and its index takes them in, once the
-    // events of the moment are done; removing an item still waiting for that
-    // searches all that wait. Before items go, that queued work is done.
-    bool polishPending = false;
-    void added()
+    // Terminal and node items are the children of one layer item each, at
+    // the scene's origin and at their kind's height. The scene keeps its
+    // top-level items in one list, and an item leaving from amid it costs a
+    // search and a shift of that list: items of every kind interleave there,
+    // so clearing a circuit cost each item the length of the whole scene. In
+    // a layer of their own, nodes and terminals go mostly from its front.
+    QGraphicsItem *terminalLayer = nullptr;
+    QGraphicsItem *nodeLayer = nullptr;
+    QGraphicsItem *layer(QGraphicsItem *&layer, qreal z)
     {
-        if (polishPending)
-            return;
-        polishPending = true;
-        QMetaObject::invokeMethod(q, [this] { polishPending = false; }, Qt::QueuedConnection);
+        if (!layer) {
+            auto *rect = new QGraphicsRectItem; // empty and without a pen: nothing to draw
+            rect->setPen(Qt::NoPen);
+            rect->setFlag(QGraphicsItem::ItemHasNoContents);
+            layer = rect;
+            layer->setZValue(z);
+            q->addItem(layer);
+        }
+        return layer;
     }
+    // An empty circuit leaves an empty scene. An item already out of the
+    // maps may still be in its layer, about to be deleted.
+    void dropEmptyLayers()
+    {
+        const auto drop = [](QGraphicsItem *&layer, bool empty) {
+            if (layer && empty && layer->childItems().isEmpty()) {
+                delete layer;
+                layer = nullptr;
+            }
+        };
+        drop(terminalLayer, terminals.isEmpty());
+        drop(nodeLayer, nodes.isEmpty());
+    }
+
+    // The scene polishes new items once the events of the moment are done,
+    // and its index takes them in on a timer or when it is next asked; until
+    // then, removing an item searches all that wait. Before items go, that
+    // queued work is done.
+    bool addedSinceRemoval = false;
+    void added() { addedSinceRemoval = true; }
     void beforeRemoval()
     {
-        if (!polishPending)
+        if (!addedSinceRemoval)
             return;
+        addedSinceRemoval = false;
         QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
-        const QList<QObject *> helpers = q->children(); // the index among them
-        for (QObject *helper : helpers)
-            QCoreApplication::sendPostedEvents(helper, QEvent::MetaCall);
+        q->items(QPointF()); // a question makes the index take in what waits
     }
 
     int highlightKind = ICircuitEditorExt::NoItem;
@@ -221,6 +250,7 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     if (highlightKind == ICircuitEditorExt::ElementItem && highlighted == element)
         highlighted = nullptr;
     delete item;
+    dropEmptyLayers();
     if (elements.isEmpty()) {
         placedInRow = 0;
         rowTop = rowHeight = cursorX = 0;
@@ -233,10 +263,9 @@ void HostCircuitScenePrivate::addNode(ICircuitNode *node)
 {
     if (!node || nodes.contains(node))
         return;
-    auto *item = new HostNodeItem(node);
+    auto *item = new HostNodeItem(node, layer(nodeLayer, 1));
     nodes.insert(node, item);
     nodeOrder.append(item);
-    q->addItem(item);
     added();
     if (QObject *object = node->containerObject()) {
         if (object->metaObject()->indexOfSignal("nodeChanged()") >= 0)
@@ -261,6 +290,7 @@ void HostCircuitScenePrivate::removeNode(ICircuitNode *node)
     if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
         highlighted = nullptr;
     delete item;
+    dropEmptyLayers();
 }
 
 void HostCircuitScenePrivate::place(HostElementItem *item)
@@ -309,13 +339,13 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
         items.removeAt(i);
         delete t;
     }
+    dropEmptyLayers();
     for (ICircuitElementNode *t : std::as_const(current)) {
         HostTerminalItem *terminalItem = terminals.value(t);
         if (!terminalItem) {
-            terminalItem = new HostTerminalItem(t);
+            terminalItem = new HostTerminalItem(t, layer(terminalLayer, 2));
             terminals.insert(t, terminalItem);
             items.append(terminalItem);
-            q->addItem(terminalItem);
             added();
             if (highlightKind == ICircuitEditorExt::ElementNodeItem && highlighted == t)
                 terminalItem->setHighlighted(true);

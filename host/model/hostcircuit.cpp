@@ -260,9 +260,13 @@ void HostCircuitPrivate::detach(ICircuitElementNode *t, bool clearName)
         writeTerminalName(t, QString());
     notify(t, "disconnectionNotify", "disconnectionNotify(ICircuitNode*)", node);
     emit node->elementNodeRemoved(t);
-    emit node->nodeChanged();
+    // A node left empty goes at once: its removal is its last notice (a
+    // canvas would otherwise lay out every node of an element being removed
+    // just before dropping it).
     if (node->elementNodeCount() == 0)
         dropNode(node);
+    else
+        emit node->nodeChanged();
 }
 
 void HostCircuitPrivate::merge(HostNode *from, HostNode *into)

@@ -214,6 +214,14 @@ void tst_HostCanvas::nodes()
     QVERIFY(groundItem);
     QCOMPARE(groundItem->wireEnds().size(), 1);
     QVERIFY(groundItem->scenePos() != groundItem->wireEnds().first());
+    // Terminals are drawn above wires and wires above elements, so a press
+    // on a terminal finds the terminal.
+    const QList<QGraphicsItem *> stacked = scene->items(Qt::DescendingOrder);
+    QGraphicsItem *rItem = itemShowing(ICircuitEditorExt::ElementItem, r);
+    QVERIFY(rItem);
+    QVERIFY(stacked.indexOf(rnItem) < stacked.indexOf(outItem));
+    QVERIFY(stacked.indexOf(outItem) < stacked.indexOf(rItem));
+    QCOMPARE(scene->items(rnItem->scenePos()).value(0), rnItem);
 
     // Merging the ground node into OUT drops its item and wires OUT to three.
     circuit->connectTerminals(rn, gnd);
