@@ -66,7 +66,8 @@ int main(int argc, char *argv[])
                                               r->elementNode(QStringLiteral("p")));
                 previous = r;
             }
-        }, [&] { circuit->clear(); });
+            settle();
+        }, [&] { circuit->clear(); settle(); }, QStringLiteral("host floor"));
 
         component->registerSubCircuitFile(path);
         component->createElement(type)->containerObject()->deleteLater(); // the document, built once
@@ -74,29 +75,47 @@ int main(int argc, char *argv[])
         ICircuitElement *made = nullptr;
         const double create = best(runs, [&] { made = component->createElement(type); },
                                    [&] { delete made->containerObject(); });
-        const double first = best(runs, [&] { circuit->placeElement(type); }, [&] { circuit->clear(); });
+        const double first = best(runs, [&] { circuit->placeElement(type); settle(); },
+                                  [&] { circuit->clear(); settle(); }, QStringLiteral("first instance"));
         double tenth = 0;
         double ten = 0;
         double clear = 0;
         double removal = 0;
         for (int r = 0; r < runs; ++r) {
             Stopwatch timer;
-            timer.start();
-            for (int i = 0; i < 9; ++i)
-                circuit->placeElement(type);
-            const double nine = timer.nsecsElapsed() / 1e6;
-            timer.restart();
-            ICircuitElement *last = circuit->placeElement(type);
-            const double one = timer.nsecsElapsed() / 1e6;
-            timer.restart();
-            circuit->removeElement(last);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const double removed = timer.nsecsElapsed() / 1e6;
+            double nine = 0, one = 0, removed = 0, cleared = 0;
+            {
+                const Window window(QStringLiteral("ten instances"));
+                timer.start();
+                for (int i = 0; i < 9; ++i)
+                    circuit->placeElement(type);
+                settle();
+                nine = timer.nsecsElapsed() / 1e6;
+            }
+            ICircuitElement *last = nullptr;
+            {
+                const Window window(QStringLiteral("tenth instance"));
+                timer.restart();
+                last = circuit->placeElement(type);
+                settle();
+                one = timer.nsecsElapsed() / 1e6;
+            }
+            {
+                const Window window(QStringLiteral("removal of one"));
+                timer.restart();
+                circuit->removeElement(last);
+                settle();
+                removed = timer.nsecsElapsed() / 1e6;
+            }
             circuit->placeElement(type);
-            timer.restart();
-            circuit->clear();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const double cleared = timer.nsecsElapsed() / 1e6;
+            settle();
+            {
+                const Window window(QStringLiteral("clear of ten"));
+                timer.restart();
+                circuit->clear();
+                settle();
+                cleared = timer.nsecsElapsed() / 1e6;
+            }
             tenth = r == 0 ? one : std::min(tenth, one);
             ten = r == 0 ? nine + one : std::min(ten, nine + one);
             removal = r == 0 ? removed : std::min(removal, removed);

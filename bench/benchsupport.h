@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -51,15 +52,68 @@ private:
     qint64 m_start = 0;
 };
 
+// Records one step only: with SUBCKT_BENCH_PROFILE naming a step (its
+// table name), SUBCKT_BENCH_PERF_CTL and SUBCKT_BENCH_PERF_ACK the control
+// and acknowledgement fifos of `perf record -D -1 --control fifo:CTL,ACK`,
+// the profiler records while a Window of that step is open and nowhere
+// else (each command waits for perf's answer).
+class Window
+{
+public:
+    explicit Window(const QString &step) : m_on(profiled(step)) { control("enable\n"); }
+    ~Window() { control("disable\n"); }
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+
+private:
+    static bool profiled(const QString &step)
+    {
+        return !qEnvironmentVariableIsEmpty("SUBCKT_BENCH_PERF_CTL")
+            && qEnvironmentVariable("SUBCKT_BENCH_PROFILE") == step;
+    }
+    void control(const char *command) const
+    {
+        if (!m_on)
+            return;
+        const int fd = open(qgetenv("SUBCKT_BENCH_PERF_CTL").constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const ssize_t written = write(fd, command, strlen(command));
+        close(fd);
+        const int ack = written > 0 ? open(qgetenv("SUBCKT_BENCH_PERF_ACK").constData(), O_RDONLY) : -1;
+        if (ack < 0)
+            return;
+        char answer[16];
+        while (read(ack, answer, sizeof answer) < 0 && errno == EINTR) {
+        }
+        close(ack);
+    }
+    bool m_on;
+};
+
+// Runs what an action left queued (the canvas catching up, deferred
+// deletions): part of the action's cost, timed with it, so that no step
+// pays for the one before.
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Best of a few runs, in milliseconds: the least disturbed one. tidy runs
 // after each, untimed.
-inline double best(int runs, const std::function<void()> &work, const std::function<void()> &tidy = {})
+inline double best(int runs, const std::function<void()> &work, const std::function<void()> &tidy = {},
+                   const QString &step = {})
 {
     double fastest = 0;
     for (int i = 0; i < runs; ++i) {
-        Stopwatch timer;
-        work();
-        const double ms = timer.nsecsElapsed() / 1e6;
+        double ms = 0;
+        {
+            const Window window(step);
+            Stopwatch timer;
+            work();
+            ms = timer.nsecsElapsed() / 1e6;
+        }
         if (tidy)
             tidy();
         fastest = i == 0 ? ms : std::min(fastest, ms);

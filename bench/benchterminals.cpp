@@ -86,26 +86,43 @@ int main(int argc, char *argv[])
         table.row(count, QStringLiteral("library listing"), best(runs, [&] {
             for (const QString &node : desc->nodeNames())
                 desc->nodeType(node);
-        }), parse);
+        }, {}, QStringLiteral("library listing")), parse);
 
         double placement = 0, connect = 0, removal = 0, clear = 0;
         for (int r = 0; r < runs; ++r) {
             Stopwatch timer;
-            timer.start();
-            ICircuitElement *element = circuit->placeElement(type);
-            const double placed = timer.nsecsElapsed() / 1e6;
-            timer.restart();
-            connectAll(circuit, element);
-            const double connected = timer.nsecsElapsed() / 1e6;
-            timer.restart();
-            circuit->removeElement(element);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const double removed = timer.nsecsElapsed() / 1e6;
+            double placed = 0, connected = 0, removed = 0, cleared = 0;
+            ICircuitElement *element = nullptr;
+            {
+                const Window window(QStringLiteral("placement"));
+                timer.restart();
+                element = circuit->placeElement(type);
+                settle();
+                placed = timer.nsecsElapsed() / 1e6;
+            }
+            {
+                const Window window(QStringLiteral("connect every terminal"));
+                timer.restart();
+                connectAll(circuit, element);
+                settle();
+                connected = timer.nsecsElapsed() / 1e6;
+            }
+            {
+                const Window window(QStringLiteral("removal"));
+                timer.restart();
+                circuit->removeElement(element);
+                settle();
+                removed = timer.nsecsElapsed() / 1e6;
+            }
             connectAll(circuit, circuit->placeElement(type));
-            timer.restart();
-            circuit->clear();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const double cleared = timer.nsecsElapsed() / 1e6;
+            settle();
+            {
+                const Window window(QStringLiteral("clear"));
+                timer.restart();
+                circuit->clear();
+                settle();
+                cleared = timer.nsecsElapsed() / 1e6;
+            }
             placement = r == 0 ? placed : std::min(placement, placed);
             connect = r == 0 ? connected : std::min(connect, connected);
             removal = r == 0 ? removed : std::min(removal, removed);
@@ -123,15 +140,21 @@ int main(int argc, char *argv[])
         double canvas = 0, canvasClear = 0;
         for (int r = 0; r < runs; ++r) {
             Stopwatch timer;
-            timer.start();
-            connectAll(circuit, circuit->placeElement(type));
-            QCoreApplication::processEvents();
-            const double shown = timer.nsecsElapsed() / 1e6;
-            timer.restart();
-            circuit->clear();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const double cleared = timer.nsecsElapsed() / 1e6;
+            double shown = 0, cleared = 0;
+            {
+                const Window window(QStringLiteral("canvas: place, connect"));
+                timer.restart();
+                connectAll(circuit, circuit->placeElement(type));
+                settle();
+                shown = timer.nsecsElapsed() / 1e6;
+            }
+            {
+                const Window window(QStringLiteral("canvas: clear"));
+                timer.restart();
+                circuit->clear();
+                settle();
+                cleared = timer.nsecsElapsed() / 1e6;
+            }
             canvas = r == 0 ? shown : std::min(canvas, shown);
             canvasClear = r == 0 ? cleared : std::min(canvasClear, cleared);
         }

@@ -43,10 +43,16 @@ int main(int argc, char *argv[])
             contents.symbol.nodes = {in};
             CSubCircuitWriter writer(circuit, CSubCircuitComponent::subCircuitsDirectory());
             const QString name = QStringLiteral("written_%1").arg(count);
-            Stopwatch timer;
-            timer.start();
-            const bool written = writer.writeSubCircuit(name, contents) == CSubCircuitWriter::Result::Written;
-            const double ms = timer.nsecsElapsed() / 1e6;
+            settle(); // the canvas catches up with the chain, untimed
+            bool written = false;
+            double ms = 0;
+            {
+                const Window window(QStringLiteral("write"));
+                Stopwatch timer;
+                written = writer.writeSubCircuit(name, contents) == CSubCircuitWriter::Result::Written;
+                settle();
+                ms = timer.nsecsElapsed() / 1e6;
+            }
             if (!written) {
                 err << "subckt-bench-writer: could not write " << count << '\n';
                 return 1;
