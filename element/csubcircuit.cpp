@@ -511,6 +511,8 @@ void CSubCircuit::holdTerminal(CSubCircuitElementNode *terminal)
     // hash kept for each of thousands of nested elements.
     constexpr qsizetype Scanned = 16;
     QList<CSubCircuitElementNode *> &pending = d->pendingTerminals;
+    if (pending.isEmpty())
+        pending.reserve(d->terminals.size());
     qsizetype earlier = -1;
     if (pending.size() <= Scanned) {
         for (qsizetype i = pending.size() - 1; i >= 0 && earlier < 0; --i) {

@@ -17,6 +17,10 @@ struct ServiceCache
     QPointer<QObject> loadSave;
     QPointer<QObject> xmlUtils;
     QPointer<QObject> nameService;
+    // Held during a placement's load.
+    bool held = false;
+    QPointer<QObject> heldFactory;
+    QPointer<QObject> heldNameService;
 };
 
 ServiceCache &cache()
@@ -37,12 +41,25 @@ T *cached(QPointer<QObject> &slot, const char *id)
 
 ICircuitElementFactory *CSubCircuitHostServices::elementFactory()
 {
-    return Dorn::findInterface<ICircuitElementFactory>("com.tarnwick.ICircuitElementFactory/1.0");
+    constexpr char id[] = "com.tarnwick.ICircuitElementFactory/1.0";
+    if (cache().held)
+        return cached<ICircuitElementFactory>(cache().heldFactory, id);
+    return Dorn::findInterface<ICircuitElementFactory>(id);
 }
 
 INameService *CSubCircuitHostServices::nameService()
 {
-    return Dorn::findInterface<INameService>("com.tarnwick.INameService/1.0");
+    constexpr char id[] = "com.tarnwick.INameService/1.0";
+    if (cache().held)
+        return cached<INameService>(cache().heldNameService, id);
+    return Dorn::findInterface<INameService>(id);
+}
+
+void CSubCircuitHostServices::holdDuringLoad(bool hold)
+{
+    cache().held = hold;
+    cache().heldFactory.clear();
+    cache().heldNameService.clear();
 }
 
 IQObjectLoadSave *CSubCircuitHostServices::cachedLoadSave()

@@ -126,8 +126,10 @@ QString CSubCircuitLoader::load(IElementDesc *desc)
         return loading.refusal;
     }
     const bool outermost = loading.types.isEmpty();
-    if (outermost)
+    if (outermost) {
         CSubCircuit::holdInnerNames(true);
+        CSubCircuitHostServices::holdDuringLoad(true);
+    }
     loading.types.append(type);
     const QString refusal = loadContents(desc);
     loading.types.removeLast();
@@ -136,6 +138,7 @@ QString CSubCircuitLoader::load(IElementDesc *desc)
         CSubCircuit::holdInnerNames(false);
         loading.refusal.clear();
         partsCache().clear();
+        CSubCircuitHostServices::holdDuringLoad(false);
     }
     return refusal;
 }

@@ -20,11 +20,53 @@ bool isNumericGroup(const QString &group)
 
 // A number as the solver reads it: 4.7k, 4k7, 1e-3, 10uF; or an expression
 // in braces.
+// The plain forms (1000, 4.7k, 1e-3, 10uF, 4k7) without the expression
+// below: a placement restores thousands of values. True only where the
+// expression matches too; anything else is left to it.
+bool isPlainSolverNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto digit = [&](qsizetype at) { return at < n && text.at(at) >= u'0' && text.at(at) <= u'9'; };
+    auto letter = [&](qsizetype at) {
+        if (at >= n)
+            return false;
+        const char16_t c = text.at(at).unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == 0x00B5;
+    };
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-'))
+        ++i;
+    qsizetype mantissaDigits = 0;
+    for (; digit(i); ++i)
+        ++mantissaDigits;
+    if (i < n && text.at(i) == u'.') {
+        for (++i; digit(i); ++i)
+            ++mantissaDigits;
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E') && (digit(i + 1) || ((i + 1 < n) && (text.at(i + 1) == u'+' || text.at(i + 1) == u'-') && digit(i + 2)))) {
+        i += digit(i + 1) ? 1 : 2;
+        while (digit(i))
+            ++i;
+    }
+    if (letter(i)) {
+        while (letter(i))
+            ++i;
+        while (digit(i))
+            ++i;
+    }
+    return i == n;
+}
+
 bool isSolverNumber(const QString &text)
 {
+    const QString trimmed = text.trimmed();
+    if (isPlainSolverNumber(trimmed))
+        return true;
     static const QRegularExpression number(QStringLiteral(
         "^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?([a-zA-Z\\x{00B5}]+\\d*)?$|^\\{.+\\}$"));
-    return number.match(text.trimmed()).hasMatch();
+    return number.match(trimmed).hasMatch();
 }
 
 struct Property

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <charconv>
+
 class HostNameServicePrivate
 {
 public:
@@ -28,12 +30,28 @@ bool HostNameService::isNameRegistered(const QString &name) const
     return d->registered.contains(name);
 }
 
+namespace {
+
+// base and the number in one string: a placement asks for many thousands.
+QString numbered(const QString &base, quint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    QString name;
+    name.reserve(base.size() + (end - digits));
+    name.append(base);
+    name.append(QLatin1StringView(digits, end - digits));
+    return name;
+}
+
+} // namespace
+
 QString HostNameService::uniqueName(const QString &base)
 {
     quint64 &counter = d->next[base];
-    QString name = base + QString::number(counter++);
+    QString name = numbered(base, counter++);
     while (d->registered.contains(name))
-        name = base + QString::number(counter++);
+        name = numbered(base, counter++);
     return name;
 }
 

@@ -2,6 +2,7 @@
 
 #include <ieditableproperties.h>
 
+#include <QHash>
 #include <QMetaProperty>
 
 namespace {
@@ -15,6 +16,30 @@ const QString valueAttribute = QStringLiteral("Value");
 IEditableProperties *editablePropertiesOf(QObject *object)
 {
     return static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+}
+
+// Property name -> index, per class: a hierarchy restores thousands of
+// elements of a few classes, each property looked up by name.
+struct PropertyIndexes
+{
+    QByteArray className; // a class of a plug-in loaded later may take the address
+    QHash<QString, int> byName;
+};
+
+int propertyIndex(const QMetaObject *meta, const QString &name)
+{
+    static QHash<const QMetaObject *, PropertyIndexes> known;
+    auto it = known.find(meta);
+    if (it == known.end() || it->className != meta->className()) {
+        PropertyIndexes indexes;
+        indexes.className = meta->className();
+        // From the first to the last: a name a subclass declares again
+        // answers the subclass's, as indexOfProperty does.
+        for (int i = 0; i < meta->propertyCount(); ++i)
+            indexes.byName.insert(QString::fromLatin1(meta->property(i).name()), i);
+        it = known.insert(meta, indexes);
+    }
+    return it->byName.value(name, -1);
 }
 
 bool saveable(const QMetaProperty &p)
@@ -73,7 +98,7 @@ bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement e
     const QMetaObject *meta = object->metaObject();
     for (QDomElement e = element.firstChildElement(propertyTag); !e.isNull();
          e = e.nextSiblingElement(propertyTag)) {
-        const int index = meta->indexOfProperty(e.attribute(nameAttribute).toLatin1().constData());
+        const int index = propertyIndex(meta, e.attribute(nameAttribute));
         if (index < 0)
             continue;
         const QMetaProperty p = meta->property(index);

@@ -2,6 +2,7 @@
 #include "hostfixture.h"
 
 #include <hostcircuit.h>
+#include <hostelement.h>
 #include <hostelementfactory.h>
 #include <hostnode.h>
 #include <hostproject.h>
@@ -28,6 +29,8 @@ private slots:
     void operations_data();
     void operations();
     void uniqueCaptions();
+    void solverNumbers_data();
+    void solverNumbers();
     void connectionNotify();
     void removalNotifiesOwnerFirst();
     void clearDestroysEachElementOnce_data();
@@ -189,6 +192,51 @@ void tst_HostCircuit::operations()
                      node ? node->nodeName() : QString());
         }
     }
+}
+
+void tst_HostCircuit::solverNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("whole") << "1000" << true;
+    QTest::newRow("suffix") << "4.7k" << true;
+    QTest::newRow("suffix as the point") << "4k7" << true;
+    QTest::newRow("exponent") << "1e-3" << true;
+    QTest::newRow("exponent and suffix") << "2E+6meg" << true;
+    QTest::newRow("unit") << "10uF" << true;
+    QTest::newRow("micro sign") << QStringLiteral("1\u00B5") << true;
+    QTest::newRow("blanks around") << " 2.2u " << true;
+    QTest::newRow("leading point") << "-.5" << true;
+    QTest::newRow("trailing point") << "5." << true;
+    QTest::newRow("e alone is a suffix") << "1e" << true;
+    QTest::newRow("e and letters") << "1ex5" << true;
+    QTest::newRow("expression") << "{R1*2}" << true;
+    QTest::newRow("exponent without digits") << "1e+" << false;
+    QTest::newRow("point alone") << "." << false;
+    QTest::newRow("sign alone") << "+" << false;
+    QTest::newRow("two signs") << "+-1" << false;
+    QTest::newRow("blank inside") << "1 k" << false;
+    QTest::newRow("two points") << "1.2.3" << false;
+    QTest::newRow("digits after the suffix's digits") << "4k7x" << false;
+    QTest::newRow("a word") << "abc" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("empty expression") << "{}" << false;
+}
+
+// What the solver would not read is refused, the forms it reads are kept.
+void tst_HostCircuit::solverNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+    QVERIFY(r);
+    auto *element = static_cast<HostElement *>(r->containerObject());
+    const int index = element->propertyIndex(QStringLiteral("rparams"), QStringLiteral("R"));
+    QVERIFY(index >= 0);
+    const QVariant value = element->propertyValueFromString(index, text);
+    QCOMPARE(value.isValid(), accepted);
+    if (accepted)
+        QCOMPARE(value.toString(), text.trimmed());
 }
 
 void tst_HostCircuit::uniqueCaptions()
