@@ -889,6 +889,11 @@ void CSubCircuit::addNode(ICircuitNode *node)
     if (!object || !object->qt_metacast("CSubCircuitInternalNode"))
         return;
     node->setNodeName(QStringLiteral("%1_%2").arg(d->caption, node->nodeName()));
+    insertNode(node);
+}
+
+void CSubCircuit::insertNode(ICircuitNode *node)
+{
     d->nodes.append(node);
     d->nodeSet.insert(node, true);
     emit nodeAdded(node);

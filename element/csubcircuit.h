@@ -224,6 +224,7 @@ private:
     void passPendingTerminals();
     void passPendingTerminalsDown();
     void squeezeLists();
+    void insertNode(ICircuitNode *node);
     void disposeElement(ICircuitElement *element, bool deferred);
     void forgetElement(ICircuitElement *element);
 

@@ -196,7 +196,13 @@ QString CSubCircuitLoader::loadContents(IElementDesc *desc)
             loadParameter(p);
     }
 
-    m_element->makeNodeNamesUnique();
+    // A nested element is named when the circuit holding it adds it (see
+    // CSubCircuit::addElement): named here too, its names were drawn and
+    // replaced at once.
+    if (chain().types.size() > 1)
+        d->nodeNamesDeferred = true;
+    else
+        m_element->makeNodeNamesUnique();
     return QString();
 }
 
@@ -310,7 +316,10 @@ void CSubCircuitLoader::loadNode(const QDomElement &n)
 
     if (m_loadSave)
         m_loadSave->loadObject(node, n.ownerDocument(), n);
-    m_element->addNode(node);
+    // Named as saved at once: the name addNode would give it first (the
+    // caption and the name) was replaced on the next line, after every
+    // terminal on the node had been written with it.
+    m_element->insertNode(node);
     node->setNodeName(n.attribute(QStringLiteral("Name")));
 }
 

@@ -300,17 +300,18 @@ void tst_SubCircuitElement::hierarchyDeck()
     QTextStream stream(&deck);
     QVERIFY(service<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0")->writeSolverInput(stream));
     // The internal node numbers come from the name counters: each nested
-    // element's nodes are named once as it is added (they were named a
-    // second time for the caption restored from the file, which only used
-    // up numbers: N_25, N_34, N_31 then). Same circuit, same names otherwise.
+    // element's nodes are named once, as the circuit holding it adds it.
+    // They used to be named also at the end of its own load and for the
+    // caption restored from the file, which only used up numbers (this deck
+    // had N_25, N_34, N_31 then). Same circuit, same names otherwise.
     QCOMPARE(deck, QStringLiteral("* circuit written by the reference host\n"
-                                  "Rresistor_12 a N_24 1000\n"
-                                  "Ccapacitor_7 N_24 c 1e-06 IC=0\n"
-                                  "Rresistor_13 N_24 N_32 1000\n"
-                                  "Ccapacitor_8 N_32 c 1e-06 IC=0\n"
-                                  "Rresistor_14 N_32 N_29 1000\n"
-                                  "Ccapacitor_9 N_29 c 1e-06 IC=0\n"
-                                  "Rresistor_15 N_29 b 1000\n"
+                                  "Rresistor_12 a N_16 1000\n"
+                                  "Ccapacitor_7 N_16 c 1e-06 IC=0\n"
+                                  "Rresistor_13 N_16 N_20 1000\n"
+                                  "Ccapacitor_8 N_20 c 1e-06 IC=0\n"
+                                  "Rresistor_14 N_20 N_17 1000\n"
+                                  "Ccapacitor_9 N_17 c 1e-06 IC=0\n"
+                                  "Rresistor_15 N_17 b 1000\n"
                                   "Ccapacitor_10 b c 1e-06 IC=0\n"
                                   ".end\n"));
 }
