@@ -1,5 +1,6 @@
 #include "csubcircuitinternalnode.h"
 
+#include "csubcircuit.h"
 #include "csubcircuithostservices.h"
 #include "elementcasts_p.h"
 
@@ -127,7 +128,12 @@ void CSubCircuitInternalNode::connectElementNode(ICircuitElementNode *node)
     emit nodeChanged();
     emit elementNodeAdded(node);
 
-    if (methods && methods->nodeNameChanged.isValid()) {
+    // A nested element is connected directly: connecting by meta method
+    // checks the signature every time, thousands of times in a hierarchy.
+    if (auto *nested = qobject_cast<CSubCircuit *>(object)) {
+        connect(nested, &CSubCircuit::nodeNameChanged, this, &CSubCircuitInternalNode::on_nodeNameChanged,
+                Qt::UniqueConnection);
+    } else if (methods && methods->nodeNameChanged.isValid()) {
         static const QMetaMethod slot = staticMetaObject.method(
             staticMetaObject.indexOfSlot("on_nodeNameChanged(ICircuitElementNode*,QString)"));
         connect(object, methods->nodeNameChanged, this, slot, Qt::UniqueConnection);
