@@ -99,11 +99,6 @@ public:
 
 namespace {
 
-size_t contentHash(const QByteArray &bytes)
-{
-    return qHash(bytes, size_t(0));
-}
-
 // Refuses the file when an element opens deeper than any of ours nests: the
 // document built from it later costs the square of its depth.
 template<typename Reader>
@@ -164,42 +159,68 @@ void CSubCircuitDesc::reset()
 void CSubCircuitDesc::read()
 {
     QFile file(d->filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: the quick pass reads in chunks of its own.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         d->setDamage(QStringLiteral("cannot be read: %1").arg(file.errorString()));
         return;
     }
-    read(file.readAll());
+    if (quickPass) {
+        CSubCircuitDescScanner scanner(&file);
+        if (readFrom(scanner))
+            return;
+        file.seek(0);
+    }
+    readWithQt(file.readAll());
 }
 
 void CSubCircuitDesc::read(const QByteArray &bytes)
 {
     if (quickPass) {
         CSubCircuitDescScanner scanner(bytes);
-        d->readQuickly = d->stream(scanner);
-    }
-    if (!d->readQuickly) {
-        // Something the quick pass does not vouch for: Qt's reader judges.
-        reset();
-        QXmlStreamReader reader(bytes);
-        reader.setNamespaceProcessing(false);
-        if (!d->stream(reader)) {
-            // Not well-formed: nothing of what was read before the fault stays.
-            const QString why = reader.error() == QXmlStreamReader::CustomError
-                ? reader.errorString()
-                : QStringLiteral("not XML: %1 (line %2, column %3)")
-                      .arg(reader.errorString())
-                      .arg(reader.lineNumber())
-                      .arg(reader.columnNumber());
-            reset();
-            d->setDamage(why);
+        if (readFrom(scanner))
             return;
-        }
     }
+    readWithQt(bytes);
+}
+
+// False, with nothing read, when the quick pass does not vouch for the file.
+bool CSubCircuitDesc::readFrom(CSubCircuitDescScanner &scanner)
+{
+    if (!d->stream(scanner)) {
+        reset();
+        return false;
+    }
+    d->readQuickly = true;
+    readDone(scanner.bytesRead(), scanner.bytesHash());
+    return true;
+}
+
+void CSubCircuitDesc::readWithQt(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    if (!d->stream(reader)) {
+        // Not well-formed: nothing of what was read before the fault stays.
+        const QString why = reader.error() == QXmlStreamReader::CustomError
+            ? reader.errorString()
+            : QStringLiteral("not XML: %1 (line %2, column %3)")
+                  .arg(reader.errorString())
+                  .arg(reader.lineNumber())
+                  .arg(reader.columnNumber());
+        reset();
+        d->setDamage(why);
+        return;
+    }
+    readDone(bytes.size(), CSubCircuitDescScanner::contentHash(bytes));
+}
+
+void CSubCircuitDesc::readDone(qint64 size, size_t hash)
+{
     d->setDamage(d->readError);
     d->readable = true;
     d->symbolColor = itemColor();
-    d->fileSize = bytes.size();
-    d->fileHash = contentHash(bytes);
+    d->fileSize = size;
+    d->fileHash = hash;
 }
 
 // One pass over the file, keeping only what the description answers; the
@@ -510,7 +531,7 @@ QDomDocument CSubCircuitDesc::subCircuitDocument() const
         return d->document;
     QFile file(d->filePath);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (bytes.size() != d->fileSize || contentHash(bytes) != d->fileHash) {
+    if (bytes.size() != d->fileSize || CSubCircuitDescScanner::contentHash(bytes) != d->fileHash) {
         // Changed since it was read: what the file watcher would do a moment
         // later happens now, so that the document and the answers agree.
         auto *self = const_cast<CSubCircuitDesc *>(this);

@@ -9,6 +9,7 @@
 #include "isubcircuitelementdesc.h"
 
 class CSubCircuitDescPrivate;
+class CSubCircuitDescScanner;
 
 // One library file as an element type of the host. Reads the file when built
 // and on reload(), and answers everything from what it read; the file's
@@ -84,6 +85,9 @@ private:
     void reset();
     void read();
     void read(const QByteArray &bytes);
+    bool readFrom(CSubCircuitDescScanner &scanner);
+    void readWithQt(const QByteArray &bytes);
+    void readDone(qint64 size, size_t hash);
 
     CSubCircuitDescPrivate *d;
 };

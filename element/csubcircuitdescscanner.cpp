@@ -203,6 +203,58 @@ struct RawAttribute
 
 constexpr int MaxAttributes = 32;
 
+// A hash of a byte stream taken 8 bytes at a time, whatever pieces the
+// stream comes in: enough to tell whether a file changed.
+class StreamHash
+{
+public:
+    void add(const Byte *bytes, qsizetype size)
+    {
+        length += quint64(size);
+        while (size > 0 && tailSize > 0 && tailSize < 8) {
+            tail[tailSize++] = *bytes++;
+            --size;
+        }
+        if (tailSize == 8) {
+            mix(tail);
+            tailSize = 0;
+        }
+        while (size >= 8) {
+            mix(bytes);
+            bytes += 8;
+            size -= 8;
+        }
+        while (size > 0) {
+            tail[tailSize++] = *bytes++;
+            --size;
+        }
+    }
+    size_t result() const
+    {
+        quint64 h = state;
+        for (int i = 0; i < tailSize; ++i)
+            h = (h ^ tail[i]) * Prime;
+        h ^= length;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return size_t(h);
+    }
+
+private:
+    static constexpr quint64 Prime = 0x100000001b3ULL;
+    void mix(const Byte *word)
+    {
+        quint64 w;
+        memcpy(&w, word, 8);
+        state = (state ^ w) * Prime;
+    }
+    quint64 state = 0xcbf29ce484222325ULL;
+    quint64 length = 0;
+    Byte tail[8] = {};
+    int tailSize = 0;
+};
+
 } // namespace
 
 class CSubCircuitDescScannerPrivate
@@ -210,14 +262,29 @@ class CSubCircuitDescScannerPrivate
 public:
     enum class Phase { Prolog, Content, Epilog, Done };
 
+    // The bytes at hand: the whole input, or the buffer's part read so far
+    // and not yet passed.
     const Byte *begin = nullptr;
     const Byte *p = nullptr;
     const Byte *end = nullptr;
+    // Reading from a device: no more to come once atEof.
+    QIODevice *device = nullptr;
+    QByteArray buffer;
+    qsizetype chunkSize = 0;
+    qint64 offset = 0; // of begin in the input
+    bool atEof = true;
+    // A check of the current token met the end of the bytes at hand while
+    // more may come: the token is scanned again once more is read.
+    bool starved = false;
+    StreamHash hash;
+
     Phase phase = Phase::Prolog;
     bool refused = false;
     bool seenDoctype = false;
     bool pendingEnd = false; // an empty element's end comes next
-    QVarLengthArray<Span, 64> open;
+    // Names of the open elements, one after the other: the bytes at hand move.
+    QByteArray openNames;
+    QVarLengthArray<qsizetype, 64> openSizes;
     Span name;
     QVarLengthArray<RawAttribute, 8> attributes;
     // The text just read.
@@ -234,11 +301,38 @@ public:
         return QXmlStreamReader::Invalid;
     }
 
+    // Whether there is a byte at p; if not and more may come, starved.
+    bool more()
+    {
+        if (p < end)
+            return true;
+        starved = starved || !atEof;
+        return false;
+    }
+    // Whether n bytes are at hand from p; if not and more may come, starved.
+    bool have(qsizetype n)
+    {
+        if (end - p >= n)
+            return true;
+        starved = starved || !atEof;
+        return false;
+    }
+    bool at(const char *literal)
+    {
+        const qsizetype n = qsizetype(strlen(literal));
+        return have(n) && memcmp(p, literal, size_t(n)) == 0;
+    }
+    // A UTF-8 sequence or a reference is judged on its longest form at hand.
+    int sequence() { return have(4) || atEof ? sequenceLength(p, end) : 0; }
+    Reference referenceHere() { return have(12) || atEof ? reference(p, end) : Reference(); }
+
+    bool refill(const Byte *mark);
     QXmlStreamReader::TokenType next();
+    QXmlStreamReader::TokenType token();
     bool skipSpace()
     {
         const Byte *from = p;
-        while (p < end && isSpace(*p))
+        while (more() && isSpace(*p))
             ++p;
         return p != from;
     }
@@ -252,15 +346,73 @@ public:
     QXmlStreamReader::TokenType startTag();
     QXmlStreamReader::TokenType endTag();
     bool scanAttributeValue(RawAttribute *attribute);
+    void pushOpen(const Span &element)
+    {
+        openNames.append(reinterpret_cast<const char *>(element.begin), element.size);
+        openSizes.append(element.size);
+    }
+    Span topOpen() const
+    {
+        const qsizetype size = openSizes.last();
+        return {reinterpret_cast<const Byte *>(openNames.constData()) + openNames.size() - size, size};
+    }
+    void popOpen()
+    {
+        openNames.truncate(openNames.size() - openSizes.last());
+        openSizes.removeLast();
+        if (openSizes.isEmpty())
+            phase = Phase::Epilog;
+    }
     static QString decode(const RawAttribute &attribute);
 };
 
+// Keeps the bytes from mark on, reads more after them and scans from mark
+// again. A token longer than a chunk is read on with as much again each
+// time, so that it is scanned anew only a few times.
+bool CSubCircuitDescScannerPrivate::refill(const Byte *mark)
+{
+    if (atEof)
+        return false;
+    const qsizetype from = mark - begin;
+    const qsizetype kept = end - mark;
+    offset += from;
+    const qsizetype wanted = std::max(chunkSize, kept);
+    if (buffer.size() < kept + wanted)
+        buffer.resize(kept + wanted);
+    char *data = buffer.data();
+    if (kept > 0 && from > 0)
+        memmove(data, data + from, size_t(kept));
+    const qint64 n = device->read(data + kept, wanted);
+    if (n <= 0)
+        atEof = true; // a read error ends the input early: it then reads as truncated
+    else
+        hash.add(reinterpret_cast<const Byte *>(data + kept), n);
+    begin = reinterpret_cast<const Byte *>(data);
+    p = begin;
+    end = begin + kept + std::max<qint64>(n, 0);
+    return true;
+}
+
+bool CSubCircuitDescScannerPrivate::skipCharacter()
+{
+    const Byte c = *p;
+    if (c < 0x80) {
+        if (Kinds.kind[c] == Forbidden)
+            return false;
+        ++p;
+        return true;
+    }
+    const int n = sequence();
+    p += n;
+    return n != 0;
+}
+
 bool CSubCircuitDescScannerPrivate::scanName(Span *out)
 {
-    if (p >= end || !isNameStart(*p))
+    if (!more() || !isNameStart(*p))
         return false;
     const Byte *from = p++;
-    while (p < end && isNameChar(*p))
+    while (more() && isNameChar(*p))
         ++p;
     *out = {from, p - from};
     return true;
@@ -272,37 +424,37 @@ bool CSubCircuitDescScannerPrivate::scanDeclaration()
     p += 5; // "<?xml"
     // = and one of values, quoted.
     auto quoted = [this](std::initializer_list<const char *> values) {
-        if (p >= end || *p != '=')
+        if (!more() || *p != '=')
             return false;
         ++p;
         skipSpace();
-        if (p >= end || (*p != '"' && *p != '\''))
+        if (!more() || (*p != '"' && *p != '\''))
             return false;
         const Byte quote = *p++;
         for (const char *value : values) {
-            const size_t n = strlen(value);
-            if (startsWith(p, end, value) && size_t(end - p) > n && p[n] == quote) {
+            const qsizetype n = qsizetype(strlen(value));
+            if (at(value) && have(n + 1) && p[n] == quote) {
                 p += n + 1;
                 return true;
             }
         }
         return false;
     };
-    if (!skipSpace() || !startsWith(p, end, "version"))
+    if (!skipSpace() || !at("version"))
         return false;
     p += 7;
     skipSpace();
     if (!quoted({"1.0"}))
         return false;
     const bool spaced = skipSpace();
-    if (spaced && startsWith(p, end, "encoding")) {
+    if (spaced && at("encoding")) {
         p += 8;
         skipSpace();
         if (!quoted({"UTF-8", "utf-8"}))
             return false;
         skipSpace();
     }
-    if (!startsWith(p, end, "?>"))
+    if (!at("?>"))
         return false;
     p += 2;
     return true;
@@ -316,35 +468,19 @@ bool CSubCircuitDescScannerPrivate::scanDoctype()
     if (!skipSpace() || !scanName(&doctypeName))
         return false;
     skipSpace();
-    if (p >= end || *p != '>')
+    if (!more() || *p != '>')
         return false;
     ++p;
     return true;
-}
-
-// One character XML allows, whatever it is.
-bool CSubCircuitDescScannerPrivate::skipCharacter()
-{
-    const Byte c = *p;
-    if (c < 0x80) {
-        if (Kinds.kind[c] == Forbidden)
-            return false;
-        ++p;
-        return true;
-    }
-    const int n = sequenceLength(p, end);
-    p += n;
-    return n != 0;
 }
 
 // Allowed characters up to the first "--", which must close the comment.
 bool CSubCircuitDescScannerPrivate::scanComment()
 {
     p += 4; // "<!--"
-    while (p < end) {
-        const Byte c = *p;
-        if (c == '-' && end - p >= 2 && p[1] == '-') {
-            if (end - p < 3 || p[2] != '>')
+    while (more()) {
+        if (*p == '-' && have(2) && p[1] == '-') {
+            if (!have(3) || p[2] != '>')
                 return false;
             p += 3;
             return true;
@@ -359,9 +495,8 @@ bool CSubCircuitDescScannerPrivate::scanCData()
 {
     p += 9; // "<![CDATA["
     run.begin = p;
-    while (p < end) {
-        const Byte c = *p;
-        if (c == ']' && startsWith(p, end, "]]>")) {
+    while (more()) {
+        if (*p == ']' && at("]]>")) {
             run.size = p - run.begin;
             p += 3;
             runWhitespace = false;
@@ -381,10 +516,10 @@ bool CSubCircuitDescScannerPrivate::scanText()
     run.begin = p;
     bool white = true;
     bool plain = true;
-    while (p < end) {
+    while (more()) {
         const Byte c = *p;
         if (c >= 0x80) {
-            const int n = sequenceLength(p, end);
+            const int n = sequence();
             if (n == 0)
                 return false;
             p += n;
@@ -402,7 +537,7 @@ bool CSubCircuitDescScannerPrivate::scanText()
             ++p;
             break;
         case Amp: {
-            const Reference r = reference(p, end);
+            const Reference r = referenceHere();
             if (!r.next)
                 return false;
             p = r.next;
@@ -411,7 +546,7 @@ bool CSubCircuitDescScannerPrivate::scanText()
             break;
         }
         case Bracket:
-            if (startsWith(p, end, "]]>"))
+            if (at("]]>"))
                 return false;
             white = false;
             ++p;
@@ -434,19 +569,19 @@ done:
 
 bool CSubCircuitDescScannerPrivate::scanAttributeValue(RawAttribute *attribute)
 {
-    if (p >= end || (*p != '"' && *p != '\''))
+    if (!more() || (*p != '"' && *p != '\''))
         return false;
     const Byte quote = *p++;
     const Byte *from = p;
     bool plain = true;
     while (true) {
-        if (p >= end)
+        if (!more())
             return false;
         const Byte c = *p;
         if (c == quote)
             break;
         if (c >= 0x80) {
-            const int n = sequenceLength(p, end);
+            const int n = sequence();
             if (n == 0)
                 return false;
             p += n;
@@ -459,7 +594,7 @@ bool CSubCircuitDescScannerPrivate::scanAttributeValue(RawAttribute *attribute)
             ++p;
             break;
         case Amp: {
-            const Reference r = reference(p, end);
+            const Reference r = referenceHere();
             if (!r.next)
                 return false;
             p = r.next;
@@ -485,45 +620,49 @@ bool CSubCircuitDescScannerPrivate::scanAttributeValue(RawAttribute *attribute)
 QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::startTag()
 {
     ++p; // '<'
-    if (!scanName(&name) || open.size() >= Dorn::DomAccess::MaxNestingDepth)
-        return refuse();
+    if (!scanName(&name) || openSizes.size() >= Dorn::DomAccess::MaxNestingDepth)
+        return QXmlStreamReader::Invalid;
     attributes.clear();
+    bool empty = false;
     while (true) {
         const bool spaced = skipSpace();
-        if (p >= end)
-            return refuse();
+        if (!more())
+            return QXmlStreamReader::Invalid;
         if (*p == '>') {
             ++p;
             break;
         }
         if (*p == '/') {
-            if (end - p < 2 || p[1] != '>')
-                return refuse();
+            if (!have(2) || p[1] != '>')
+                return QXmlStreamReader::Invalid;
             p += 2;
-            pendingEnd = true;
+            empty = true;
             break;
         }
         RawAttribute attribute;
         if (!spaced || attributes.size() >= MaxAttributes || !scanName(&attribute.name))
-            return refuse();
+            return QXmlStreamReader::Invalid;
         // Namespace declarations are left to Qt's reader.
         if (attribute.name.size == 5 && memcmp(attribute.name.begin, "xmlns", 5) == 0)
-            return refuse();
+            return QXmlStreamReader::Invalid;
         for (const RawAttribute &other : std::as_const(attributes)) {
             if (other.name.size == attribute.name.size
                 && memcmp(other.name.begin, attribute.name.begin, size_t(attribute.name.size)) == 0)
-                return refuse();
+                return QXmlStreamReader::Invalid;
         }
         skipSpace();
-        if (p >= end || *p != '=')
-            return refuse();
+        if (!more() || *p != '=')
+            return QXmlStreamReader::Invalid;
         ++p;
         skipSpace();
         if (!scanAttributeValue(&attribute))
-            return refuse();
+            return QXmlStreamReader::Invalid;
         attributes.append(attribute);
     }
-    open.append(name);
+    if (starved)
+        return QXmlStreamReader::Invalid;
+    pushOpen(name);
+    pendingEnd = empty;
     phase = Phase::Content;
     return QXmlStreamReader::StartElement;
 }
@@ -531,19 +670,64 @@ QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::startTag()
 QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::endTag()
 {
     p += 2; // "</"
-    if (open.isEmpty() || !scanName(&name))
-        return refuse();
-    const Span &top = open.last();
+    if (openSizes.isEmpty() || !scanName(&name))
+        return QXmlStreamReader::Invalid;
+    const Span top = topOpen();
     if (top.size != name.size || memcmp(top.begin, name.begin, size_t(name.size)) != 0)
-        return refuse();
+        return QXmlStreamReader::Invalid;
     skipSpace();
-    if (p >= end || *p != '>')
-        return refuse();
+    if (!more() || *p != '>')
+        return QXmlStreamReader::Invalid;
     ++p;
-    open.removeLast();
-    if (open.isEmpty())
-        phase = Phase::Epilog;
+    if (starved)
+        return QXmlStreamReader::Invalid;
+    popOpen();
     return QXmlStreamReader::EndElement;
+}
+
+// The next token, or NoToken after something the description is not told
+// of (a comment, the declaration, the document type, white space outside
+// the root), or Invalid. Changes nothing but p while starved.
+QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::token()
+{
+    if (!more()) {
+        if (starved || phase != Phase::Epilog)
+            return QXmlStreamReader::Invalid;
+        phase = Phase::Done;
+        return QXmlStreamReader::EndDocument;
+    }
+    if (*p != '<') {
+        if (phase == Phase::Content)
+            return scanText() ? QXmlStreamReader::Characters : QXmlStreamReader::Invalid;
+        // Outside the root only white space.
+        return skipSpace() ? QXmlStreamReader::NoToken : QXmlStreamReader::Invalid;
+    }
+    if (!have(2))
+        return QXmlStreamReader::Invalid;
+    const Byte second = p[1];
+    if (second == '/')
+        return phase == Phase::Content ? endTag() : QXmlStreamReader::Invalid;
+    if (second == '!') {
+        if (at("<!--"))
+            return scanComment() ? QXmlStreamReader::NoToken : QXmlStreamReader::Invalid;
+        if (phase == Phase::Content && at("<![CDATA["))
+            return scanCData() ? QXmlStreamReader::Characters : QXmlStreamReader::Invalid;
+        if (phase == Phase::Prolog && !seenDoctype && at("<!DOCTYPE")) {
+            if (!scanDoctype() || starved)
+                return QXmlStreamReader::Invalid;
+            seenDoctype = true;
+            return QXmlStreamReader::NoToken;
+        }
+        return QXmlStreamReader::Invalid;
+    }
+    if (second == '?') {
+        // Only the declaration, first thing in the input.
+        const bool first = offset == 0 && p == begin;
+        return first && at("<?xml") && scanDeclaration() ? QXmlStreamReader::NoToken : QXmlStreamReader::Invalid;
+    }
+    if (phase == Phase::Epilog)
+        return QXmlStreamReader::Invalid;
+    return startTag();
 }
 
 QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::next()
@@ -552,66 +736,22 @@ QXmlStreamReader::TokenType CSubCircuitDescScannerPrivate::next()
         return QXmlStreamReader::Invalid;
     if (pendingEnd) {
         pendingEnd = false;
-        name = open.last();
-        open.removeLast();
-        if (open.isEmpty())
-            phase = Phase::Epilog;
-        return QXmlStreamReader::EndElement;
+        popOpen();
+        return QXmlStreamReader::EndElement; // name is still the element's
     }
     while (true) {
-        if (p >= end) {
-            if (phase != Phase::Epilog)
-                return refuse();
-            phase = Phase::Done;
-            return QXmlStreamReader::EndDocument;
-        }
-        if (*p != '<') {
-            if (phase == Phase::Content) {
-                if (!scanText())
-                    return refuse();
-                return QXmlStreamReader::Characters;
-            }
-            // Outside the root only white space.
-            if (!skipSpace())
+        const Byte *mark = p;
+        starved = false;
+        const QXmlStreamReader::TokenType type = token();
+        if (starved) {
+            if (!refill(mark))
                 return refuse();
             continue;
         }
-        if (end - p < 2)
+        if (type == QXmlStreamReader::Invalid)
             return refuse();
-        const Byte second = p[1];
-        if (second == '/') {
-            if (phase != Phase::Content)
-                return refuse();
-            return endTag();
-        }
-        if (second == '!') {
-            if (startsWith(p, end, "<!--")) {
-                if (!scanComment())
-                    return refuse();
-                continue;
-            }
-            if (phase == Phase::Content && startsWith(p, end, "<![CDATA[")) {
-                if (!scanCData())
-                    return refuse();
-                return QXmlStreamReader::Characters;
-            }
-            if (phase == Phase::Prolog && !seenDoctype && startsWith(p, end, "<!DOCTYPE")) {
-                seenDoctype = true;
-                if (!scanDoctype())
-                    return refuse();
-                continue;
-            }
-            return refuse();
-        }
-        if (second == '?') {
-            // Only the declaration, first thing in the file.
-            if (p != begin || !startsWith(p, end, "<?xml") || !scanDeclaration())
-                return refuse();
-            continue;
-        }
-        if (phase == Phase::Epilog)
-            return refuse();
-        return startTag();
+        if (type != QXmlStreamReader::NoToken)
+            return type;
     }
 }
 
@@ -654,6 +794,15 @@ CSubCircuitDescScanner::CSubCircuitDescScanner(QByteArrayView bytes)
     d->begin = reinterpret_cast<const Byte *>(bytes.data());
     d->p = d->begin;
     d->end = d->begin + bytes.size();
+    d->hash.add(d->begin, bytes.size());
+}
+
+CSubCircuitDescScanner::CSubCircuitDescScanner(QIODevice *device, qsizetype chunkSize)
+    : d(new CSubCircuitDescScannerPrivate)
+{
+    d->device = device;
+    d->chunkSize = std::max<qsizetype>(chunkSize, 1);
+    d->atEof = false;
 }
 
 CSubCircuitDescScanner::~CSubCircuitDescScanner()
@@ -715,4 +864,21 @@ QStringView CSubCircuitDescScanner::text()
     }
     d->text = QString::fromUtf8(reinterpret_cast<const char *>(d->run.begin), d->run.size);
     return d->text;
+}
+
+qint64 CSubCircuitDescScanner::bytesRead() const
+{
+    return d->device ? d->offset + (d->end - d->begin) : d->end - d->begin;
+}
+
+size_t CSubCircuitDescScanner::bytesHash() const
+{
+    return d->hash.result();
+}
+
+size_t CSubCircuitDescScanner::contentHash(QByteArrayView bytes)
+{
+    StreamHash hash;
+    hash.add(reinterpret_cast<const Byte *>(bytes.data()), bytes.size());
+    return hash.result();
 }

@@ -3,6 +3,7 @@
 #include "subcircuit_export.h"
 
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QLatin1String>
 #include <QList>
 #include <QString>
@@ -24,6 +25,7 @@ class CSubCircuitDescScannerPrivate;
 class SUBCIRCUIT_EXPORT CSubCircuitDescScanner final
 {
 public:
+    static constexpr qsizetype DefaultChunkSize = 64 * 1024;
     class Attribute
     {
     public:
@@ -42,7 +44,12 @@ public:
         QStringView value(QLatin1String qualifiedName) const;
     };
 
+    // Bytes the caller keeps for the scanner's lifetime.
     explicit CSubCircuitDescScanner(QByteArrayView bytes);
+    // The device from its current position to its end, read chunkSize
+    // bytes at a time into a buffer that grows only to the longest token:
+    // a large file costs neither memory nor fresh pages of its size.
+    explicit CSubCircuitDescScanner(QIODevice *device, qsizetype chunkSize = DefaultChunkSize);
     ~CSubCircuitDescScanner();
     CSubCircuitDescScanner(const CSubCircuitDescScanner &) = delete;
     CSubCircuitDescScanner &operator=(const CSubCircuitDescScanner &) = delete;
@@ -64,6 +71,13 @@ public:
     bool isWhitespace() const;
     bool isCDATA() const;
     QStringView text();
+
+    // The bytes read so far and their hash: the whole file's once the
+    // document ended (EndDocument). The hash is contentHash()'s of the same
+    // bytes, however they came in.
+    qint64 bytesRead() const;
+    size_t bytesHash() const;
+    static size_t contentHash(QByteArrayView bytes);
 
 private:
     CSubCircuitDescScannerPrivate *d;

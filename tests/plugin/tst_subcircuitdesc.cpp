@@ -690,6 +690,8 @@ void tst_SubCircuitDesc::quickPassAnswersAsQtReader()
     QCOMPARE(DescAnswers::of(*quickly), DescAnswers::of(*byQt));
     const QString tokens = DescAnswers::tokenDifference(bytes);
     QVERIFY2(tokens.isEmpty(), qPrintable(tokens));
+    const QString chunks = DescAnswers::chunkDifference(bytes);
+    QVERIFY2(chunks.isEmpty(), qPrintable(chunks));
     const QString error = byQt->readError();
     const bool refused = error.startsWith(QLatin1String("not XML")) || error.startsWith(QLatin1String("nested"));
     QVERIFY2(refused != wellFormed, qPrintable(error));

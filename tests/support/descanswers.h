@@ -7,6 +7,7 @@
 #include "csubcircuitdesc.h"
 #include "csubcircuitdescscanner.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QImage>
 #include <QPixmap>
@@ -138,6 +139,33 @@ inline QString tokenDifference(const QByteArray &bytes)
             return QStringLiteral("the quick pass accepts what Qt's reader refuses: ") + error;
         if (quick != qt)
             return differ(withText ? "text tokens" : "elements", quick, qt);
+    }
+    return QString();
+}
+
+// The quick pass reading the bytes in small chunks answers as it does with
+// them whole: the same tokens, refusals, size and hash. Empty when so.
+inline QString chunkDifference(const QByteArray &bytes)
+{
+    for (const bool withText : {false, true}) {
+        CSubCircuitDescScanner whole(bytes);
+        const QStringList wholeTokens = tokens(whole, withText);
+        for (const qsizetype chunk : {1, 2, 3, 7, 64}) {
+            QBuffer device;
+            device.setData(bytes);
+            device.open(QIODevice::ReadOnly);
+            CSubCircuitDescScanner chunked(&device, chunk);
+            const QStringList chunkedTokens = tokens(chunked, withText);
+            const QString where = QStringLiteral(" in chunks of %1").arg(chunk);
+            if (chunked.hasError() != whole.hasError())
+                return QStringLiteral("refusals differ") + where;
+            if (chunkedTokens != wholeTokens)
+                return QStringLiteral("tokens differ") + where;
+            if (!whole.hasError()
+                && (chunked.bytesRead() != bytes.size()
+                    || chunked.bytesHash() != CSubCircuitDescScanner::contentHash(bytes)))
+                return QStringLiteral("size or hash differs") + where;
+        }
     }
     return QString();
 }
