@@ -4,14 +4,15 @@
 # build-fuzz/artifacts/<target>/...; each one found becomes a row of a test
 # table. Corpora grow in build-fuzz/corpus/<target> from run to run.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# targets: description element project payload (default: all). BUILD_DIR
+# targets: description element project payload descreader (default: all).
+# A target's fuzz/<target>.dict, when there is one, is its dictionary. BUILD_DIR
 # (default: build-fuzz) is honoured.
 set -euo pipefail
 
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(description element project payload)
+[ ${#targets[@]} -eq 0 ] && targets=(description element project payload descreader)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 
@@ -43,6 +44,9 @@ for data in "$root"/tests/*/data; do
     done
 done
 cp "$root"/examples/*.vmproj "$build/corpus/project/"
+# The differential reader target starts from the library files too.
+mkdir -p "$build/corpus/descreader"
+cp "$build"/corpus/description/* "$build/corpus/descreader/"
 
 status=0
 for target in "${targets[@]}"; do
@@ -51,7 +55,9 @@ for target in "${targets[@]}"; do
     echo "== fuzz-$target for ${seconds}s"
     start=$(date +%s)
     # Fork mode goes on after a crash, so one run can find several.
-    "$build/bin/fuzz/fuzz-$target/fuzz-$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    dict=()
+    [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
+    "$build/bin/fuzz/fuzz-$target/fuzz-$target" "${dict[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
         -artifact_prefix="$artifacts/" "$build/corpus/$target" >"$artifacts/log.txt" 2>&1 || true
     found=$(find "$artifacts" -maxdepth 1 -type f ! -name log.txt | wc -l)
