@@ -7,6 +7,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <utility>
 
 namespace Dorn {
 
@@ -66,23 +67,64 @@ bool writeDocument(const QDomDocument &document, QIODevice *device, int indent)
 
 QByteArray documentBytes(const QDomDocument &document, int indent)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
-    writer.setAutoFormatting(indent >= 0);
-    writer.setAutoFormattingIndent(indent);
     const QDomDocumentType type = document.doctype();
-    if (!type.isNull() && !type.name().isEmpty())
-        writer.writeDTD(QStringLiteral("<!DOCTYPE %1>").arg(type.name()));
+    DocumentStream stream(type.isNull() ? QString() : type.name(), indent);
     for (QDomNode child = document.firstChild(); !child.isNull(); child = child.nextSibling())
-        writeNode(writer, child);
-    writer.writeEndDocument();
-    buffer.close();
+        stream.write(child);
+    return stream.finish();
+}
+
+class DocumentStreamPrivate
+{
+public:
+    QByteArray bytes;
+    QBuffer buffer{&bytes};
+    QXmlStreamWriter writer;
+};
+
+DocumentStream::DocumentStream(const QString &doctype, int indent)
+    : d(new DocumentStreamPrivate)
+{
+    d->buffer.open(QIODevice::WriteOnly);
+    d->writer.setDevice(&d->buffer);
+    d->writer.setAutoFormatting(indent >= 0);
+    d->writer.setAutoFormattingIndent(indent);
+    if (!doctype.isEmpty())
+        d->writer.writeDTD(QStringLiteral("<!DOCTYPE %1>").arg(doctype));
+}
+
+DocumentStream::~DocumentStream()
+{
+    delete d;
+}
+
+void DocumentStream::startElement(const QString &tagName, const QList<std::pair<QString, QString>> &attributes)
+{
+    d->writer.writeStartElement(tagName);
+    QList<std::pair<QString, QString>> sorted = attributes;
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto &[name, value] : std::as_const(sorted))
+        d->writer.writeAttribute(name, value);
+}
+
+void DocumentStream::endElement()
+{
+    d->writer.writeEndElement();
+}
+
+void DocumentStream::write(const QDomNode &node)
+{
+    writeNode(d->writer, node);
+}
+
+QByteArray DocumentStream::finish()
+{
+    d->writer.writeEndDocument();
+    d->buffer.close();
     // The stream writer starts its first line with a line break; QDom does not.
-    if (bytes.startsWith('\n'))
-        bytes.remove(0, 1);
-    return bytes;
+    if (d->bytes.startsWith('\n'))
+        d->bytes.remove(0, 1);
+    return std::exchange(d->bytes, QByteArray());
 }
 
 } // namespace Dorn

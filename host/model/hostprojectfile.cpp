@@ -63,15 +63,24 @@ QStringList missingParameters(const QDomElement &e, ICircuitElement *element)
 
 } // namespace
 
-QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave *loadSave)
-{
-    QDomDocument doc(rootTag);
-    QDomElement root = doc.createElement(rootTag);
-    root.setAttribute(QStringLiteral("Version"), 1);
-    doc.appendChild(root);
+namespace {
 
-    QDomElement elements = doc.createElement(QStringLiteral("Elements"));
-    root.appendChild(elements);
+// Where the parts of a project go, in file order: into a document, or
+// written out one element at a time (a large circuit's document would hold
+// every property of every element at once).
+class ProjectParts
+{
+public:
+    virtual ~ProjectParts() = default;
+    virtual void startSection(const QString &tag) = 0;
+    virtual void add(const QDomElement &item) = 0;
+    virtual void endSection() = 0;
+};
+
+// Each element, node and variable is made in doc and handed to parts.
+void makeParts(HostCircuit *circuit, IQObjectLoadSave *loadSave, QDomDocument &doc, ProjectParts &parts)
+{
+    parts.startSection(QStringLiteral("Elements"));
     // Terminals and output variables name their element by its index: looked
     // up once for all, not searched for each.
     QHash<ICircuitElement *, int> indexOf;
@@ -90,11 +99,11 @@ QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave 
         }
         if (loadSave)
             loadSave->saveObject(element->containerObject(), doc, e);
-        elements.appendChild(e);
+        parts.add(e);
     }
+    parts.endSection();
 
-    QDomElement nodes = doc.createElement(QStringLiteral("Nodes"));
-    root.appendChild(nodes);
+    parts.startSection(QStringLiteral("Nodes"));
     for (int i = 0; i < circuit->nodeCount(); ++i) {
         ICircuitNode *node = circuit->node(i);
         QDomElement n = doc.createElement(QStringLiteral("Node"));
@@ -110,22 +119,22 @@ QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave 
             te.setAttribute(QStringLiteral("Name"), t->nodeName());
             n.appendChild(te);
         }
-        nodes.appendChild(n);
+        parts.add(n);
     }
+    parts.endSection();
 
-    QDomElement globals = doc.createElement(QStringLiteral("GlobalVariables"));
-    root.appendChild(globals);
+    parts.startSection(QStringLiteral("GlobalVariables"));
     for (int i = 0; i < circuit->globalVariableCount(); ++i) {
         QDomElement g = doc.createElement(QStringLiteral("GlobalVariable"));
         g.setAttribute(QStringLiteral("Name"), circuit->globalVariableName(i));
         g.setAttribute(QStringLiteral("Value"), circuit->globalVariableValue(i).toString());
         g.setAttribute(QStringLiteral("Flagged"), circuit->isGlobalVariableFlagged(i) ? 1 : 0);
         g.setAttribute(QStringLiteral("String"), circuit->isStringGlobalVariable(i) ? 1 : 0);
-        globals.appendChild(g);
+        parts.add(g);
     }
+    parts.endSection();
 
-    QDomElement outputs = doc.createElement(QStringLiteral("OutputVariables"));
-    root.appendChild(outputs);
+    parts.startSection(QStringLiteral("OutputVariables"));
     for (int i = 0; i < circuit->outputVariableCount(); ++i) {
         ICircuitOutputVariable *var = circuit->outputVariable(i);
         QDomElement o = doc.createElement(QStringLiteral("OutputVariable"));
@@ -133,8 +142,50 @@ QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave 
         o.setAttribute(QStringLiteral("Element"), indexOf.value(var->element(), -1));
         o.setAttribute(QStringLiteral("Variable"), var->elementVariableName());
         o.setAttribute(QStringLiteral("AC"), var->isAcVariable() ? 1 : 0);
-        outputs.appendChild(o);
+        parts.add(o);
     }
+    parts.endSection();
+}
+
+const QString versionAttribute = QStringLiteral("Version");
+const QString version = QStringLiteral("1");
+
+class DocumentParts final : public ProjectParts
+{
+public:
+    explicit DocumentParts(QDomDocument &doc) : m_doc(doc), m_root(doc.documentElement()) {}
+    void startSection(const QString &tag) override { m_section = m_root.appendChild(m_doc.createElement(tag)).toElement(); }
+    void add(const QDomElement &item) override { m_section.appendChild(item); }
+    void endSection() override {}
+
+private:
+    QDomDocument &m_doc;
+    QDomElement m_root;
+    QDomElement m_section;
+};
+
+class StreamedParts final : public ProjectParts
+{
+public:
+    explicit StreamedParts(Dorn::DocumentStream &stream) : m_stream(stream) {}
+    void startSection(const QString &tag) override { m_stream.startElement(tag); }
+    void add(const QDomElement &item) override { m_stream.write(item); }
+    void endSection() override { m_stream.endElement(); }
+
+private:
+    Dorn::DocumentStream &m_stream;
+};
+
+} // namespace
+
+QDomDocument HostProjectFile::toDocument(HostCircuit *circuit, IQObjectLoadSave *loadSave)
+{
+    QDomDocument doc(rootTag);
+    QDomElement root = doc.createElement(rootTag);
+    root.setAttribute(versionAttribute, version);
+    doc.appendChild(root);
+    DocumentParts parts(doc);
+    makeParts(circuit, loadSave, doc, parts);
     return doc;
 }
 
@@ -145,8 +196,16 @@ bool HostProjectFile::write(HostCircuit *circuit, IQObjectLoadSave *loadSave, co
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // Attributes in a stable order: one circuit saved twice gives one file.
-    return Dorn::writeDocument(toDocument(circuit, loadSave), &file, 1) && file.commit();
+    // The bytes of toDocument's document (attributes in a stable order: one
+    // circuit saved twice gives one file), made one part at a time.
+    Dorn::DocumentStream stream(rootTag);
+    stream.startElement(rootTag, {{versionAttribute, version}});
+    QDomDocument scratch(rootTag);
+    StreamedParts parts(stream);
+    makeParts(circuit, loadSave, scratch, parts);
+    stream.endElement();
+    const QByteArray bytes = stream.finish();
+    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 QDomDocument HostProjectFile::read(const QString &fileName)

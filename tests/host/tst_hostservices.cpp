@@ -7,8 +7,11 @@
 #include <hostelementdescdict.h>
 #include <hostelementexplorer.h>
 #include <hostelementtype.h>
+#include <hostelementplacement.h>
+#include <hostprojectfile.h>
 #include <hostproject.h>
 #include <referencehost.h>
+#include <domwriter.h>
 
 #include <ccircuiteditorcomponent.h>
 #include <icircuitelementfactory.h>
@@ -57,6 +60,8 @@ private slots:
     void factoryForgetsElementsDeletedElsewhere();
     void projectLoadAndClose();
     void projectRefusesBadFile();
+    void projectFileWrittenInParts_data();
+    void projectFileWrittenInParts();
     void explorer();
 
 private:
@@ -454,6 +459,37 @@ void tst_HostServices::projectLoadAndClose()
         QCOMPARE(circuit->element(i), openElements.at(i));
     QCOMPARE(circuit->indexOfElement(open), openElements.size() - 1);
     QCOMPARE(hostModel()->project()->openedProjectDepth(), 0);
+}
+
+void tst_HostServices::projectFileWrittenInParts_data()
+{
+    QTest::addColumn<QString>("resistance");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("empty circuit") << QString() << true;
+    QTest::newRow("divider") << QStringLiteral("10k") << false;
+    QTest::newRow("markup in values") << QStringLiteral("<a & \"b\">") << false;
+}
+
+// The file is written one element at a time: the same bytes as the whole
+// document written at once.
+void tst_HostServices::projectFileWrittenInParts()
+{
+    QFETCH(QString, resistance);
+    QFETCH(bool, empty);
+    auto *loadSave = findService<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0");
+    QVERIFY(loadSave);
+    if (!empty) {
+        buildDivider(circuit, resistance);
+        HostElementPlacement::setPosition(circuit->element(1), QPointF(40, -20.5));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("parts.vmproj"));
+    QVERIFY(HostProjectFile::write(circuit, loadSave, file));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QCOMPARE(bytes, Dorn::documentBytes(HostProjectFile::toDocument(circuit, loadSave), 1));
+    QVERIFY(bytes.contains(empty ? "<Elements/>" : "<Terminal "));
 }
 
 void tst_HostServices::projectRefusesBadFile()
