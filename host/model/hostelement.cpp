@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString nodesGroup = QStringLiteral("Nodes");
-
 // Groups whose values the solver reads as numbers.
 bool isNumericGroup(const QString &group)
 {
@@ -69,14 +67,6 @@ bool isSolverNumber(const QString &text)
     return number.match(trimmed).hasMatch();
 }
 
-struct Property
-{
-    QString name;
-    QString group;
-    QVariant value;
-    HostTerminal *terminal = nullptr; // set for a "Nodes" property
-};
-
 } // namespace
 
 class HostElementPrivate
@@ -90,7 +80,10 @@ public:
     int flip = 0;
     ICircuit *circuit = nullptr;
     QList<HostTerminal *> terminals; // owned
-    QList<Property> properties;
+    // Names and groups are the type's, shared by its elements; the first
+    // terminals.size() are the terminals', in order.
+    QList<HostPropertyInfo> properties;
+    QList<QVariant> values; // one per property; shared with the type's until written
 
     bool valid(int index) const { return index >= 0 && index < properties.size(); }
 };
@@ -102,16 +95,10 @@ HostElement::HostElement(HostElementType *type, QObject *parent)
     d->type = type;
     if (!type)
         return;
-    for (const HostTerminalInfo &info : type->terminals()) {
-        auto *terminal = new HostTerminal(this, info);
-        d->terminals.append(terminal);
-        d->properties.append({info.name, nodesGroup, QString(), terminal});
-    }
-    for (const QString &group : HostElementType::parameterGroups()) {
-        const Dorn::DataStore params = type->parameters(group);
-        for (const QString &name : params.keys())
-            d->properties.append({name, group, params.value(name), nullptr});
-    }
+    for (const HostTerminalInfo &info : type->terminals())
+        d->terminals.append(new HostTerminal(this, info));
+    d->properties = type->propertyInfos();
+    d->values = type->initialValues();
 }
 
 HostElement::~HostElement()
@@ -271,21 +258,20 @@ QString HostElement::propertyGroup(int index) const
 
 QVariant HostElement::propertyValue(int index) const
 {
-    return d->valid(index) ? d->properties.at(index).value : QVariant();
+    return d->valid(index) ? d->values.at(index) : QVariant();
 }
 
 void HostElement::setPropertyValue(int index, const QVariant &value)
 {
     if (!d->valid(index))
         return;
-    Property &p = d->properties[index];
     // Values are kept as text, the way the solver line and the files use them.
     const QVariant text(value.toString());
-    if (p.value == text)
+    if (d->values.at(index) == text)
         return;
-    p.value = text;
-    const QString name = p.name;
-    HostTerminal *terminal = p.terminal;
+    d->values[index] = text;
+    const QString name = d->properties.at(index).name;
+    HostTerminal *terminal = index < d->terminals.size() ? d->terminals.at(index) : nullptr;
     emit propertyChanged(name);
     if (terminal)
         emit nodeNameChanged(terminal, text.toString());

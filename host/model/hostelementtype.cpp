@@ -22,6 +22,12 @@ public:
     QVariantMap solverExpressions; // output variable -> ngspice expression
     QVariantMap units;             // output variable -> unit
     mutable QPixmap symbol; // drawn on first request
+    // The properties of the type's elements, made on first request.
+    mutable QList<HostPropertyInfo> propertyInfos;
+    mutable QList<QVariant> initialValues;
+    mutable bool propertiesMade = false;
+
+    void makeProperties() const;
 
     const HostTerminalInfo *terminal(const QString &terminalName) const
     {
@@ -34,6 +40,26 @@ public:
 
     QPixmap drawSymbol() const;
 };
+
+void HostElementTypePrivate::makeProperties() const
+{
+    if (propertiesMade)
+        return;
+    propertyInfos.clear();
+    initialValues.clear();
+    for (const HostTerminalInfo &t : terminals) {
+        propertyInfos.append({t.name, QStringLiteral("Nodes")});
+        initialValues.append(QVariant(QString()));
+    }
+    for (const QString &group : HostElementType::parameterGroups()) {
+        const Dorn::DataStore params = parameters.value(group);
+        for (const QString &name : params.keys()) {
+            propertyInfos.append({name, group});
+            initialValues.append(params.value(name));
+        }
+    }
+    propertiesMade = true;
+}
 
 // A labelled body with a short lead and a coloured dot per terminal.
 QPixmap HostElementTypePrivate::drawSymbol() const
@@ -103,6 +129,7 @@ void HostElementType::addTerminal(const HostTerminalInfo &terminal)
 {
     d->terminals.append(terminal);
     d->symbol = QPixmap();
+    d->propertiesMade = false;
 }
 
 bool HostElementType::addParameter(const QString &group, const QString &name, const QString &defaultValue)
@@ -110,6 +137,7 @@ bool HostElementType::addParameter(const QString &group, const QString &name, co
     if (!parameterGroups().contains(group) || name.isEmpty())
         return false;
     d->parameters[group][name] = defaultValue;
+    d->propertiesMade = false;
     return true;
 }
 
@@ -125,6 +153,18 @@ void HostElementType::addOutputVariable(const QString &name, bool ac, const QStr
 QList<HostTerminalInfo> HostElementType::terminals() const
 {
     return d->terminals;
+}
+
+QList<HostPropertyInfo> HostElementType::propertyInfos() const
+{
+    d->makeProperties();
+    return d->propertyInfos;
+}
+
+QList<QVariant> HostElementType::initialValues() const
+{
+    d->makeProperties();
+    return d->initialValues;
 }
 
 Dorn::DataStore HostElementType::parameters(const QString &group) const

@@ -11,6 +11,14 @@
 
 class HostElementTypePrivate;
 
+// One editable property an element of a type has: one per terminal in group
+// "Nodes", then the parameters by group.
+struct HostPropertyInfo
+{
+    QString name;
+    QString group;
+};
+
 // One terminal of a primitive element type, as the catalog gives it.
 struct HostTerminalInfo
 {
@@ -44,6 +52,11 @@ public:
     void addOutputVariable(const QString &name, bool ac, const QString &solver = {}, const QString &unit = {});
 
     QList<HostTerminalInfo> terminals() const;
+    // What every element of the type lists, and their values when made
+    // (terminals unconnected, parameters at their defaults). Shared by all
+    // the type's elements; made again after the type changes.
+    QList<HostPropertyInfo> propertyInfos() const;
+    QList<QVariant> initialValues() const;
     Dorn::DataStore parameters(const QString &group) const;
     QString description() const;
     QString lineTemplate() const;
