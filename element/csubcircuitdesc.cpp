@@ -65,20 +65,42 @@ public:
     bool symbolDrawn = false;
     QPixmap symbolPixmap;
     Dorn::DataStore elementInfo;
-    Dorn::DataStore stParams;
-    Dorn::DataStore iParams;
-    Dorn::DataStore rParams;
-    Dorn::DataStore igParams;
-    Dorn::DataStore sParams;
-    Dorn::DataStore outputVariables;
-    Dorn::DataStore acOutputVariables;
+    // A store as read, in file order, made when first asked for: its hash
+    // costs more than a file's few entries, and most entries are only listed.
+    struct LazyStore
+    {
+        mutable QList<std::pair<QString, QVariant>> entries;
+        mutable Dorn::DataStore store;
+        mutable bool made = false;
+        void set(const QString &key, const QVariant &value) { entries.append({key, value}); }
+        Dorn::DataStore get() const
+        {
+            if (!made) {
+                for (const auto &[key, value] : std::as_const(entries))
+                    store[key] = value;
+                entries = {};
+                made = true;
+            }
+            return store;
+        }
+    };
+    LazyStore stParams;
+    LazyStore iParams;
+    LazyStore rParams;
+    LazyStore igParams;
+    LazyStore sParams;
+    LazyStore outputVariables;
+    LazyStore acOutputVariables;
     QStringList nodeNames;
     QStringList typeENodeNames;
     QStringList typeDNodeNames;
     QStringList typeTNodeNames;
     QStringList typePNodeNames;
     QStringList typeGNodeNames;
-    QHash<QString, QString> nodeTypes; // the first node of each name
+    QStringList nodeTypeList; // of each of nodeNames
+    // The first node of each name, made when first asked for among many.
+    mutable QHash<QString, QString> nodeTypes;
+    QString nodeType(const QString &name) const;
 
     // Reader is QXmlStreamReader or CSubCircuitDescScanner.
     template<typename Reader>
@@ -94,7 +116,7 @@ public:
     void readOutputVariable(const Attributes &attributes);
     template<typename Attributes>
     void readParameter(const Attributes &attributes);
-    Dorn::DataStore *parameterStore(QStringView type);
+    LazyStore *parameterStore(QStringView type);
 };
 
 namespace {
@@ -400,8 +422,7 @@ void CSubCircuitDescPrivate::readNode(const Attributes &attributes)
     const QString name = attributes.value(QLatin1String(ElementNodeName)).toString();
     const QStringView type = attributes.value(QLatin1String(ElementNodeType));
     nodeNames.append(name);
-    if (!nodeTypes.contains(name))
-        nodeTypes.insert(name, type.toString());
+    nodeTypeList.append(type.toString());
     if (type == QLatin1String("t"))
         typeTNodeNames.append(name);
     else if (type == QLatin1String("e"))
@@ -422,13 +443,13 @@ template<typename Attributes>
 void CSubCircuitDescPrivate::readOutputVariable(const Attributes &attributes)
 {
     const QString name = attributes.value(QLatin1String(Name)).toString();
-    Dorn::DataStore &store = attributes.value(QLatin1String(OutVarType)) == QLatin1String(OutVarAC)
+    LazyStore &store = attributes.value(QLatin1String(OutVarType)) == QLatin1String(OutVarAC)
                                  ? acOutputVariables
                                  : outputVariables;
-    store[name] = QVariant(QString(QLatin1String("")));
+    store.set(name, QVariant(QString(QLatin1String(""))));
 }
 
-Dorn::DataStore *CSubCircuitDescPrivate::parameterStore(QStringView type)
+CSubCircuitDescPrivate::LazyStore *CSubCircuitDescPrivate::parameterStore(QStringView type)
 {
     if (type == QLatin1String(RParams))
         return &rParams;
@@ -446,9 +467,9 @@ Dorn::DataStore *CSubCircuitDescPrivate::parameterStore(QStringView type)
 template<typename Attributes>
 void CSubCircuitDescPrivate::readParameter(const Attributes &attributes)
 {
-    if (Dorn::DataStore *store = parameterStore(attributes.value(QLatin1String(ParameterType)))) {
-        (*store)[attributes.value(QLatin1String(Name)).toString()] =
-            QVariant(attributes.value(QLatin1String(ParameterValue)).toString());
+    if (LazyStore *store = parameterStore(attributes.value(QLatin1String(ParameterType)))) {
+        store->set(attributes.value(QLatin1String(Name)).toString(),
+                   QVariant(attributes.value(QLatin1String(ParameterValue)).toString()));
     }
 }
 
@@ -497,19 +518,35 @@ void CSubCircuitDesc::setRefusal(const QString &reason)
     d->elementInfo[QStringLiteral("Description")] = QStringLiteral("%1: refused, %2").arg(d->elementName, reason);
 }
 
-Dorn::DataStore CSubCircuitDesc::stParams() const { return d->stParams; }
-Dorn::DataStore CSubCircuitDesc::iParams() const { return d->iParams; }
-Dorn::DataStore CSubCircuitDesc::rParams() const { return d->rParams; }
-Dorn::DataStore CSubCircuitDesc::igParams() const { return d->igParams; }
-Dorn::DataStore CSubCircuitDesc::sParams() const { return d->sParams; }
-Dorn::DataStore CSubCircuitDesc::outputVariables() const { return d->outputVariables; }
-Dorn::DataStore CSubCircuitDesc::acOutputVariables() const { return d->acOutputVariables; }
+Dorn::DataStore CSubCircuitDesc::stParams() const { return d->stParams.get(); }
+Dorn::DataStore CSubCircuitDesc::iParams() const { return d->iParams.get(); }
+Dorn::DataStore CSubCircuitDesc::rParams() const { return d->rParams.get(); }
+Dorn::DataStore CSubCircuitDesc::igParams() const { return d->igParams.get(); }
+Dorn::DataStore CSubCircuitDesc::sParams() const { return d->sParams.get(); }
+Dorn::DataStore CSubCircuitDesc::outputVariables() const { return d->outputVariables.get(); }
+Dorn::DataStore CSubCircuitDesc::acOutputVariables() const { return d->acOutputVariables.get(); }
 
 QStringList CSubCircuitDesc::nodeNames() const { return d->nodeNames; }
 
 QString CSubCircuitDesc::nodeType(const QString &nodeName) const
 {
-    return d->nodeTypes.value(nodeName, QString(QLatin1String("")));
+    return d->nodeType(nodeName);
+}
+
+QString CSubCircuitDescPrivate::nodeType(const QString &name) const
+{
+    // A few nodes are searched; a hash pays only for many.
+    constexpr qsizetype Searched = 16;
+    if (nodeNames.size() <= Searched) {
+        const qsizetype i = nodeNames.indexOf(name);
+        return i < 0 ? QString(QLatin1String("")) : nodeTypeList.at(i);
+    }
+    if (nodeTypes.isEmpty()) {
+        // Backwards: the first node of a name is written last.
+        for (qsizetype i = nodeNames.size() - 1; i >= 0; --i)
+            nodeTypes.insert(nodeNames.at(i), nodeTypeList.at(i));
+    }
+    return nodeTypes.value(name, QString(QLatin1String("")));
 }
 
 QColor CSubCircuitDesc::nodeColor(const QString &) const { return QColor(); }

@@ -383,9 +383,11 @@ bool CSubCircuitDescScannerPrivate::refill(const Byte *mark)
     if (kept > 0 && from > 0)
         memmove(data, data + from, size_t(kept));
     const qint64 n = device->read(data + kept, wanted);
-    if (n <= 0)
-        atEof = true; // a read error ends the input early: it then reads as truncated
-    else
+    // A file reads short only at its end (a read error ends it early: it
+    // then reads as truncated).
+    if (n <= 0 || (n < wanted && !device->isSequential()))
+        atEof = true;
+    if (n > 0)
         hash.add(reinterpret_cast<const Byte *>(data + kept), n);
     begin = reinterpret_cast<const Byte *>(data);
     p = begin;
@@ -797,16 +799,31 @@ CSubCircuitDescScanner::CSubCircuitDescScanner(QByteArrayView bytes)
     d->hash.add(d->begin, bytes.size());
 }
 
+namespace {
+
+// One chunk's buffer lent from scanner to scanner: a library is read one
+// file after the other, and a fresh buffer each time costs fresh pages.
+QByteArray &spareBuffer()
+{
+    static thread_local QByteArray spare;
+    return spare;
+}
+
+} // namespace
+
 CSubCircuitDescScanner::CSubCircuitDescScanner(QIODevice *device, qsizetype chunkSize)
     : d(new CSubCircuitDescScannerPrivate)
 {
     d->device = device;
     d->chunkSize = std::max<qsizetype>(chunkSize, 1);
     d->atEof = false;
+    d->buffer.swap(spareBuffer()); // empty when another scanner has it
 }
 
 CSubCircuitDescScanner::~CSubCircuitDescScanner()
 {
+    if (d->device && d->buffer.capacity() <= 2 * DefaultChunkSize)
+        spareBuffer().swap(d->buffer);
     delete d;
 }
 

@@ -67,6 +67,8 @@ private slots:
     void damageAnywhereReadsEmpty_data();
     void damageAnywhereReadsEmpty();
     void quickPassAnswersAsQtReader_data();
+    void firstNodeOfANameGivesTheType_data();
+    void firstNodeOfANameGivesTheType();
     void quickPassAnswersAsQtReader();
 
 private:
@@ -695,6 +697,34 @@ void tst_SubCircuitDesc::quickPassAnswersAsQtReader()
     const QString error = byQt->readError();
     const bool refused = error.startsWith(QLatin1String("not XML")) || error.startsWith(QLatin1String("nested"));
     QVERIFY2(refused != wellFormed, qPrintable(error));
+}
+
+void tst_SubCircuitDesc::firstNodeOfANameGivesTheType_data()
+{
+    QTest::addColumn<int>("others");
+    QTest::newRow("few nodes: searched") << 3;
+    QTest::newRow("many nodes: hashed") << 40;
+}
+
+// Node x comes twice, first as a digital terminal: its type is "d", with
+// few nodes and with many, before and after the repeat.
+void tst_SubCircuitDesc::firstNodeOfANameGivesTheType()
+{
+    QFETCH(int, others);
+    QByteArray nodes = "<Node ElementNodeName=\"x\" ElementNodeType=\"d\"/>";
+    for (int i = 0; i < others; ++i)
+        nodes += "<Node ElementNodeName=\"n" + QByteArray::number(i) + "\" ElementNodeType=\"t\"/>";
+    nodes += "<Node ElementNodeName=\"x\" ElementNodeType=\"e\"/>";
+    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/repeated.subckt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<SubCircuit><SubCircuitInfo><Nodes>" + nodes + "</Nodes></SubCircuitInfo></SubCircuit>");
+    file.close();
+    DescPtr desc(new CSubCircuitDesc(path));
+    QCOMPARE(desc->nodeNames().size(), others + 2);
+    QCOMPARE(desc->nodeType(QStringLiteral("x")), QStringLiteral("d"));
+    QCOMPARE(desc->nodeType(QStringLiteral("n0")), QStringLiteral("t"));
+    QCOMPARE(desc->nodeType(QStringLiteral("nope")), QString());
 }
 
 QTEST_MAIN(tst_SubCircuitDesc)
