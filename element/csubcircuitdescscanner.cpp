@@ -283,7 +283,7 @@ public:
     bool seenDoctype = false;
     bool pendingEnd = false; // an empty element's end comes next
     // Names of the open elements, one after the other: the bytes at hand move.
-    QByteArray openNames;
+    QVarLengthArray<char, 512> openNames;
     QVarLengthArray<qsizetype, 64> openSizes;
     Span name;
     QVarLengthArray<RawAttribute, 8> attributes;
@@ -358,7 +358,7 @@ public:
     }
     void popOpen()
     {
-        openNames.truncate(openNames.size() - openSizes.last());
+        openNames.resize(openNames.size() - openSizes.last());
         openSizes.removeLast();
         if (openSizes.isEmpty())
             phase = Phase::Epilog;
