@@ -55,6 +55,9 @@ public:
         return true;
     }
 
+    // Frees the room kept for entries to come.
+    void squeeze() { m_entries.squeeze(); }
+
     void clear()
     {
         m_entries.clear();

@@ -586,6 +586,9 @@ void CSubCircuit::squeezeLists()
     d->terminals.squeeze();
     d->elements.squeeze();
     d->nodes.squeeze();
+    d->elementObjects.squeeze();
+    d->elementById.squeeze();
+    d->nodeSet.squeeze();
 }
 
 bool CSubCircuit::hasEditor(int index) const
