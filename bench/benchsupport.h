@@ -93,10 +93,11 @@ private:
 
 // Runs what an action left queued (the canvas catching up, deferred
 // deletions): part of the action's cost, timed with it, so that no step
-// pays for the one before.
+// pays for the one before. Timers are left alone (the scene's index is
+// built on one; the canvas steps run the whole event loop).
 inline void settle()
 {
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -121,9 +122,11 @@ inline double best(int runs, const std::function<void()> &work, const std::funct
     return fastest;
 }
 
+// A growth figure is the quotient of two of these: at every size, the best
+// of a few runs, so that neither is one disturbed sample.
 inline int runsFor(int size)
 {
-    return size >= 50000 ? 1 : size >= 10000 ? 3 : 5;
+    return size >= 10000 ? 3 : 5;
 }
 
 // Resident memory now, in kilobytes.

@@ -145,14 +145,15 @@ int main(int argc, char *argv[])
                 const Window window(QStringLiteral("canvas: place, connect"));
                 timer.restart();
                 connectAll(circuit, circuit->placeElement(type));
-                settle();
+                QCoreApplication::processEvents();
                 shown = timer.nsecsElapsed() / 1e6;
             }
             {
                 const Window window(QStringLiteral("canvas: clear"));
                 timer.restart();
                 circuit->clear();
-                settle();
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 cleared = timer.nsecsElapsed() / 1e6;
             }
             canvas = r == 0 ? shown : std::min(canvas, shown);

@@ -21,7 +21,7 @@ done
     echo "Written by \`scripts/benchmarks.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC')."
     echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"
     echo "$(free -g | awk '/Mem:/ {print $2}') GB memory, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
-    echo "Each figure is the best of a few runs (one at 50,000); ratios are taken within one run."
+    echo "Each figure is the best of a few runs (3 from 10,000 on); ratios are taken within one run."
     echo "A program exits 2 when one of its goals is not met; the tables say which."
 } > "$report"
 

@@ -153,10 +153,12 @@ public:
         drop(nodeLayer, nodes.isEmpty());
     }
 
-    // The scene polishes new items once the events of the moment are done,
-    // and its index takes them in on a timer or when it is next asked; until
-    // then, removing an item searches all that wait. Before items go, that
-    // queued work is done.
+    // The scene polishes new items, and its index takes them in, once the
+    // events of the moment are done; removing an item still waiting for that
+    // searches all that wait. Before items go, that queued work is done.
+    // (Not by asking the index a question: an index brought up to date then
+    // sweeps its whole tree each time an item changes shape after another
+    // went, which made clearing a chain of elements quadratic.)
     bool addedSinceRemoval = false;
     void added() { addedSinceRemoval = true; }
     void beforeRemoval()
@@ -165,7 +167,9 @@ public:
             return;
         addedSinceRemoval = false;
         QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
-        q->items(QPointF()); // a question makes the index take in what waits
+        const QList<QObject *> helpers = q->children(); // the index among them
+        for (QObject *helper : helpers)
+            QCoreApplication::sendPostedEvents(helper, QEvent::MetaCall);
     }
 
     int highlightKind = ICircuitEditorExt::NoItem;
