@@ -324,7 +324,12 @@ public:
     }
     // A UTF-8 sequence or a reference is judged on its longest form at hand.
     int sequence() { return have(4) || atEof ? sequenceLength(p, end) : 0; }
-    Reference referenceHere() { return have(12) || atEof ? reference(p, end) : Reference(); }
+    bool skipReference()
+    {
+        const Reference r = have(12) || atEof ? reference(p, end) : Reference();
+        p = r.next ? r.next : p;
+        return r.next != nullptr;
+    }
 
     bool refill(const Byte *mark);
     QXmlStreamReader::TokenType next();
@@ -521,10 +526,8 @@ bool CSubCircuitDescScannerPrivate::scanText()
     while (more()) {
         const Byte c = *p;
         if (c >= 0x80) {
-            const int n = sequence();
-            if (n == 0)
+            if (!skipCharacter())
                 return false;
-            p += n;
             white = false;
             continue;
         }
@@ -538,15 +541,12 @@ bool CSubCircuitDescScannerPrivate::scanText()
             plain = false;
             ++p;
             break;
-        case Amp: {
-            const Reference r = referenceHere();
-            if (!r.next)
+        case Amp:
+            if (!skipReference())
                 return false;
-            p = r.next;
             plain = false;
             white = false;
             break;
-        }
         case Bracket:
             if (at("]]>"))
                 return false;
@@ -583,10 +583,8 @@ bool CSubCircuitDescScannerPrivate::scanAttributeValue(RawAttribute *attribute)
         if (c == quote)
             break;
         if (c >= 0x80) {
-            const int n = sequence();
-            if (n == 0)
+            if (!skipCharacter())
                 return false;
-            p += n;
             continue;
         }
         switch (Kinds.kind[c]) {
@@ -595,14 +593,11 @@ bool CSubCircuitDescScannerPrivate::scanAttributeValue(RawAttribute *attribute)
                 plain = false;
             ++p;
             break;
-        case Amp: {
-            const Reference r = referenceHere();
-            if (!r.next)
+        case Amp:
+            if (!skipReference())
                 return false;
-            p = r.next;
             plain = false;
             break;
-        }
         // A carriage return is left to Qt's reader (its line end handling).
         case Return:
         case Open:
