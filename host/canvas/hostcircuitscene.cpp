@@ -172,6 +172,18 @@ public:
             QCoreApplication::sendPostedEvents(helper, QEvent::MetaCall);
     }
 
+    // An item deleted while in the scene leaves the index a note to sweep
+    // its whole tree at the next change of shape: once the index is built
+    // (the window builds it on a timer), clearing a circuit whose nodes
+    // are laid out after each element went was quadratic. Taken out of the
+    // scene first, an item leaves only its own place in the index.
+    void discard(QGraphicsItem *item)
+    {
+        if (item->scene() == q)
+            q->removeItem(item);
+        delete item;
+    }
+
     int highlightKind = ICircuitEditorExt::NoItem;
     void *highlighted = nullptr;
 
@@ -230,7 +242,8 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     beforeRemoval();
     layoutOf.remove(item);
     pendingSync.remove(item);
-    qDeleteAll(marksOf.take(item));
+    for (HostRemovedTerminalItem *mark : marksOf.take(item))
+        discard(mark);
     const QList<HostTerminalItem *> items = terminalsOf.take(item);
     // A node may have lost these terminals without a notice of its own.
     QList<HostNodeItem *> touched;
@@ -249,11 +262,11 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
         if (highlightKind == ICircuitEditorExt::ElementNodeItem && highlighted == t->terminal())
             highlighted = nullptr;
         terminals.remove(t->terminal());
-        delete t;
+        discard(t);
     }
     if (highlightKind == ICircuitEditorExt::ElementItem && highlighted == element)
         highlighted = nullptr;
-    delete item;
+    discard(item);
     dropEmptyLayers();
     if (elements.isEmpty()) {
         placedInRow = 0;
@@ -293,7 +306,7 @@ void HostCircuitScenePrivate::removeNode(ICircuitNode *node)
     unwire(item);
     if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
         highlighted = nullptr;
-    delete item;
+    discard(item);
     dropEmptyLayers();
 }
 
@@ -373,7 +386,7 @@ void HostCircuitScenePrivate::removeMark(HostRemovedTerminalItem *mark)
         }
     }
     beforeRemoval();
-    delete mark;
+    discard(mark);
 }
 
 void HostCircuitScenePrivate::setDangling(ICircuitElementNode *terminal)
