@@ -9,6 +9,7 @@
 #include "benchsupport.h"
 
 #include "csubcircuitdesc.h"
+#include "hostcircuitscene.h"
 
 #include "ielementdescnodeinfo.h"
 
@@ -16,6 +17,22 @@
 #include <QFileInfo>
 
 using namespace Bench;
+
+namespace {
+
+// The host's floor: the resistors of a chain placed and connected directly.
+void placeResistorChain(HostCircuit *circuit, int count)
+{
+    ICircuitElement *previous = nullptr;
+    for (int i = 0; i < count; ++i) {
+        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+        if (previous)
+            circuit->connectTerminals(previous->elementNode(QStringLiteral("n")), r->elementNode(QStringLiteral("p")));
+        previous = r;
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -58,16 +75,33 @@ int main(int argc, char *argv[])
             desc.outputVariables();
         });
         const double floor = best(runs, [&] {
-            ICircuitElement *previous = nullptr;
-            for (int i = 0; i < count; ++i) {
-                ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
-                if (previous)
-                    circuit->connectTerminals(previous->elementNode(QStringLiteral("n")),
-                                              r->elementNode(QStringLiteral("p")));
-                previous = r;
-            }
+            placeResistorChain(circuit, count);
             settle();
         }, [&] { circuit->clear(); settle(); }, QStringLiteral("host floor"));
+
+        // The window's canvas has its item index built (on a timer, once the
+        // user pauses): clearing the floor's chain with that index in place.
+        double indexedClear = 0;
+        {
+            HostCircuitScene scene;
+            scene.setCircuit(circuit);
+            for (int r = 0; r < runs; ++r) {
+                placeResistorChain(circuit, count);
+                settle();
+                scene.items(QPointF()); // a question brings the index up to date
+                Stopwatch timer;
+                double ms = 0;
+                {
+                    const Window window(QStringLiteral("canvas clear, indexed"));
+                    timer.start();
+                    circuit->clear();
+                    settle();
+                    ms = timer.nsecsElapsed() / 1e6;
+                }
+                indexedClear = r == 0 ? ms : std::min(indexedClear, ms);
+            }
+            scene.setCircuit(nullptr);
+        }
 
         component->registerSubCircuitFile(path);
         component->createElement(type)->containerObject()->deleteLater(); // the document, built once
@@ -132,6 +166,7 @@ int main(int argc, char *argv[])
         table.row(count, QStringLiteral("ten instances"), ten, floor);
         table.row(count, QStringLiteral("removal of one"), removal, floor);
         table.row(count, QStringLiteral("clear of ten"), clear, floor);
+        table.row(count, QStringLiteral("canvas clear, indexed"), indexedClear, floor);
         firstMs.insert(count, first);
         tenthMs.insert(count, tenth);
         createMs.insert(count, create);
