@@ -85,21 +85,16 @@ int main(int argc, char *argv[])
         {
             HostCircuitScene scene;
             scene.setCircuit(circuit);
-            for (int r = 0; r < runs; ++r) {
+            const auto placeIndexed = [&] {
                 placeResistorChain(circuit, count);
                 settle();
                 scene.items(QPointF()); // a question brings the index up to date
-                Stopwatch timer;
-                double ms = 0;
-                {
-                    const Window window(QStringLiteral("canvas clear, indexed"));
-                    timer.start();
-                    circuit->clear();
-                    settle();
-                    ms = timer.nsecsElapsed() / 1e6;
-                }
-                indexedClear = r == 0 ? ms : std::min(indexedClear, ms);
-            }
+            };
+            placeIndexed();
+            indexedClear = best(runs, [&] { circuit->clear(); settle(); }, placeIndexed,
+                                QStringLiteral("canvas clear, indexed"));
+            circuit->clear(); // the chain the last tidy placed, untimed
+            settle();
             scene.setCircuit(nullptr);
         }
 
