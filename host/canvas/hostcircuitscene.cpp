@@ -131,7 +131,6 @@ public:
     {
         if (!layer) {
             auto *rect = new QGraphicsRectItem; // empty and without a pen: nothing to draw
-            rect->setPen(Qt::NoPen);
             rect->setFlag(QGraphicsItem::ItemHasNoContents);
             layer = rect;
             layer->setZValue(z);
@@ -354,9 +353,8 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
         beforeRemoval();
         terminals.remove(t->terminal());
         items.removeAt(i);
-        delete t;
+        discard(t);
     }
-    dropEmptyLayers();
     for (ICircuitElementNode *t : std::as_const(current)) {
         HostTerminalItem *terminalItem = terminals.value(t);
         if (!terminalItem) {
@@ -372,6 +370,7 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
         terminalItem->setPos(item->pos() + item->terminalOffset(terminalItem->symbolPosition()));
         setDangling(t);
     }
+    dropEmptyLayers();
     for (HostRemovedTerminalItem *mark : marksOf.value(item))
         mark->setPos(item->pos() + item->terminalOffset(mark->symbolPosition()));
 }
