@@ -68,7 +68,7 @@ public:
 private:
     static bool profiled(const QString &step)
     {
-        return !qEnvironmentVariableIsEmpty("SUBCKT_BENCH_PERF_CTL")
+        return !step.isEmpty() && !qEnvironmentVariableIsEmpty("SUBCKT_BENCH_PERF_CTL")
             && qEnvironmentVariable("SUBCKT_BENCH_PROFILE") == step;
     }
     void control(const char *command) const
