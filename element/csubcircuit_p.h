@@ -9,7 +9,6 @@
 #include <QMap>
 #include <QPixmap>
 #include <QPointer>
-#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>

@@ -18,7 +18,6 @@ enum Kind : Byte {
     Open,     // '<'
     Amp,      // '&'
     Bracket,  // ']': may close "]]>"
-    Quote,    // '"' or '\''
     Forbidden // control characters XML does not allow
 };
 
@@ -36,8 +35,6 @@ constexpr Kind kindOf(int c)
         return Amp;
     if (c == ']')
         return Bracket;
-    if (c == '"' || c == '\'')
-        return Quote;
     return Plain;
 }
 

@@ -1,5 +1,6 @@
 #include "csubcircuitloader.h"
 
+#include "compactmap_p.h"
 #include "csubcircuit.h"
 #include "csubcircuit_p.h"
 #include "csubcircuithostservices.h"
@@ -222,8 +223,8 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
 
     // The node names saved with the element belong to the circuit it was
     // saved from; the terminals go back to the names they were created with.
-    // An element has few: a list scanned costs less than a hash built.
-    QList<std::pair<QString, QString>> terminalValues;
+    // Every property of a terminal's name, the last value of a name winning.
+    CompactMap<QString, QString> terminalValues;
     if (props) {
         const int count = props->propertyCount();
         for (int i = 0; i < count; ++i) {
@@ -231,7 +232,7 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
                 continue;
             const QVariant value = props->propertyValue(i);
             if (value.isValid())
-                terminalValues.append({props->propertyName(i), value.toString()});
+                terminalValues.insert(props->propertyName(i), value.toString());
         }
     }
 
@@ -254,28 +255,11 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
         object->setProperty("__OriginalElementCaption__", QVariant(element->caption()));
 
     if (props && !terminalValues.isEmpty()) {
-        // Every property of a terminal's name, the last value of a name winning.
-        constexpr qsizetype Scanned = 16;
-        QHash<QString, QString> byName;
-        if (terminalValues.size() > Scanned) {
-            for (const auto &[name, value] : std::as_const(terminalValues))
-                byName.insert(name, value);
-        }
-        auto valueOf = [&](const QString &name) -> const QString * {
-            if (!byName.isEmpty()) {
-                const auto it = byName.constFind(name);
-                return it == byName.constEnd() ? nullptr : &it.value();
-            }
-            for (qsizetype i = terminalValues.size() - 1; i >= 0; --i) {
-                if (terminalValues.at(i).first == name)
-                    return &terminalValues.at(i).second;
-            }
-            return nullptr;
-        };
         const int count = props->propertyCount();
         for (int i = 0; i < count; ++i) {
-            if (const QString *value = valueOf(props->propertyName(i)))
-                props->setPropertyValue(i, QVariant(*value));
+            const QString name = props->propertyName(i);
+            if (terminalValues.contains(name))
+                props->setPropertyValue(i, QVariant(terminalValues.value(name)));
         }
     }
 

@@ -13,6 +13,14 @@ namespace Dorn {
 
 namespace {
 
+// Attributes in name order: the same file for the same contents.
+void writeSortedAttributes(QXmlStreamWriter &writer, QList<std::pair<QString, QString>> attributes)
+{
+    std::sort(attributes.begin(), attributes.end());
+    for (const auto &[name, value] : std::as_const(attributes))
+        writer.writeAttribute(name, value);
+}
+
 void writeNode(QXmlStreamWriter &writer, const QDomNode &node)
 {
     switch (node.nodeType()) {
@@ -20,13 +28,13 @@ void writeNode(QXmlStreamWriter &writer, const QDomNode &node)
         const QDomElement element = node.toElement();
         writer.writeStartElement(element.tagName());
         const QDomNamedNodeMap attributes = element.attributes();
-        QStringList names;
-        names.reserve(attributes.count());
-        for (int i = 0; i < attributes.count(); ++i)
-            names.append(attributes.item(i).nodeName());
-        std::sort(names.begin(), names.end());
-        for (const QString &name : std::as_const(names))
-            writer.writeAttribute(name, element.attribute(name));
+        QList<std::pair<QString, QString>> pairs;
+        pairs.reserve(attributes.count());
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomNode attribute = attributes.item(i);
+            pairs.append({attribute.nodeName(), attribute.nodeValue()});
+        }
+        writeSortedAttributes(writer, std::move(pairs));
         for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
             writeNode(writer, child);
         writer.writeEndElement();
@@ -101,10 +109,7 @@ DocumentStream::~DocumentStream()
 void DocumentStream::startElement(const QString &tagName, const QList<std::pair<QString, QString>> &attributes)
 {
     d->writer.writeStartElement(tagName);
-    QList<std::pair<QString, QString>> sorted = attributes;
-    std::sort(sorted.begin(), sorted.end());
-    for (const auto &[name, value] : std::as_const(sorted))
-        d->writer.writeAttribute(name, value);
+    writeSortedAttributes(d->writer, attributes);
 }
 
 void DocumentStream::endElement()

@@ -16,8 +16,6 @@ bool isNumericGroup(const QString &group)
         || group == QLatin1String("igparams");
 }
 
-// A number as the solver reads it: 4.7k, 4k7, 1e-3, 10uF; or an expression
-// in braces.
 // The plain forms (1000, 4.7k, 1e-3, 10uF, 4k7) without the expression
 // below: a placement restores thousands of values. True only where the
 // expression matches too; anything else is left to it.
@@ -57,6 +55,8 @@ bool isPlainSolverNumber(QStringView text)
     return i == n;
 }
 
+// A number as the solver reads it: 4.7k, 4k7, 1e-3, 10uF; or an expression
+// in braces.
 bool isSolverNumber(const QString &text)
 {
     const QString trimmed = text.trimmed();
