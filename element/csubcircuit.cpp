@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
@@ -508,31 +509,9 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
 
 void CSubCircuit::holdTerminal(CSubCircuitElementNode *terminal)
 {
-    // Few values wait at most elements: a scan costs less memory than a
-    // hash kept for each of thousands of nested elements.
-    constexpr qsizetype Scanned = 16;
-    QList<CSubCircuitElementNode *> &pending = d->pendingTerminals;
-    if (pending.isEmpty())
-        pending.reserve(d->terminals.size());
-    qsizetype earlier = -1;
-    if (pending.size() <= Scanned) {
-        for (qsizetype i = pending.size() - 1; i >= 0 && earlier < 0; --i) {
-            if (pending.at(i) == terminal)
-                earlier = i;
-        }
-    } else {
-        if (d->pendingAt.isEmpty()) {
-            for (qsizetype i = 0; i < pending.size(); ++i) {
-                if (pending.at(i))
-                    d->pendingAt.insert(pending.at(i), i);
-            }
-        }
-        earlier = d->pendingAt.value(terminal, -1);
-        d->pendingAt.insert(terminal, pending.size());
-    }
-    if (earlier >= 0)
-        pending[earlier] = nullptr;
-    pending.append(terminal);
+    // A turn on the terminal, not an entry in a list: thousands of nested
+    // elements each hold a few terminals for the whole load.
+    terminal->setHeldAt(++d->heldTurns);
 }
 
 void CSubCircuit::holdInnerNames(bool hold)
@@ -542,12 +521,23 @@ void CSubCircuit::holdInnerNames(bool hold)
 
 void CSubCircuit::passPendingTerminals()
 {
-    if (d->pendingTerminals.isEmpty())
+    if (d->heldTurns == 0)
         return;
-    const QList<CSubCircuitElementNode *> pending = std::exchange(d->pendingTerminals, {});
-    d->pendingAt.clear();
+    // In the order of their latest writes; a terminal written while these
+    // pass waits for the next call.
+    d->heldTurns = 0;
+    QVarLengthArray<CSubCircuitElementNode *, 16> pending;
+    for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {
+        if (terminal->heldAt() > 0)
+            pending.append(terminal);
+    }
+    std::sort(pending.begin(), pending.end(), [](CSubCircuitElementNode *a, CSubCircuitElementNode *b) {
+        return a->heldAt() < b->heldAt();
+    });
+    for (CSubCircuitElementNode *terminal : pending)
+        terminal->setHeldAt(0);
     for (CSubCircuitElementNode *terminal : pending) {
-        ICircuitElement *internal = terminal ? terminal->internalElement() : nullptr;
+        ICircuitElement *internal = terminal->internalElement();
         if (!internal)
             continue;
         const auto record = std::find_if(d->properties.cbegin(), d->properties.cend(),

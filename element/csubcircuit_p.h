@@ -101,17 +101,16 @@ public:
     // The entry's file these contents were rebuilt from after an edit; null
     // for contents made when the element was, from what its type read then.
     QDomDocument rebuiltFrom;
-    // Terminals written while a placement loads, in the order of their
-    // latest writes, whose values have not yet been passed to the internal
-    // elements (see CSubCircuit::holdInnerNames). The value passed is the
-    // terminal property's, which is always the latest one written: a value
-    // written over before it was passed would only be renamed again.
-    QList<CSubCircuitElementNode *> pendingTerminals;
+    // Terminal values written while a placement loads and not yet passed to
+    // the internal elements (see CSubCircuit::holdInnerNames): each waiting
+    // terminal knows the turn of its latest write, this counts the turns.
+    // The value passed is the terminal property's, always the latest one
+    // written: a value written over before it was passed would only be
+    // renamed again.
+    int heldTurns = 0;
     // While the loader restores the element's saved properties: a caption
     // set then leaves the node names to the circuit adding the element,
     // which names it again at once (see CSubCircuit::addElement).
     bool deferNodeNames = false;
     bool nodeNamesDeferred = false;
-    // Where each terminal waits, for elements with many.
-    QHash<CSubCircuitElementNode *, qsizetype> pendingAt;
 };

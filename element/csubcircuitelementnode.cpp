@@ -12,6 +12,7 @@ public:
     ICircuitElement *internalElement = nullptr;
     ICircuitElementNode *internalNode = nullptr;
     int internalPropertyIndex = -1;
+    int heldAt = 0;
 };
 
 CSubCircuitElementNode::CSubCircuitElementNode()
@@ -62,6 +63,8 @@ ICircuitElementNode *CSubCircuitElementNode::internalNode() const { return d->in
 void CSubCircuitElementNode::setInternalNode(ICircuitElementNode *node) { d->internalNode = node; }
 int CSubCircuitElementNode::internalPropertyIndex() const { return d->internalPropertyIndex; }
 void CSubCircuitElementNode::setInternalPropertyIndex(int index) { d->internalPropertyIndex = index; }
+int CSubCircuitElementNode::heldAt() const { return d->heldAt; }
+void CSubCircuitElementNode::setHeldAt(int turn) { d->heldAt = turn; }
 
 void CSubCircuitElementNode::applyFlip(int flip)
 {

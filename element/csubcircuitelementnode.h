@@ -43,6 +43,10 @@ public:
     void setInternalNode(ICircuitElementNode *node);
     int internalPropertyIndex() const;
     void setInternalPropertyIndex(int index);
+    // When the terminal's value was last written without being passed to
+    // the internal element yet, counted per element; 0 when nothing waits.
+    int heldAt() const;
+    void setHeldAt(int turn);
 
     // Position from the base position for the element's flip
     // (0 none, 1 vertical, 2 horizontal).
