@@ -5,12 +5,9 @@
 #include "csubcircuitloader.h"
 #include "elementcasts_p.h"
 
-#include "domaccess.h"
 #include "icircuitelementsymbol.h"
 #include "ielementdesc.h"
 #include "isubcircuitelementdesc.h"
-
-#include <QColor>
 
 namespace {
 
@@ -82,27 +79,20 @@ ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFa
     }
     auto *subDesc = static_cast<ISubCircuitElementDesc *>(subOut);
 
-    for (QDomElement n = CSubCircuitLoader::firstTerminal(subDesc); !n.isNull();
-         n = n.nextSiblingElement(QStringLiteral("Node"))) {
+    // Read once per entry while a placement loads: a hierarchy builds each
+    // entry thousands of times.
+    for (const SubCircuitTerminalRecord &record : CSubCircuitLoader::terminals(subDesc)) {
         auto *terminal = new CSubCircuitElementNode;
-        terminal->setName(n.attribute(QStringLiteral("ElementNodeName")));
-        terminal->setDescription(n.attribute(QStringLiteral("ElementNodeType")));
-        const QString colorName = n.attribute(QStringLiteral("Color"));
-        QColor color;
-        if (!colorName.isEmpty())
-            color.setNamedColor(colorName);
-        terminal->setColor(color);
-        const QPointF position(n.attribute(QStringLiteral("X")).toDouble(),
-                               n.attribute(QStringLiteral("Y")).toDouble());
-        terminal->setPosition(position);
-        terminal->setBasePosition(position);
+        terminal->setName(record.name);
+        terminal->setDescription(record.description);
+        terminal->setColor(record.color);
+        terminal->setPosition(record.position);
+        terminal->setBasePosition(record.position);
 
-        ICircuitElement *internal =
-            element->elementByUniqueId(n.attribute(QStringLiteral("ElementID")).toInt(nullptr, 10));
+        ICircuitElement *internal = element->elementByUniqueId(record.elementId);
         terminal->setInternalElement(internal);
         if (internal) {
-            ICircuitElementNode *node =
-                internalTerminal(internal, n.attribute(QStringLiteral("ElementNodeOriginalName")));
+            ICircuitElementNode *node = internalTerminal(internal, record.originalName);
             terminal->setInternalNode(node);
             if (node)
                 terminal->setInternalPropertyIndex(terminalPropertyIndex(internal, node));

@@ -44,7 +44,7 @@ struct DocumentParts
 {
     QDomDocument document; // keeps the elements below alive
     QList<QDomElement> elements, nodes, globals, outputs, parameters;
-    QDomElement firstTerminal;
+    QList<SubCircuitTerminalRecord> terminals;
 };
 
 // Filled while a placement loads, emptied when it ends: the document of an
@@ -53,6 +53,26 @@ QHash<ISubCircuitElementDesc *, DocumentParts> &partsCache()
 {
     static QHash<ISubCircuitElementDesc *, DocumentParts> cache;
     return cache;
+}
+
+QList<SubCircuitTerminalRecord> readTerminals(const Dorn::DomAccess &access)
+{
+    QList<SubCircuitTerminalRecord> terminals;
+    for (QDomElement n = access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element(); !n.isNull();
+         n = n.nextSiblingElement(QStringLiteral("Node"))) {
+        SubCircuitTerminalRecord terminal;
+        terminal.name = n.attribute(QStringLiteral("ElementNodeName"));
+        terminal.description = n.attribute(QStringLiteral("ElementNodeType"));
+        const QString colorName = n.attribute(QStringLiteral("Color"));
+        if (!colorName.isEmpty())
+            terminal.color.setNamedColor(colorName);
+        terminal.position = QPointF(n.attribute(QStringLiteral("X")).toDouble(),
+                                    n.attribute(QStringLiteral("Y")).toDouble());
+        terminal.elementId = n.attribute(QStringLiteral("ElementID")).toInt(nullptr, 10);
+        terminal.originalName = n.attribute(QStringLiteral("ElementNodeOriginalName"));
+        terminals.append(terminal);
+    }
+    return terminals;
 }
 
 DocumentParts readParts(ISubCircuitElementDesc *desc)
@@ -65,7 +85,7 @@ DocumentParts readParts(ISubCircuitElementDesc *desc)
     parts.globals = access.query(QStringLiteral("CircuitInfo.GlobalVariables.GlobalVariable")).elements();
     parts.outputs = access.query(QStringLiteral("SubCircuitInfo.OutputVariables.OutputVariable")).elements();
     parts.parameters = access.query(QStringLiteral("SubCircuitInfo.Parameters.Parameter")).elements();
-    parts.firstTerminal = access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element();
+    parts.terminals = readTerminals(access);
     return parts;
 }
 
@@ -96,13 +116,13 @@ ISubCircuitElementDesc *subCircuitDesc(IElementDesc *desc)
 
 } // namespace
 
-QDomElement CSubCircuitLoader::firstTerminal(ISubCircuitElementDesc *desc)
+QList<SubCircuitTerminalRecord> CSubCircuitLoader::terminals(ISubCircuitElementDesc *desc)
 {
     if (!desc)
-        return QDomElement();
+        return {};
     if (chain().types.isEmpty())
-        return Dorn::DomAccess(desc->subCircuitDocument()).query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element();
-    return partsOf(desc).firstTerminal;
+        return readTerminals(Dorn::DomAccess(desc->subCircuitDocument()));
+    return partsOf(desc).terminals;
 }
 
 CSubCircuitLoader::CSubCircuitLoader(CSubCircuit *element)

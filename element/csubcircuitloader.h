@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QDomElement>
+#include <QList>
+#include <QPointF>
+#include <QString>
 
 class CSubCircuit;
 class CSubCircuitData;
@@ -9,6 +13,17 @@ class IElementDesc;
 class IQObjectLoadSave;
 class ISubCircuitElementDesc;
 class IXmlUtils;
+
+// One exposed terminal of an entry, as its file describes it.
+struct SubCircuitTerminalRecord
+{
+    QString name;         // "ElementNodeName"
+    QString description;  // "ElementNodeType"
+    QColor color;         // "Color", invalid when not given
+    QPointF position;     // "X", "Y"
+    int elementId = 0;    // "ElementID"
+    QString originalName; // "ElementNodeOriginalName"
+};
 
 // Fills a sub-circuit element from its type's file: internal elements and
 // nodes, global variables, exposed output variables and parameters.
@@ -21,8 +36,8 @@ public:
     // directly or through other entries, or nests too deep. The element is
     // then incomplete and must be destroyed.
     QString load(IElementDesc *desc);
-    // The first of the entry's exposed terminals ("SubCircuitInfo.Nodes.Node").
-    static QDomElement firstTerminal(ISubCircuitElementDesc *desc);
+    // The entry's exposed terminals ("SubCircuitInfo.Nodes.Node"), in order.
+    static QList<SubCircuitTerminalRecord> terminals(ISubCircuitElementDesc *desc);
 
 private:
     QString loadContents(IElementDesc *desc);
