@@ -4,6 +4,9 @@
 
 #include <QHash>
 #include <QMetaProperty>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,7 +122,9 @@ bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement e
         return true;
     // Properties are matched by group and name; a repeated pair matches the
     // next one of that pair.
-    QList<bool> taken(props->propertyCount(), false);
+    // On the stack for the usual few properties: a placement loads thousands of elements.
+    QVarLengthArray<bool, 64> taken(props->propertyCount());
+    std::fill(taken.begin(), taken.end(), false);
     QList<QDomElement> unmatched;
     for (QDomElement e = element.firstChildElement(editableTag); !e.isNull();
          e = e.nextSiblingElement(editableTag)) {
