@@ -502,9 +502,32 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
     if (!g_holdInnerNames)
         passPendingTerminals();
 
-    emit nodeNameChanged(outer, value.toString());
+    const QString text = value.toString();
+    // A copy: a node may stop listening while it hears.
+    const QList<QPointer<CSubCircuitInternalNode>> listeners = d->nameListeners;
+    for (const QPointer<CSubCircuitInternalNode> &node : listeners) {
+        if (node)
+            node->hearNodeName(outer, text);
+    }
+    emit nodeNameChanged(outer, text);
     emit elementChanged();
     emit propertyChanged(name);
+}
+
+void CSubCircuit::addNameListener(CSubCircuitInternalNode *node)
+{
+    for (const QPointer<CSubCircuitInternalNode> &listener : std::as_const(d->nameListeners)) {
+        if (listener == node)
+            return;
+    }
+    d->nameListeners.append(node);
+}
+
+void CSubCircuit::removeNameListener(CSubCircuitInternalNode *node)
+{
+    d->nameListeners.removeIf([node](const QPointer<CSubCircuitInternalNode> &listener) {
+        return !listener || listener == node;
+    });
 }
 
 void CSubCircuit::holdTerminal(CSubCircuitElementNode *terminal)

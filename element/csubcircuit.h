@@ -23,6 +23,7 @@ class INameService;
 class ICircuitOutputVariable;
 class CSubCircuitElementNode;
 class CSubCircuitData;
+class CSubCircuitInternalNode;
 
 // One element of a library sub-circuit type. To the host it is an ordinary
 // element; inside it is a circuit of its own, loaded from the type's file,
@@ -213,6 +214,7 @@ private slots:
 
 private:
     friend class CSubCircuitBuilder;
+    friend class CSubCircuitInternalNode;
     friend class CSubCircuitLoader;
     friend class CSubCircuitUpdatePrivate;
     void applyFlip();
@@ -227,6 +229,8 @@ private:
     void insertNode(ICircuitNode *node);
     void disposeElement(ICircuitElement *element, bool deferred);
     void forgetElement(ICircuitElement *element);
+    void addNameListener(CSubCircuitInternalNode *node);
+    void removeNameListener(CSubCircuitInternalNode *node);
 
     CSubCircuitData *const d;
 };

@@ -15,6 +15,7 @@
 
 class CSubCircuit;
 class CSubCircuitElementNode;
+class CSubCircuitInternalNode;
 class ICircuit;
 class ICircuitElement;
 class ICircuitElementFactory;
@@ -113,4 +114,8 @@ public:
     // which names it again at once (see CSubCircuit::addElement).
     bool deferNodeNames = false;
     bool nodeNamesDeferred = false;
+    // The nodes of the circuit holding this element that join its terminals:
+    // they hear its terminals' new names before the signal goes out. A signal
+    // connection for each cost some hundred bytes per nested element.
+    QList<QPointer<CSubCircuitInternalNode>> nameListeners;
 };

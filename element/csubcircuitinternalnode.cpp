@@ -128,11 +128,11 @@ void CSubCircuitInternalNode::connectElementNode(ICircuitElementNode *node)
     emit nodeChanged();
     emit elementNodeAdded(node);
 
-    // A nested element is connected directly: connecting by meta method
-    // checks the signature every time, thousands of times in a hierarchy.
+    // A nested element calls the node itself: a connection costs hundreds of
+    // bytes, thousands of times in a hierarchy; by meta method it also checks
+    // the signature every time.
     if (auto *nested = qobject_cast<CSubCircuit *>(object)) {
-        connect(nested, &CSubCircuit::nodeNameChanged, this, &CSubCircuitInternalNode::on_nodeNameChanged,
-                Qt::UniqueConnection);
+        nested->addNameListener(this);
     } else if (methods && methods->nodeNameChanged.isValid()) {
         static const QMetaMethod slot = staticMetaObject.method(
             staticMetaObject.indexOfSlot("on_nodeNameChanged(ICircuitElementNode*,QString)"));
@@ -156,7 +156,7 @@ void CSubCircuitInternalNode::forgetElement(ICircuitElement *element)
                                          }),
                           d->elementNodes.end());
     if (QObject *object = element->containerObject())
-        disconnect(object, nullptr, this, nullptr);
+        stopListening(object);
     if (element == d->powerElement) {
         d->powerElement = nullptr;
         d->powerObject = nullptr;
@@ -168,10 +168,10 @@ void CSubCircuitInternalNode::releaseElements()
     for (ICircuitElementNode *node : std::as_const(d->elementNodes)) {
         ICircuitElement *element = node->element();
         if (QObject *object = element ? element->containerObject() : nullptr)
-            disconnect(object, nullptr, this, nullptr);
+            stopListening(object);
     }
     if (d->powerObject)
-        disconnect(d->powerObject, nullptr, this, nullptr);
+        stopListening(d->powerObject);
     d->elementNodes.clear();
     d->powerElement = nullptr;
     d->powerObject = nullptr;
@@ -261,6 +261,18 @@ QString CSubCircuitInternalNode::nodeType() const
     return d->nodeType;
 }
 
+void CSubCircuitInternalNode::stopListening(QObject *object)
+{
+    disconnect(object, nullptr, this, nullptr);
+    if (auto *nested = qobject_cast<CSubCircuit *>(object))
+        nested->removeNameListener(this);
+}
+
+void CSubCircuitInternalNode::hearNodeName(ICircuitElementNode *node, const QString &name)
+{
+    on_nodeNameChanged(node, name);
+}
+
 void CSubCircuitInternalNode::on_nodeNameChanged(ICircuitElementNode *node, const QString &nodeName)
 {
     if (d->renaming || !d->elementNodes.contains(node))
@@ -313,7 +325,7 @@ void CSubCircuitInternalNode::setPropertyValue(int, const QVariant &value)
     if (element == d->powerElement)
         return;
     if (d->powerObject)
-        disconnect(d->powerObject, nullptr, this, nullptr);
+        stopListening(d->powerObject);
     d->powerElement = element;
     d->powerObject = element ? element->containerObject() : nullptr;
     if (d->powerObject)
