@@ -95,8 +95,10 @@ HostElement::HostElement(HostElementType *type, QObject *parent)
     d->type = type;
     if (!type)
         return;
-    for (const HostTerminalInfo &info : type->terminals())
-        d->terminals.append(new HostTerminal(this, info));
+    const QList<HostTerminalInfo> infos = type->terminals();
+    d->terminals.reserve(infos.size());
+    for (qsizetype i = 0; i < infos.size(); ++i)
+        d->terminals.append(new HostTerminal(this, infos, i));
     d->properties = type->propertyInfos();
     d->values = type->initialValues();
 }

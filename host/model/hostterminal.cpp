@@ -6,14 +6,20 @@ class HostTerminalPrivate
 {
 public:
     ICircuitElement *element = nullptr; // the owner
-    HostTerminalInfo info;
+    // The type's terminals, shared rather than copied: a placement makes
+    // tens of thousands of terminals of a few types.
+    QList<HostTerminalInfo> infos;
+    qsizetype index = 0;
+
+    const HostTerminalInfo &info() const { return infos.at(index); }
 };
 
-HostTerminal::HostTerminal(ICircuitElement *element, const HostTerminalInfo &info)
+HostTerminal::HostTerminal(ICircuitElement *element, const QList<HostTerminalInfo> &infos, qsizetype index)
     : d(new HostTerminalPrivate)
 {
     d->element = element;
-    d->info = info;
+    d->infos = infos;
+    d->index = index;
 }
 
 HostTerminal::~HostTerminal()
@@ -50,20 +56,20 @@ ICircuitElement *HostTerminal::element() const
 
 QString HostTerminal::nodeName() const
 {
-    return d->info.name;
+    return d->info().name;
 }
 
 QString HostTerminal::nodeDescription() const
 {
-    return d->info.type;
+    return d->info().type;
 }
 
 QPointF HostTerminal::position() const
 {
-    return d->info.position;
+    return d->info().position;
 }
 
 QColor HostTerminal::color() const
 {
-    return d->info.color;
+    return d->info().color;
 }

@@ -4,6 +4,8 @@
 
 #include <icircuitelementnode.h>
 
+#include <QList>
+
 class HostTerminalPrivate;
 struct HostTerminalInfo;
 
@@ -11,7 +13,8 @@ struct HostTerminalInfo;
 class SUBCKTHOST_EXPORT HostTerminal final : public virtual ICircuitElementNode
 {
 public:
-    HostTerminal(ICircuitElement *element, const HostTerminalInfo &info);
+    // The terminal is infos[index]; infos is the type's list, shared.
+    HostTerminal(ICircuitElement *element, const QList<HostTerminalInfo> &infos, qsizetype index);
     ~HostTerminal() override;
     HostTerminal(const HostTerminal &) = delete;
     HostTerminal &operator=(const HostTerminal &) = delete;
