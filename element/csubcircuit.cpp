@@ -161,7 +161,7 @@ void CSubCircuit::addElementNode(CSubCircuitElementNode *node)
     record.terminal = node;
     if (INameService *names = CSubCircuitHostServices::cachedNameService()) {
         const QString placeholder =
-            names->uniqueName(QStringLiteral("sc_%1$").arg(node->nodeDescription()));
+            names->uniqueName(QLatin1String("sc_") + node->nodeDescription() + QLatin1Char('$'));
         names->registerName(placeholder);
         record.value = QVariant(placeholder);
     } else {

@@ -36,6 +36,9 @@ struct SubCircuitProperty
     IEditableProperties *target = nullptr;
     int targetIndex = -1;
 };
+// Moved as bytes when a list of them grows: terminals are put in front one
+// at a time, and a hierarchy does that for every nested element.
+Q_DECLARE_TYPEINFO(SubCircuitProperty, Q_RELOCATABLE_TYPE);
 
 struct SubCircuitGlobalVariable
 {
