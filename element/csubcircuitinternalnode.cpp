@@ -134,9 +134,10 @@ void CSubCircuitInternalNode::connectElementNode(ICircuitElementNode *node)
     if (auto *nested = qobject_cast<CSubCircuit *>(object)) {
         nested->addNameListener(this);
     } else if (methods && methods->nodeNameChanged.isValid()) {
-        static const QMetaMethod slot = staticMetaObject.method(
-            staticMetaObject.indexOfSlot("on_nodeNameChanged(ICircuitElementNode*,QString)"));
-        connect(object, methods->nodeNameChanged, this, slot, Qt::UniqueConnection);
+        // By index: the signature was matched when the signal was looked up,
+        // and connecting by meta method builds and checks it again each time.
+        static const int slot = staticMetaObject.indexOfSlot("on_nodeNameChanged(ICircuitElementNode*,QString)");
+        QMetaObject::connect(object, methods->nodeNameChanged.methodIndex(), this, slot, Qt::UniqueConnection);
     }
 }
 
