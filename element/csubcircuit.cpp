@@ -496,11 +496,17 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
     ICircuitElementNode *outer = elementNode(name);
 
     // By terminal: the property list is still growing while terminals are
-    // added and named.
-    if (record.terminal)
-        holdTerminal(record.terminal);
-    if (!g_holdInnerNames)
-        passPendingTerminals();
+    // added and named. With nothing waiting, the value goes down at once:
+    // its record is at hand, where a wait would search the properties for
+    // it (connecting every terminal of a large element, once per terminal).
+    if (record.terminal && !g_holdInnerNames && d->heldTurns == 0) {
+        passTerminal(record.terminal, name, value);
+    } else {
+        if (record.terminal)
+            holdTerminal(record.terminal);
+        if (!g_holdInnerNames)
+            passPendingTerminals();
+    }
 
     const QString text = value.toString();
     // A copy: a node may stop listening while it hears.
@@ -559,24 +565,51 @@ void CSubCircuit::passPendingTerminals()
     });
     for (CSubCircuitElementNode *terminal : pending)
         terminal->setHeldAt(0);
+    // Many waiting (a placement of a large element loaded) are looked up in
+    // one pass over the properties, not a search each: each terminal has
+    // one record.
+    constexpr qsizetype Searched = 16;
+    QHash<CSubCircuitElementNode *, qsizetype> recordAt;
+    if (pending.size() > Searched) {
+        recordAt.reserve(pending.size());
+        for (qsizetype i = d->properties.size() - 1; i >= 0; --i) {
+            CSubCircuitElementNode *terminal = d->properties.at(i).terminal;
+            if (terminal && terminal->internalElement())
+                recordAt.insert(terminal, i);
+        }
+    }
     for (CSubCircuitElementNode *terminal : pending) {
-        ICircuitElement *internal = terminal->internalElement();
-        if (!internal)
+        if (!terminal->internalElement())
             continue;
-        const auto record = std::find_if(d->properties.cbegin(), d->properties.cend(),
-                                         [terminal](const SubCircuitProperty &r) { return r.terminal == terminal; });
-        if (record == d->properties.cend())
+        qsizetype at = -1;
+        if (pending.size() > Searched) {
+            at = recordAt.value(terminal, -1);
+        } else {
+            const auto record = std::find_if(d->properties.cbegin(), d->properties.cend(),
+                                             [terminal](const SubCircuitProperty &r) { return r.terminal == terminal; });
+            at = record == d->properties.cend() ? -1 : record - d->properties.cbegin();
+        }
+        if (at < 0)
             continue;
-        const QString name = record->name;
-        const QVariant value = record->value;
-        if (terminal->internalPropertyIndex() >= 0) {
-            if (IEditableProperties *props = ElementCasts::editableProperties(internal))
-                props->setPropertyValue(terminal->internalPropertyIndex(), value);
-        } else if (CSubCircuit *nested = asSubCircuit(internal)) {
-            for (int i = 0; i < nested->propertyCount(); ++i) {
-                if (name.contains(nested->propertyName(i)))
-                    nested->setPropertyValue(i, value);
-            }
+        const QString name = d->properties.at(at).name;
+        const QVariant value = d->properties.at(at).value;
+        passTerminal(terminal, name, value);
+    }
+}
+
+// The terminal's value goes to the internal element it is bound to.
+void CSubCircuit::passTerminal(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value)
+{
+    ICircuitElement *internal = terminal->internalElement();
+    if (!internal)
+        return;
+    if (terminal->internalPropertyIndex() >= 0) {
+        if (IEditableProperties *props = ElementCasts::editableProperties(internal))
+            props->setPropertyValue(terminal->internalPropertyIndex(), value);
+    } else if (CSubCircuit *nested = asSubCircuit(internal)) {
+        for (int i = 0; i < nested->propertyCount(); ++i) {
+            if (name.contains(nested->propertyName(i)))
+                nested->setPropertyValue(i, value);
         }
     }
 }

@@ -224,6 +224,7 @@ private:
     static void holdInnerNames(bool hold);
     void holdTerminal(CSubCircuitElementNode *terminal);
     void passPendingTerminals();
+    void passTerminal(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value);
     void passPendingTerminalsDown();
     void squeezeLists();
     void insertNode(ICircuitNode *node);

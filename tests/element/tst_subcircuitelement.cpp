@@ -184,6 +184,8 @@ private slots:
     void elementAddedOnce();
     void firstTerminalOfAName_data();
     void firstTerminalOfAName();
+    void wideNestedElementPassesItsNames_data();
+    void wideNestedElementPassesItsNames();
     void compactMapAnswersAsAHash_data();
     void compactMapAnswersAsAHash();
     void internalNodeJoinsByName();
@@ -822,6 +824,76 @@ void tst_SubCircuitElement::firstTerminalOfAName()
     QCOMPARE(element.elementNode(QStringLiteral("t0")), static_cast<ICircuitElementNode *>(made.at(0)));
     QVERIFY(!element.elementNode(QStringLiteral("none")));
     QCOMPARE(element.elementNodeNames().size(), terminals);
+}
+
+void tst_SubCircuitElement::wideNestedElementPassesItsNames_data()
+{
+    QTest::addColumn<int>("terminals");
+    QTest::newRow("few terminals") << 4;
+    QTest::newRow("many terminals") << 40;
+}
+
+// Every terminal's name reaches the internal terminal it stands for: when
+// the terminals are connected one by one, and when an element placed inside
+// another entry is loaded with the names it was saved with (then many wait
+// together until the load is done).
+void tst_SubCircuitElement::wideNestedElementPassesItsNames()
+{
+    QFETCH(int, terminals);
+    HostCircuit *c = circuit();
+    c->clear();
+    const auto passed = [](CSubCircuit *s, int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("w%1").arg(i);
+            auto *t = dynamic_cast<CSubCircuitElementNode *>(s->elementNode(name));
+            if (!t || !t->internalElement())
+                return QStringLiteral("%1: no internal terminal").arg(name);
+            const QString outer = terminalValue(s, name);
+            const QString inner =
+                propertiesOf(t->internalElement())->propertyValue(t->internalPropertyIndex()).toString();
+            if (outer.isEmpty() || inner != outer)
+                return QStringLiteral("%1: %2 outside, %3 inside").arg(name, outer, inner);
+        }
+        return QString();
+    };
+
+    // wide: resistors with both ends exposed.
+    SubCircuitContents wide;
+    for (int i = 0; i < terminals / 2; ++i) {
+        ICircuitElement *r = c->placeElement(QStringLiteral("resistor"));
+        QVERIFY(r);
+        for (const char *end : {"p", "n"}) {
+            const int k = wide.symbol.nodes.size();
+            wide.symbol.nodes.append(symbolNode(r, QString::fromLatin1(end), QStringLiteral("w%1").arg(k),
+                                                QPointF(-30 + 60 * (k % 2), 10 * i)));
+        }
+    }
+    const QString wideName = QStringLiteral("wide%1").arg(terminals);
+    QVERIFY(!registerFile(writeSubCircuit(wideName, wide)).isEmpty());
+    c->clear();
+
+    CSubCircuit *w = place(wideName + QStringLiteral(".subckt"));
+    QVERIFY(w);
+    for (int i = 0; i < terminals; ++i)
+        QVERIFY(c->connectTerminal(w->elementNode(QStringLiteral("w%1").arg(i)), QStringLiteral("m%1").arg(i)));
+    const QString connected = passed(w, terminals);
+    QVERIFY2(connected.isEmpty(), qPrintable(connected));
+
+    // outer: that wide element, each terminal on a node of its own.
+    SubCircuitContents outer;
+    outer.symbol.nodes = {symbolNode(w, QStringLiteral("w0"), QStringLiteral("o"), QPointF(-30, 0))};
+    const QString outerName = QStringLiteral("outer%1").arg(terminals);
+    QVERIFY(!registerFile(writeSubCircuit(outerName, outer)).isEmpty());
+    c->clear();
+
+    CSubCircuit *o = place(outerName + QStringLiteral(".subckt"));
+    QVERIFY(o);
+    QCOMPARE(o->elementCount(), 1);
+    CSubCircuit *inner = subCircuitOf(o->element(0));
+    QVERIFY(inner);
+    const QString loaded = passed(inner, terminals);
+    QVERIFY2(loaded.isEmpty(), qPrintable(loaded));
+    c->clear();
 }
 
 void tst_SubCircuitElement::compactMapAnswersAsAHash_data()
