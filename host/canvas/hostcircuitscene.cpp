@@ -451,7 +451,8 @@ void HostCircuitScenePrivate::placeNode(HostNodeItem *item)
         }
     }
     if (ends.isEmpty()) {
-        item->setGeometry(QPointF(looseNodeX, looseNodeStep * nodeOrder.indexOf(item)), ends);
+        // A node without terminals is mostly one just added, at the end.
+        item->setGeometry(QPointF(looseNodeX, looseNodeStep * nodeOrder.lastIndexOf(item)), ends);
         return;
     }
     QPointF junction;
