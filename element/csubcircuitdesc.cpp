@@ -99,7 +99,8 @@ public:
     QStringList typeGNodeNames;
     QStringList nodeTypeList; // of each of nodeNames
     // The first node of each name, made when first asked for among many.
-    mutable QHash<QString, QString> nodeTypes;
+    mutable QHash<QString, qsizetype> nodeAt; // the first node of each name
+    mutable qsizetype lastNodeAt = -1; // where nodeType found the last one
     QString nodeType(const QString &name) const;
 
     // Reader is QXmlStreamReader or CSubCircuitDescScanner.
@@ -541,12 +542,25 @@ QString CSubCircuitDescPrivate::nodeType(const QString &name) const
         const qsizetype i = nodeNames.indexOf(name);
         return i < 0 ? QString(QLatin1String("")) : nodeTypeList.at(i);
     }
-    if (nodeTypes.isEmpty()) {
+    if (nodeAt.isEmpty()) {
         // Backwards: the first node of a name is written last.
         for (qsizetype i = nodeNames.size() - 1; i >= 0; --i)
-            nodeTypes.insert(nodeNames.at(i), nodeTypeList.at(i));
+            nodeAt.insert(nodeNames.at(i), i);
     }
-    return nodeTypes.value(name, QString(QLatin1String("")));
+    // A listing asks for every node in turn: the one after the last found is
+    // tried first, so that a long list is read in order rather than all over
+    // a hash too large for the processor's caches. Only where every name is
+    // the first of its kind.
+    const qsizetype next = lastNodeAt + 1;
+    if (next < nodeNames.size() && nodeAt.size() == nodeNames.size() && nodeNames.at(next) == name) {
+        lastNodeAt = next;
+        return nodeTypeList.at(next);
+    }
+    const auto found = nodeAt.constFind(name);
+    if (found == nodeAt.constEnd())
+        return QString(QLatin1String(""));
+    lastNodeAt = found.value();
+    return nodeTypeList.at(found.value());
 }
 
 QColor CSubCircuitDesc::nodeColor(const QString &) const { return QColor(); }

@@ -69,6 +69,8 @@ private slots:
     void quickPassAnswersAsQtReader_data();
     void firstNodeOfANameGivesTheType_data();
     void firstNodeOfANameGivesTheType();
+    void typesAskedInListingOrder_data();
+    void typesAskedInListingOrder();
     void quickPassAnswersAsQtReader();
 
 private:
@@ -724,6 +726,47 @@ void tst_SubCircuitDesc::firstNodeOfANameGivesTheType()
     QCOMPARE(desc->nodeNames().size(), others + 2);
     QCOMPARE(desc->nodeType(QStringLiteral("x")), QStringLiteral("d"));
     QCOMPARE(desc->nodeType(QStringLiteral("n0")), QStringLiteral("t"));
+    QCOMPARE(desc->nodeType(QStringLiteral("nope")), QString());
+}
+
+void tst_SubCircuitDesc::typesAskedInListingOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("repeat");
+    QTest::newRow("few nodes") << 5 << false;
+    QTest::newRow("many nodes") << 40 << false;
+    QTest::newRow("many nodes, the last a repeat of the first") << 40 << true;
+}
+
+// A listing asks for every node's type in the order of the names, a user in
+// any order: either way each name gets the type of its first node.
+void tst_SubCircuitDesc::typesAskedInListingOrder()
+{
+    QFETCH(int, count);
+    QFETCH(bool, repeat);
+    const char *const types[] = {"t", "e", "d", "p", "g"};
+    QByteArray nodes;
+    for (int i = 0; i < count; ++i)
+        nodes += "<Node ElementNodeName=\"n" + QByteArray::number(i) + "\" ElementNodeType=\"" + types[i % 5] + "\"/>";
+    if (repeat)
+        nodes += "<Node ElementNodeName=\"n0\" ElementNodeType=\"g\"/>";
+    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/listed.subckt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<SubCircuit><SubCircuitInfo><Nodes>" + nodes + "</Nodes></SubCircuitInfo></SubCircuit>");
+    file.close();
+    DescPtr desc(new CSubCircuitDesc(path));
+    const QStringList names = desc->nodeNames();
+    QCOMPARE(names.size(), count + (repeat ? 1 : 0));
+    const auto expected = [&](const QString &name) {
+        return QString::fromLatin1(types[name.mid(1).toInt() % 5]);
+    };
+    for (const QString &name : names)
+        QCOMPARE(desc->nodeType(name), expected(name));
+    for (qsizetype i = names.size() - 1; i >= 0; --i)
+        QCOMPARE(desc->nodeType(names.at(i)), expected(names.at(i)));
+    for (qsizetype i = 0; i < names.size(); i += 3)
+        QCOMPARE(desc->nodeType(names.at(i)), expected(names.at(i)));
     QCOMPARE(desc->nodeType(QStringLiteral("nope")), QString());
 }
 
