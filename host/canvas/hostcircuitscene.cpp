@@ -142,9 +142,9 @@ public:
     // maps may still be in its layer, about to be deleted.
     void dropEmptyLayers()
     {
-        const auto drop = [](QGraphicsItem *&layer, bool empty) {
+        const auto drop = [this](QGraphicsItem *&layer, bool empty) {
             if (layer && empty && layer->childItems().isEmpty()) {
-                delete layer;
+                discard(layer);
                 layer = nullptr;
             }
         };
@@ -152,12 +152,14 @@ public:
         drop(nodeLayer, nodes.isEmpty());
     }
 
-    // The scene polishes new items, and its index takes them in, once the
-    // events of the moment are done; removing an item still waiting for that
-    // searches all that wait. Before items go, that queued work is done.
-    // (Not by asking the index a question: an index brought up to date then
-    // sweeps its whole tree each time an item changes shape after another
-    // went, which made clearing a chain of elements quadratic.)
+    // The scene polishes new items once the events of the moment are done,
+    // and its index takes them in on a timer; until then an item removed is
+    // searched for among all that wait, and those behind it shift: removing
+    // the nodes of an element with many terminals searched past all its
+    // terminals for each. Before items go, that queued work is done, the
+    // index's by a question (which brings it up to date). Items are taken
+    // out of the scene before they are deleted (discard), so an index up to
+    // date has no deleted items to sweep its whole tree for afterwards.
     bool addedSinceRemoval = false;
     void added() { addedSinceRemoval = true; }
     void beforeRemoval()
@@ -169,6 +171,8 @@ public:
         const QList<QObject *> helpers = q->children(); // the index among them
         for (QObject *helper : helpers)
             QCoreApplication::sendPostedEvents(helper, QEvent::MetaCall);
+        if (q->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
+            q->items(QRectF(QPointF(), QSizeF(1, 1)));
     }
 
     // An item deleted while in the scene leaves the index a note to sweep
