@@ -81,13 +81,11 @@ ICircuitElement *CSubCircuitBuilder::build(IElementDesc *desc, ICircuitElementFa
 
     // Read once per entry while a placement loads: a hierarchy builds each
     // entry thousands of times.
-    for (const SubCircuitTerminalRecord &record : CSubCircuitLoader::terminals(subDesc)) {
+    const QList<SubCircuitTerminalRecord> terminals = CSubCircuitLoader::terminals(subDesc);
+    for (const SubCircuitTerminalRecord &record : terminals) {
         auto *terminal = new CSubCircuitElementNode;
-        terminal->setName(record.name);
-        terminal->setDescription(record.description);
-        terminal->setColor(record.color);
-        terminal->setPosition(record.position);
-        terminal->setBasePosition(record.position);
+        terminal->setLook(record.look);
+        terminal->setPosition(record.look->basePosition);
 
         ICircuitElement *internal = element->elementByUniqueId(record.elementId);
         terminal->setInternalElement(internal);

@@ -4,6 +4,10 @@
 
 #include "icircuitelementnode.h"
 
+#include <QSharedDataPointer>
+
+class CSubCircuitTerminalLook;
+
 class CSubCircuitElementNodePrivate;
 
 // One terminal of a sub-circuit element, bound to one terminal of an
@@ -31,6 +35,9 @@ public:
     QColor color() const override;
 
     void setElement(ICircuitElement *element);
+    // Name, description, colour and base position at once, shared with the
+    // terminals given the same look until one of them is changed.
+    void setLook(const QSharedDataPointer<CSubCircuitTerminalLook> &look);
     void setName(const QString &name);
     void setDescription(const QString &description);
     void setColor(const QColor &color);

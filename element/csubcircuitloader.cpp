@@ -61,14 +61,16 @@ QList<SubCircuitTerminalRecord> readTerminals(const Dorn::DomAccess &access)
     QList<SubCircuitTerminalRecord> terminals;
     for (QDomElement n = access.query(QStringLiteral("SubCircuitInfo.Nodes.Node")).element(); !n.isNull();
          n = n.nextSiblingElement(QStringLiteral("Node"))) {
-        SubCircuitTerminalRecord terminal;
-        terminal.name = n.attribute(QStringLiteral("ElementNodeName"));
-        terminal.description = n.attribute(QStringLiteral("ElementNodeType"));
+        auto *look = new CSubCircuitTerminalLook;
+        look->name = n.attribute(QStringLiteral("ElementNodeName"));
+        look->description = n.attribute(QStringLiteral("ElementNodeType"));
         const QString colorName = n.attribute(QStringLiteral("Color"));
         if (!colorName.isEmpty())
-            terminal.color.setNamedColor(colorName);
-        terminal.position = QPointF(n.attribute(QStringLiteral("X")).toDouble(),
-                                    n.attribute(QStringLiteral("Y")).toDouble());
+            look->color.setNamedColor(colorName);
+        look->basePosition = QPointF(n.attribute(QStringLiteral("X")).toDouble(),
+                                     n.attribute(QStringLiteral("Y")).toDouble());
+        SubCircuitTerminalRecord terminal;
+        terminal.look = QSharedDataPointer<CSubCircuitTerminalLook>(look);
         terminal.elementId = n.attribute(QStringLiteral("ElementID")).toInt(nullptr, 10);
         terminal.originalName = n.attribute(QStringLiteral("ElementNodeOriginalName"));
         terminals.append(terminal);

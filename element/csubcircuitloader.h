@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QColor>
+#include "csubcircuitterminallook.h"
+
 #include <QDomElement>
 #include <QList>
-#include <QPointF>
+#include <QSharedDataPointer>
 #include <QString>
 
 class CSubCircuit;
@@ -17,10 +18,7 @@ class IXmlUtils;
 // One exposed terminal of an entry, as its file describes it.
 struct SubCircuitTerminalRecord
 {
-    QString name;         // "ElementNodeName"
-    QString description;  // "ElementNodeType"
-    QColor color;         // "Color", invalid when not given
-    QPointF position;     // "X", "Y"
+    QSharedDataPointer<CSubCircuitTerminalLook> look; // never null
     int elementId = 0;    // "ElementID"
     QString originalName; // "ElementNodeOriginalName"
 };
