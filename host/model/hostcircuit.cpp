@@ -521,6 +521,7 @@ QList<ICircuitNode *> HostCircuit::findNodes(const QString &name)
 
 void HostCircuit::clear()
 {
+    emit aboutToClear();
     while (!d->current->elements.isEmpty()) {
         const int before = d->current->elements.size();
         removeElement(d->current->elements.constFirst());

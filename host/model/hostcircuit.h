@@ -108,6 +108,9 @@ public:
     int setAsideCount() const;
 
 signals:
+    // clear() is about to take everything out; the removals are announced
+    // one by one afterwards all the same.
+    void aboutToClear();
     void elementAdded(ICircuitElement *element);
     void elementRemoved(ICircuitElement *element);
     void nodeAdded(ICircuitNode *node);

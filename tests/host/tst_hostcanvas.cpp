@@ -15,11 +15,15 @@
 #include <icircuiteditorext.h>
 #include <icircuitview.h>
 
+#include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 // The circuit editor's canvas against the host circuit: the scene follows
 // what is added, renamed and removed, answers what each item shows, marks
@@ -43,6 +47,7 @@ private slots:
     void highlight_data();
     void highlight();
     void projectLoadAndClose();
+    void clearWhileEditing();
     void foreignItems();
 
 private:
@@ -376,6 +381,57 @@ void tst_HostCanvas::projectLoadAndClose()
     QVERIFY(itemShowing(ICircuitEditorExt::ElementItem, mine));
     QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), 0);
     QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementNodeItem).size(), mine->elementNodeNames().size());
+}
+
+// A clear in the middle of drawing a wire, with a terminal marked: nothing
+// is left behind, the wire ends on nothing, and a mark set on an element not
+// yet shown waits for it as before.
+void tst_HostCanvas::clearWhileEditing()
+{
+    ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *b = circuit->placeElement(QStringLiteral("resistor"));
+    circuit->connectTerminals(a->elementNode(QStringLiteral("n")), b->elementNode(QStringLiteral("p")));
+    HostCircuitScene *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    ICircuitElementNode *from = b->elementNode(QStringLiteral("n"));
+    editor->highlightElementNode(from);
+    QVERIFY(canvas->highlightedItem());
+    const auto mouse = [&](QEvent::Type type, const QPointF &at) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setScenePos(at);
+        event.setButton(Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+        QCoreApplication::sendEvent(canvas, &event);
+    };
+    const auto lines = [&] {
+        const QList<QGraphicsItem *> all = canvas->items();
+        return std::count_if(all.cbegin(), all.cend(),
+                             [](const QGraphicsItem *item) { return item->type() == QGraphicsLineItem::Type; });
+    };
+    const auto linesBefore = lines();
+    const QPointF start = itemShowing(ICircuitEditorExt::ElementNodeItem, from)->scenePos();
+    mouse(QEvent::GraphicsSceneMousePress, start);
+    mouse(QEvent::GraphicsSceneMouseMove, start + QPointF(30, 30));
+    QCOMPARE(lines(), linesBefore + 1); // the wire being drawn
+
+    circuit->clear();
+    QVERIFY(canvas->items().isEmpty());
+    QCOMPARE(canvas->highlightedItem(), nullptr);
+    mouse(QEvent::GraphicsSceneMouseMove, start + QPointF(40, 40));
+    mouse(QEvent::GraphicsSceneMouseRelease, start + QPointF(40, 40));
+    QVERIFY(canvas->items().isEmpty());
+    QCOMPARE(circuit->nodeCount(), 0);
+
+    // The next element is laid out from the start again.
+    ICircuitElement *next = circuit->placeElement(QStringLiteral("resistor"));
+    QCOMPARE(itemShowing(ICircuitEditorExt::ElementItem, next)->sceneBoundingRect().topLeft(), QPointF(0, 0));
+
+    // Marked before it is shown, it is marked when it comes, a clear between.
+    ICircuitElement *later = fake.createElement(QStringLiteral("probe.test"));
+    QVERIFY(later);
+    editor->highlightElement(later);
+    circuit->clear();
+    circuit->addElement(later);
+    QCOMPARE(canvas->highlightedItem(), itemShowing(ICircuitEditorExt::ElementItem, later));
 }
 
 void tst_HostCanvas::foreignItems()
