@@ -12,6 +12,39 @@ const qreal radius = 4;
 const qreal highlightRadius = 6;
 const qreal danglingRadius = 5;
 
+// The base class takes a dot's bounds from its stroked outline, stroked anew
+// after each change of size or pen: every terminal placed, connected or
+// restyled stroked its dot twice, a third of placing a chain of resistors.
+// A dot has one of a few looks; the bounds of each are the base class's own,
+// taken once.
+struct Look
+{
+    QRectF rect;
+    QPen pen;
+    int startAngle = 0;
+    int spanAngle = 0;
+    QRectF bounds;
+};
+
+QRectF boundsOf(const QGraphicsEllipseItem &item)
+{
+    static QList<Look> looks;
+    for (const Look &look : std::as_const(looks)) {
+        if (look.rect == item.rect() && look.startAngle == item.startAngle() && look.spanAngle == item.spanAngle()
+            && look.pen == item.pen()) {
+            return look.bounds;
+        }
+    }
+    QGraphicsEllipseItem probe(item.rect());
+    probe.setPen(item.pen());
+    probe.setStartAngle(item.startAngle());
+    probe.setSpanAngle(item.spanAngle());
+    const QRectF bounds = probe.boundingRect();
+    if (looks.size() < 16)
+        looks.append({item.rect(), item.pen(), item.startAngle(), item.spanAngle(), bounds});
+    return bounds;
+}
+
 } // namespace
 
 class HostTerminalItemPrivate
@@ -78,6 +111,11 @@ void HostTerminalItem::setDangling(bool dangling)
         return;
     d->dangling = dangling;
     d->apply(this);
+}
+
+QRectF HostTerminalItem::boundingRect() const
+{
+    return boundsOf(*this);
 }
 
 bool HostTerminalItem::isDangling() const

@@ -31,6 +31,7 @@ public:
     void refresh();
 
     int type() const override { return Type; }
+    QRectF boundingRect() const override;
 
 private:
     HostTerminalItemPrivate *const d;

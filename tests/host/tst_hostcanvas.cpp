@@ -48,6 +48,8 @@ private slots:
     void highlight();
     void projectLoadAndClose();
     void clearWhileEditing();
+    void terminalBounds_data();
+    void terminalBounds();
     void foreignItems();
 
 private:
@@ -432,6 +434,49 @@ void tst_HostCanvas::clearWhileEditing()
     circuit->clear();
     circuit->addElement(later);
     QCOMPARE(canvas->highlightedItem(), itemShowing(ICircuitEditorExt::ElementItem, later));
+}
+
+void tst_HostCanvas::terminalBounds_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("highlighted");
+    QTest::newRow("dangling") << false << false;
+    QTest::newRow("connected") << true << false;
+    QTest::newRow("highlighted") << true << true;
+    QTest::newRow("dangling, highlighted") << false << true;
+}
+
+// A terminal's dot is bounded as any ellipse of its size and pen, through
+// every change of look and back.
+void tst_HostCanvas::terminalBounds()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, highlighted);
+    ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *b = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElementNode *terminal = a->elementNode(QStringLiteral("n"));
+    auto *item = static_cast<HostTerminalItem *>(itemShowing(ICircuitEditorExt::ElementNodeItem, terminal));
+    const auto asAnyEllipse = [&] {
+        QGraphicsEllipseItem plain(item->rect());
+        plain.setPen(item->pen());
+        return plain.boundingRect();
+    };
+    const QRectF before = item->boundingRect();
+    QCOMPARE(before, asAnyEllipse());
+
+    if (connected)
+        circuit->connectTerminals(terminal, b->elementNode(QStringLiteral("p")));
+    if (highlighted)
+        editor->highlightElementNode(terminal);
+    QCOMPARE(item->isDangling(), !connected);
+    QCOMPARE(item->isHighlighted(), highlighted);
+    QCOMPARE(item->boundingRect(), asAnyEllipse());
+    QCOMPARE(item->sceneBoundingRect(), item->mapRectToScene(asAnyEllipse()));
+
+    editor->clearHighlight();
+    circuit->disconnectTerminal(terminal);
+    QCOMPARE(item->boundingRect(), before);
+    QCOMPARE(item->boundingRect(), asAnyEllipse());
 }
 
 void tst_HostCanvas::foreignItems()
