@@ -20,6 +20,7 @@
 namespace {
 
 const QString nodesGroup = QStringLiteral("Nodes");
+const int fewProperties = 16; // searched rather than indexed
 const char nodeNameChangedSignature[] = "nodeNameChanged(ICircuitElementNode*,QString)";
 
 struct GlobalVariable
@@ -215,17 +216,28 @@ void HostCircuitPrivate::writeTerminalName(ICircuitElementNode *t, const QString
     if (!props)
         return;
     // Elements with many terminals would be searched once per terminal; the
-    // index is checked before use, as properties may have moved since.
+    // index is checked before use, as properties may have moved since. A
+    // few properties are searched: an index per element of a large circuit
+    // cost more memory than the element itself.
     const QString terminalName = t->nodeName();
-    QHash<QString, int> &known = current->nodesProperties[t->element()->containerObject()];
-    int index = known.value(terminalName, -1);
-    const auto valid = [&] {
-        return index >= 0 && index < props->propertyCount() && props->propertyGroup(index) == nodesGroup
-            && props->propertyName(index) == terminalName;
-    };
-    if (!valid()) {
-        known = nodesPropertyIndexes(props);
+    const int count = props->propertyCount();
+    int index = -1;
+    if (count <= fewProperties) {
+        for (int i = 0; i < count && index < 0; ++i) {
+            if (props->propertyGroup(i) == nodesGroup && props->propertyName(i) == terminalName)
+                index = i;
+        }
+    } else {
+        QHash<QString, int> &known = current->nodesProperties[t->element()->containerObject()];
         index = known.value(terminalName, -1);
+        const auto valid = [&] {
+            return index >= 0 && index < count && props->propertyGroup(index) == nodesGroup
+                && props->propertyName(index) == terminalName;
+        };
+        if (!valid()) {
+            known = nodesPropertyIndexes(props);
+            index = known.value(terminalName, -1);
+        }
     }
     if (index < 0 || props->propertyValue(index).toString() == name)
         return;
