@@ -508,32 +508,9 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
             passPendingTerminals();
     }
 
-    const QString text = value.toString();
-    // A copy: a node may stop listening while it hears.
-    const QList<QPointer<CSubCircuitInternalNode>> listeners = d->nameListeners;
-    for (const QPointer<CSubCircuitInternalNode> &node : listeners) {
-        if (node)
-            node->hearNodeName(outer, text);
-    }
-    emit nodeNameChanged(outer, text);
+    emit nodeNameChanged(outer, value.toString());
     emit elementChanged();
     emit propertyChanged(name);
-}
-
-void CSubCircuit::addNameListener(CSubCircuitInternalNode *node)
-{
-    for (const QPointer<CSubCircuitInternalNode> &listener : std::as_const(d->nameListeners)) {
-        if (listener == node)
-            return;
-    }
-    d->nameListeners.append(node);
-}
-
-void CSubCircuit::removeNameListener(CSubCircuitInternalNode *node)
-{
-    d->nameListeners.removeIf([node](const QPointer<CSubCircuitInternalNode> &listener) {
-        return !listener || listener == node;
-    });
 }
 
 void CSubCircuit::holdTerminal(CSubCircuitElementNode *terminal)

@@ -23,7 +23,6 @@ class INameService;
 class ICircuitOutputVariable;
 class CSubCircuitElementNode;
 class CSubCircuitData;
-class CSubCircuitInternalNode;
 
 // One element of a library sub-circuit type. To the host it is an ordinary
 // element; inside it is a circuit of its own, loaded from the type's file,
@@ -214,7 +213,6 @@ private slots:
 
 private:
     friend class CSubCircuitBuilder;
-    friend class CSubCircuitInternalNode;
     friend class CSubCircuitLoader;
     friend class CSubCircuitUpdatePrivate;
     void applyFlip();
@@ -230,8 +228,6 @@ private:
     void insertNode(ICircuitNode *node);
     void disposeElement(ICircuitElement *element, bool deferred);
     void forgetElement(ICircuitElement *element);
-    void addNameListener(CSubCircuitInternalNode *node);
-    void removeNameListener(CSubCircuitInternalNode *node);
 
     CSubCircuitData *const d;
 };

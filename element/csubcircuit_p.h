@@ -15,7 +15,6 @@
 
 class CSubCircuit;
 class CSubCircuitElementNode;
-class CSubCircuitInternalNode;
 class ICircuit;
 class ICircuitElement;
 class ICircuitElementFactory;
@@ -117,8 +116,4 @@ public:
     // which names it again at once (see CSubCircuit::addElement).
     bool deferNodeNames = false;
     bool nodeNamesDeferred = false;
-    // The nodes of the circuit holding this element that join its terminals:
-    // they hear its terminals' new names before the signal goes out. A signal
-    // connection for each cost some hundred bytes per nested element.
-    QList<QPointer<CSubCircuitInternalNode>> nameListeners;
 };

@@ -128,16 +128,15 @@ void CSubCircuitInternalNode::connectElementNode(ICircuitElementNode *node)
     emit nodeChanged();
     emit elementNodeAdded(node);
 
-    // A nested element calls the node itself: a connection costs hundreds of
-    // bytes, thousands of times in a hierarchy; by meta method it also checks
-    // the signature every time.
+    // A nested element is connected directly: connecting by meta method
+    // checks the signature every time, thousands of times in a hierarchy.
     if (auto *nested = qobject_cast<CSubCircuit *>(object)) {
-        nested->addNameListener(this);
+        connect(nested, &CSubCircuit::nodeNameChanged, this, &CSubCircuitInternalNode::on_nodeNameChanged,
+                Qt::UniqueConnection);
     } else if (methods && methods->nodeNameChanged.isValid()) {
-        // By index: the signature was matched when the signal was looked up,
-        // and connecting by meta method builds and checks it again each time.
-        static const int slot = staticMetaObject.indexOfSlot("on_nodeNameChanged(ICircuitElementNode*,QString)");
-        QMetaObject::connect(object, methods->nodeNameChanged.methodIndex(), this, slot, Qt::UniqueConnection);
+        static const QMetaMethod slot = staticMetaObject.method(
+            staticMetaObject.indexOfSlot("on_nodeNameChanged(ICircuitElementNode*,QString)"));
+        connect(object, methods->nodeNameChanged, this, slot, Qt::UniqueConnection);
     }
 }
 
@@ -157,7 +156,7 @@ void CSubCircuitInternalNode::forgetElement(ICircuitElement *element)
                                          }),
                           d->elementNodes.end());
     if (QObject *object = element->containerObject())
-        stopListening(object);
+        disconnect(object, nullptr, this, nullptr);
     if (element == d->powerElement) {
         d->powerElement = nullptr;
         d->powerObject = nullptr;
@@ -169,10 +168,10 @@ void CSubCircuitInternalNode::releaseElements()
     for (ICircuitElementNode *node : std::as_const(d->elementNodes)) {
         ICircuitElement *element = node->element();
         if (QObject *object = element ? element->containerObject() : nullptr)
-            stopListening(object);
+            disconnect(object, nullptr, this, nullptr);
     }
     if (d->powerObject)
-        stopListening(d->powerObject);
+        disconnect(d->powerObject, nullptr, this, nullptr);
     d->elementNodes.clear();
     d->powerElement = nullptr;
     d->powerObject = nullptr;
@@ -262,18 +261,6 @@ QString CSubCircuitInternalNode::nodeType() const
     return d->nodeType;
 }
 
-void CSubCircuitInternalNode::stopListening(QObject *object)
-{
-    disconnect(object, nullptr, this, nullptr);
-    if (auto *nested = qobject_cast<CSubCircuit *>(object))
-        nested->removeNameListener(this);
-}
-
-void CSubCircuitInternalNode::hearNodeName(ICircuitElementNode *node, const QString &name)
-{
-    on_nodeNameChanged(node, name);
-}
-
 void CSubCircuitInternalNode::on_nodeNameChanged(ICircuitElementNode *node, const QString &nodeName)
 {
     if (d->renaming || !d->elementNodes.contains(node))
@@ -326,7 +313,7 @@ void CSubCircuitInternalNode::setPropertyValue(int, const QVariant &value)
     if (element == d->powerElement)
         return;
     if (d->powerObject)
-        stopListening(d->powerObject);
+        disconnect(d->powerObject, nullptr, this, nullptr);
     d->powerElement = element;
     d->powerObject = element ? element->containerObject() : nullptr;
     if (d->powerObject)

@@ -44,9 +44,6 @@ public:
     // a null node joins replacement again as it was.
     void replaceElementNode(ICircuitElementNode *node, ICircuitElementNode *replacement);
     int elementNodeIndex(ICircuitElementNode *node) const;
-    // A joined nested element's terminal node took name (the nested element
-    // calls this rather than a signal connection).
-    void hearNodeName(ICircuitElementNode *node, const QString &name);
 
     // ICircuitNode
     bool isConnecting() const override;
@@ -84,7 +81,6 @@ private slots:
     void on_eelement_destroyed(QObject *obj);
 
 private:
-    void stopListening(QObject *object);
     void writeTerminalName(ICircuitElementNode *node, const QString &name);
 
     CSubCircuitInternalNodePrivate *const d;

@@ -222,7 +222,6 @@ void CSubCircuitUpdatePrivate::exchange(CSubCircuit *a, CSubCircuit *b)
     std::swap(x.symbolObject, y.symbolObject);
     std::swap(x.circuit, y.circuit);
     std::swap(x.owner, y.owner);
-    std::swap(x.nameListeners, y.nameListeners);
     const int count = x.connectionCount.loadRelaxed();
     x.connectionCount.storeRelaxed(y.connectionCount.loadRelaxed());
     y.connectionCount.storeRelaxed(count);
