@@ -2,14 +2,18 @@
 
 #include <QHash>
 #include <QList>
+#include <QVarLengthArray>
 
+#include <type_traits>
 #include <utility>
 
 // A map for the many small ones of a deep hierarchy: a list scanned while it
 // holds a few entries, an index added only once it grows. An empty QHash
 // costs nothing, but one entry already allocates over a kilobyte, and there
 // is a map of each kind in every nested element. Entries keep no order.
-template<typename Key, typename Value>
+// With Inline above 0, that many entries live inside the map itself, for a
+// map on the stack that is made for every element built.
+template<typename Key, typename Value, qsizetype Inline = 0>
 class CompactMap
 {
 public:
@@ -21,6 +25,13 @@ public:
     {
         const qsizetype i = find(key);
         return i < 0 ? fallback : m_entries.at(i).second;
+    }
+
+    // Null when the key has no entry.
+    const Value *lookup(const Key &key) const
+    {
+        const qsizetype i = find(key);
+        return i < 0 ? nullptr : &m_entries.at(i).second;
     }
 
     void insert(const Key &key, const Value &value)
@@ -74,7 +85,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype Scanned = 16;
+    static constexpr qsizetype Scanned = Inline > 16 ? Inline : 16;
 
     qsizetype find(const Key &key) const
     {
@@ -95,6 +106,8 @@ private:
             m_index.insert(m_entries.at(i).first, i);
     }
 
-    QList<std::pair<Key, Value>> m_entries;
+    using Entries = std::conditional_t<Inline == 0, QList<std::pair<Key, Value>>,
+                                       QVarLengthArray<std::pair<Key, Value>, Inline>>;
+    Entries m_entries;
     QHash<Key, qsizetype> m_index;
 };

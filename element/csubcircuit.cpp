@@ -529,8 +529,8 @@ void CSubCircuit::passPendingTerminals()
 {
     if (d->heldTurns == 0)
         return;
-    // In the order of their latest writes; a terminal written while these
-    // pass waits for the next call.
+    // In the order of their latest writes; a terminal written during a load
+    // while these pass waits for the next call.
     d->heldTurns = 0;
     QVarLengthArray<CSubCircuitElementNode *, 16> pending;
     for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {

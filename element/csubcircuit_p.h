@@ -36,7 +36,8 @@ struct SubCircuitProperty
     int targetIndex = -1;
 };
 // Moved as bytes when a list of them grows: terminals are put in front one
-// at a time, and a hierarchy does that for every nested element.
+// at a time, and a hierarchy does that for every nested element. Every
+// member must stay relocatable (Qt's implicitly shared types, pointers).
 Q_DECLARE_TYPEINFO(SubCircuitProperty, Q_RELOCATABLE_TYPE);
 
 struct SubCircuitGlobalVariable

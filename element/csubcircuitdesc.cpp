@@ -99,7 +99,7 @@ public:
     QStringList typeGNodeNames;
     QStringList nodeTypeList; // of each of nodeNames
     // The first node of each name, made when first asked for among many.
-    mutable QHash<QString, qsizetype> nodeAt; // the first node of each name
+    mutable QHash<QString, qsizetype> nodeAt;
     mutable qsizetype lastNodeAt = -1; // where nodeType found the last one
     QString nodeType(const QString &name) const;
 

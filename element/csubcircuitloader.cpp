@@ -15,7 +15,6 @@
 #include "ixmlutils.h"
 
 #include <QHash>
-#include <QVarLengthArray>
 
 namespace {
 
@@ -105,60 +104,6 @@ int wholeNumber(const QDomElement &e, const QString &attribute)
 {
     return e.attribute(attribute).toInt(nullptr, 10);
 }
-
-// The terminal values of one element while it loads, the last value of a
-// name winning: a few at most elements, kept on the stack (one allocation
-// per element built adds up in a hierarchy); many go to a CompactMap.
-class TerminalValues
-{
-public:
-    bool isEmpty() const { return m_few.isEmpty() && m_many.isEmpty(); }
-
-    void insert(const QString &name, const QString &value)
-    {
-        if (!m_many.isEmpty()) {
-            m_many.insert(name, value);
-            return;
-        }
-        for (auto &entry : m_few) {
-            if (entry.first == name) {
-                entry.second = value;
-                return;
-            }
-        }
-        if (m_few.size() < Few) {
-            m_few.append({name, value});
-            return;
-        }
-        for (const auto &entry : std::as_const(m_few))
-            m_many.insert(entry.first, entry.second);
-        m_few.clear();
-        m_many.insert(name, value);
-    }
-
-    // False when the name has no value.
-    bool find(const QString &name, QString *value) const
-    {
-        if (!m_many.isEmpty()) {
-            if (!m_many.contains(name))
-                return false;
-            *value = m_many.value(name);
-            return true;
-        }
-        for (const auto &entry : m_few) {
-            if (entry.first == name) {
-                *value = entry.second;
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    static constexpr qsizetype Few = 8;
-    QVarLengthArray<std::pair<QString, QString>, Few> m_few;
-    CompactMap<QString, QString> m_many;
-};
 
 ISubCircuitElementDesc *subCircuitDesc(IElementDesc *desc)
 {
@@ -300,8 +245,10 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
 
     // The node names saved with the element belong to the circuit it was
     // saved from; the terminals go back to the names they were created with.
-    // Every property of a terminal's name, the last value of a name winning.
-    TerminalValues terminalValues;
+    // Every property of a terminal's name, the last value of a name winning;
+    // the usual few on the stack (one allocation per element built adds up
+    // in a hierarchy).
+    CompactMap<QString, QString, 8> terminalValues;
     if (props) {
         const int count = props->propertyCount();
         for (int i = 0; i < count; ++i) {
@@ -334,10 +281,8 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
     if (props && !terminalValues.isEmpty()) {
         const int count = props->propertyCount();
         for (int i = 0; i < count; ++i) {
-            const QString name = props->propertyName(i);
-            QString value;
-            if (terminalValues.find(name, &value))
-                props->setPropertyValue(i, QVariant(value));
+            if (const QString *value = terminalValues.lookup(props->propertyName(i)))
+                props->setPropertyValue(i, QVariant(*value));
         }
     }
 

@@ -254,7 +254,7 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     QSet<HostNodeItem *> seen;
     for (HostTerminalItem *t : items) {
         if (t == wireFrom) {
-            delete wireLine;
+            discard(wireLine);
             wireLine = nullptr;
             wireFrom = nullptr;
         }
@@ -823,7 +823,7 @@ void HostCircuitScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (d->wireFrom) {
         HostTerminalItem *from = d->wireFrom;
         QGraphicsItem *target = d->wireTargetAt(event->scenePos());
-        delete d->wireLine;
+        d->discard(d->wireLine);
         d->wireLine = nullptr;
         d->wireFrom = nullptr;
         connectItems(from, target);
