@@ -97,7 +97,20 @@ public:
     QStringList typeTNodeNames;
     QStringList typePNodeNames;
     QStringList typeGNodeNames;
-    QStringList nodeTypeList; // of each of nodeNames
+    // The type of each of nodeNames, as its place among nodeTypeNames (the
+    // types read, each once): a listing reads one byte a node, and a few
+    // strings, not a string for each of thousands of nodes. Past the first
+    // Unshared types (a file of many) a node's type is kept apart.
+    static constexpr uchar Unshared = 255;
+    QByteArray nodeTypeOf;
+    QStringList nodeTypeNames;
+    QHash<qsizetype, QString> unsharedTypes; // node -> type
+    void appendNodeType(QStringView type);
+    QString typeOfNode(qsizetype i) const
+    {
+        const uchar k = uchar(nodeTypeOf.at(i));
+        return k == Unshared ? unsharedTypes.value(i) : nodeTypeNames.at(k);
+    }
     // The first node of each name, made when first asked for among many.
     mutable QHash<QString, qsizetype> nodeAt;
     mutable qsizetype lastNodeAt = -1; // where nodeType found the last one
@@ -417,13 +430,30 @@ void CSubCircuitDescPrivate::readSymbol(const QDomElement &pixmap, const QDomEle
     symbolPixmap = canvas;
 }
 
+void CSubCircuitDescPrivate::appendNodeType(QStringView type)
+{
+    for (qsizetype k = 0; k < nodeTypeNames.size(); ++k) {
+        if (nodeTypeNames.at(k) == type) {
+            nodeTypeOf.append(char(k));
+            return;
+        }
+    }
+    if (nodeTypeNames.size() < Unshared) {
+        nodeTypeOf.append(char(nodeTypeNames.size()));
+        nodeTypeNames.append(type.toString());
+        return;
+    }
+    unsharedTypes.insert(nodeTypeOf.size(), type.toString());
+    nodeTypeOf.append(char(Unshared));
+}
+
 template<typename Attributes>
 void CSubCircuitDescPrivate::readNode(const Attributes &attributes)
 {
     const QString name = attributes.value(QLatin1String(ElementNodeName)).toString();
     const QStringView type = attributes.value(QLatin1String(ElementNodeType));
     nodeNames.append(name);
-    nodeTypeList.append(type.toString());
+    appendNodeType(type);
     if (type == QLatin1String("t"))
         typeTNodeNames.append(name);
     else if (type == QLatin1String("e"))
@@ -540,7 +570,7 @@ QString CSubCircuitDescPrivate::nodeType(const QString &name) const
     constexpr qsizetype Searched = 16;
     if (nodeNames.size() <= Searched) {
         const qsizetype i = nodeNames.indexOf(name);
-        return i < 0 ? QString(QLatin1String("")) : nodeTypeList.at(i);
+        return i < 0 ? QString(QLatin1String("")) : typeOfNode(i);
     }
     if (nodeAt.isEmpty()) {
         // Backwards: the first node of a name is written last.
@@ -554,13 +584,13 @@ QString CSubCircuitDescPrivate::nodeType(const QString &name) const
     const qsizetype next = lastNodeAt + 1;
     if (next < nodeNames.size() && nodeAt.size() == nodeNames.size() && nodeNames.at(next) == name) {
         lastNodeAt = next;
-        return nodeTypeList.at(next);
+        return typeOfNode(next);
     }
     const auto found = nodeAt.constFind(name);
     if (found == nodeAt.constEnd())
         return QString(QLatin1String(""));
     lastNodeAt = found.value();
-    return nodeTypeList.at(found.value());
+    return typeOfNode(found.value());
 }
 
 QColor CSubCircuitDesc::nodeColor(const QString &) const { return QColor(); }

@@ -733,9 +733,11 @@ void tst_SubCircuitDesc::typesAskedInListingOrder_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("repeat");
-    QTest::newRow("few nodes") << 5 << false;
-    QTest::newRow("many nodes") << 40 << false;
-    QTest::newRow("many nodes, the last a repeat of the first") << 40 << true;
+    QTest::addColumn<bool>("typeEach"); // a type of its own for every node
+    QTest::newRow("few nodes") << 5 << false << false;
+    QTest::newRow("many nodes") << 40 << false << false;
+    QTest::newRow("many nodes, the last a repeat of the first") << 40 << true << false;
+    QTest::newRow("more types than are shared") << 300 << true << true;
 }
 
 // A listing asks for every node's type in the order of the names, a user in
@@ -744,10 +746,14 @@ void tst_SubCircuitDesc::typesAskedInListingOrder()
 {
     QFETCH(int, count);
     QFETCH(bool, repeat);
+    QFETCH(bool, typeEach);
     const char *const types[] = {"t", "e", "d", "p", "g"};
+    const auto typeOf = [&](int i) {
+        return typeEach ? QByteArray("k") + QByteArray::number(i) : QByteArray(types[i % 5]);
+    };
     QByteArray nodes;
     for (int i = 0; i < count; ++i)
-        nodes += "<Node ElementNodeName=\"n" + QByteArray::number(i) + "\" ElementNodeType=\"" + types[i % 5] + "\"/>";
+        nodes += "<Node ElementNodeName=\"n" + QByteArray::number(i) + "\" ElementNodeType=\"" + typeOf(i) + "\"/>";
     if (repeat)
         nodes += "<Node ElementNodeName=\"n0\" ElementNodeType=\"g\"/>";
     const QString path = PluginHost::libraryDirectory() + QStringLiteral("/listed.subckt");
@@ -758,9 +764,7 @@ void tst_SubCircuitDesc::typesAskedInListingOrder()
     DescPtr desc(new CSubCircuitDesc(path));
     const QStringList names = desc->nodeNames();
     QCOMPARE(names.size(), count + (repeat ? 1 : 0));
-    const auto expected = [&](const QString &name) {
-        return QString::fromLatin1(types[name.mid(1).toInt() % 5]);
-    };
+    const auto expected = [&](const QString &name) { return QString::fromLatin1(typeOf(name.mid(1).toInt())); };
     for (const QString &name : names)
         QCOMPARE(desc->nodeType(name), expected(name));
     for (qsizetype i = names.size() - 1; i >= 0; --i)
