@@ -41,6 +41,24 @@ SubCircuitSymbolNode symbolNode(ICircuitElementNode *terminal, const QString &na
     return node;
 }
 
+// A file of the test's library holding bytes; its path, or nothing when it
+// could not be written.
+QString writeLibraryFile(const QString &fileName, const QByteArray &bytes)
+{
+    const QString path = PluginHost::libraryDirectory() + QLatin1Char('/') + fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// An entry with these <Node> elements and nothing else.
+QString writeNodesOnly(const QString &fileName, const QByteArray &nodes)
+{
+    return writeLibraryFile(fileName,
+                            "<SubCircuit><SubCircuitInfo><Nodes>" + nodes + "</Nodes></SubCircuitInfo></SubCircuit>");
+}
+
 } // namespace
 
 class tst_SubCircuitDesc : public QObject
@@ -526,11 +544,8 @@ void tst_SubCircuitDesc::damageAnywhereReadsEmpty()
     QFETCH(QByteArray, damage);
     QFile valid(QFINDTESTDATA("data/valid.subckt"));
     QVERIFY(valid.open(QIODevice::ReadOnly));
-    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/damaged.subckt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(valid.readAll() + damage);
-    file.close();
+    const QString path = writeLibraryFile(QStringLiteral("damaged.subckt"), valid.readAll() + damage);
+    QVERIFY(!path.isEmpty());
 
     DescPtr desc(new CSubCircuitDesc(path));
     QVERIFY(desc->nodeNames().isEmpty());
@@ -679,11 +694,8 @@ void tst_SubCircuitDesc::quickPassAnswersAsQtReader()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, quick);
     QFETCH(bool, wellFormed);
-    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/compared.subckt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    const QString path = writeLibraryFile(QStringLiteral("compared.subckt"), bytes);
+    QVERIFY(!path.isEmpty());
 
     DescPtr quickly(new CSubCircuitDesc(path));
     QCOMPARE(quickly->readQuickly(), quick);
@@ -717,11 +729,8 @@ void tst_SubCircuitDesc::firstNodeOfANameGivesTheType()
     for (int i = 0; i < others; ++i)
         nodes += "<Node ElementNodeName=\"n" + QByteArray::number(i) + "\" ElementNodeType=\"t\"/>";
     nodes += "<Node ElementNodeName=\"x\" ElementNodeType=\"e\"/>";
-    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/repeated.subckt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("<SubCircuit><SubCircuitInfo><Nodes>" + nodes + "</Nodes></SubCircuitInfo></SubCircuit>");
-    file.close();
+    const QString path = writeNodesOnly(QStringLiteral("repeated.subckt"), nodes);
+    QVERIFY(!path.isEmpty());
     DescPtr desc(new CSubCircuitDesc(path));
     QCOMPARE(desc->nodeNames().size(), others + 2);
     QCOMPARE(desc->nodeType(QStringLiteral("x")), QStringLiteral("d"));
@@ -756,11 +765,8 @@ void tst_SubCircuitDesc::typesAskedInListingOrder()
         nodes += "<Node ElementNodeName=\"n" + QByteArray::number(i) + "\" ElementNodeType=\"" + typeOf(i) + "\"/>";
     if (repeat)
         nodes += "<Node ElementNodeName=\"n0\" ElementNodeType=\"g\"/>";
-    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/listed.subckt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("<SubCircuit><SubCircuitInfo><Nodes>" + nodes + "</Nodes></SubCircuitInfo></SubCircuit>");
-    file.close();
+    const QString path = writeNodesOnly(QStringLiteral("listed.subckt"), nodes);
+    QVERIFY(!path.isEmpty());
     DescPtr desc(new CSubCircuitDesc(path));
     const QStringList names = desc->nodeNames();
     QCOMPARE(names.size(), count + (repeat ? 1 : 0));
