@@ -500,13 +500,24 @@ void HostCircuitScenePrivate::removeAll()
         removeElement(element);
 }
 
-// The circuit is being emptied: everything shown goes at once. Item by item,
-// each element's nodes were laid out anew and its terminals restyled just
-// before they went too, and the index searched its list of moved items for
-// each one that went (clearing a chain of 10,000 resistors: 0.93 s, now
-// 0.44 s).
+// The circuit is being emptied: everything this canvas shows goes at once.
+// Item by item, each element's nodes were laid out anew and its terminals
+// restyled just before they went too, and the index searched its list of
+// moved items for each one that went. Items others put into the scene are
+// theirs: they stay.
 void HostCircuitScenePrivate::dropEverything()
 {
+    QList<QGraphicsItem *> others;
+    const QList<QGraphicsItem *> all = q->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (item->parentItem() || item == terminalLayer || item == nodeLayer || item == wireLine
+            || item->type() == HostElementItem::Type || item->type() == HostRemovedTerminalItem::Type) {
+            continue;
+        }
+        others.append(item);
+    }
+    for (QGraphicsItem *item : std::as_const(others))
+        q->removeItem(item);
     if (itemFor(highlightKind, highlighted)) // one not shown yet stays marked for when it comes
         highlighted = nullptr;
     wireFrom = nullptr;
@@ -527,6 +538,8 @@ void HostCircuitScenePrivate::dropEverything()
     placedInRow = 0;
     rowTop = rowHeight = cursorX = 0;
     q->clear(); // the index emptied first, then every item from the front
+    for (QGraphicsItem *item : std::as_const(others))
+        q->addItem(item);
 }
 
 QGraphicsItem *HostCircuitScenePrivate::itemFor(int kind, void *what) const

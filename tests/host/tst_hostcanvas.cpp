@@ -51,6 +51,7 @@ private slots:
     void terminalBounds_data();
     void terminalBounds();
     void foreignItems();
+    void othersItemsOutliveAClear();
 
 private:
     QList<QGraphicsItem *> itemsOfKind(int kind) const;
@@ -493,6 +494,41 @@ void tst_HostCanvas::foreignItems()
         QCOMPARE(ext->itemElementNode(item), nullptr);
         QCOMPARE(ext->itemNode(item), nullptr);
     }
+}
+
+// A component may put items of its own into the scene the view shows; a
+// cleared circuit takes only the canvas's items with it.
+void tst_HostCanvas::othersItemsOutliveAClear()
+{
+    struct Overlay : QGraphicsRectItem
+    {
+        explicit Overlay(bool *gone) : QGraphicsRectItem(0, 0, 40, 40), gone(gone) { }
+        ~Overlay() override { *gone = true; }
+        bool *gone;
+    };
+    bool overlayGone = false;
+    bool childGone = false;
+    auto *overlay = new Overlay(&overlayGone);
+    auto *child = new Overlay(&childGone);
+    child->setParentItem(overlay);
+    scene->addItem(overlay);
+    ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *b = circuit->placeElement(QStringLiteral("resistor"));
+    circuit->connectTerminals(a->elementNode(QStringLiteral("n")), b->elementNode(QStringLiteral("p")));
+    QVERIFY(itemsOfKind(ICircuitEditorExt::ElementItem).size() == 2);
+
+    circuit->clear();
+    QVERIFY(!overlayGone);
+    QVERIFY(!childGone);
+    QCOMPARE(overlay->scene(), scene);
+    QCOMPARE(child->parentItem(), overlay);
+    QCOMPARE(scene->items().size(), 2);
+    // The canvas goes on showing what comes next.
+    circuit->placeElement(QStringLiteral("resistor"));
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), 1);
+    scene->removeItem(overlay);
+    delete overlay;
+    QVERIFY(overlayGone && childGone);
 }
 
 QTEST_MAIN(tst_HostCanvas)
