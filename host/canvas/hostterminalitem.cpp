@@ -16,7 +16,7 @@ const qreal danglingRadius = 5;
 // after each change of size or pen: every terminal placed, connected or
 // restyled stroked its dot twice, a third of placing a chain of resistors.
 // A dot has one of a few looks; the bounds of each are the base class's own,
-// taken once.
+// taken once. A look past those kept is left to the base class.
 struct Look
 {
     QRectF rect;
@@ -26,23 +26,26 @@ struct Look
     QRectF bounds;
 };
 
-QRectF boundsOf(const QGraphicsEllipseItem &item)
+// False when the look is not among those kept and there is no room left.
+bool boundsOf(const QGraphicsEllipseItem &item, QRectF *bounds)
 {
     static QList<Look> looks;
     for (const Look &look : std::as_const(looks)) {
         if (look.rect == item.rect() && look.startAngle == item.startAngle() && look.spanAngle == item.spanAngle()
             && look.pen == item.pen()) {
-            return look.bounds;
+            *bounds = look.bounds;
+            return true;
         }
     }
+    if (looks.size() >= 16)
+        return false;
     QGraphicsEllipseItem probe(item.rect());
     probe.setPen(item.pen());
     probe.setStartAngle(item.startAngle());
     probe.setSpanAngle(item.spanAngle());
-    const QRectF bounds = probe.boundingRect();
-    if (looks.size() < 16)
-        looks.append({item.rect(), item.pen(), item.startAngle(), item.spanAngle(), bounds});
-    return bounds;
+    *bounds = probe.boundingRect();
+    looks.append({item.rect(), item.pen(), item.startAngle(), item.spanAngle(), *bounds});
+    return true;
 }
 
 } // namespace
@@ -115,7 +118,8 @@ void HostTerminalItem::setDangling(bool dangling)
 
 QRectF HostTerminalItem::boundingRect() const
 {
-    return boundsOf(*this);
+    QRectF bounds;
+    return boundsOf(*this, &bounds) ? bounds : QGraphicsEllipseItem::boundingRect();
 }
 
 bool HostTerminalItem::isDangling() const
