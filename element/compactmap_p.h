@@ -66,8 +66,15 @@ public:
         return true;
     }
 
-    // Frees the room kept for entries to come.
-    void squeeze() { m_entries.squeeze(); }
+    // Frees the room kept for entries to come. Entries held inside the map
+    // stay there (Qt would move them onto themselves).
+    void squeeze()
+    {
+        if constexpr (Inline == 0)
+            m_entries.squeeze();
+        else if (m_entries.size() > Inline)
+            m_entries.squeeze();
+    }
 
     void clear()
     {
