@@ -507,6 +507,7 @@ void HostCircuitScenePrivate::removeAll()
 // theirs: they stay.
 void HostCircuitScenePrivate::dropEverything()
 {
+    // In stacking order: added back in it, they keep it among themselves.
     QList<QGraphicsItem *> others;
     const QList<QGraphicsItem *> all = q->items(Qt::AscendingOrder);
     for (QGraphicsItem *item : all) {
