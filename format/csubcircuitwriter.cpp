@@ -223,8 +223,18 @@ void CSubCircuitWriter::writeSymbol(QDomDocument doc, QDomElement parent, const 
         n.setAttribute(text(Y), node.position.y());
         ICircuitElementNode *terminal = node.terminal;
         // A terminal that belongs to no element cannot be bound on loading.
-        if (!terminal || !terminal->element())
+        if (!terminal || !terminal->element()) {
+            // A binding read from a file and not found again goes back whole:
+            // stripped, the terminal would lose its name and its wires.
+            if (node.kept.isValid()) {
+                n.setAttribute(text(ElementID), node.kept.elementId);
+                n.setAttribute(text(ElementNodeOriginalName), node.originalName);
+                n.setAttribute(text(ElementNodeName), node.name);
+                n.setAttribute(text(ElementNodeType), node.kept.type);
+                n.setAttribute(text(Color), node.kept.color);
+            }
             continue;
+        }
         n.setAttribute(text(ElementID), elementListIndex(terminal->element()));
         n.setAttribute(text(ElementNodeOriginalName), node.originalName);
         n.setAttribute(text(ElementNodeName), node.name);

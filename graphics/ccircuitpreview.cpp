@@ -16,8 +16,45 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+// What follows the pointer: a dot in the terminal's colour and what will be
+// bound, e.g. "resistor$1 n" or "node N$2".
+QPixmap dragPixmap(const NodeRef &ref)
+{
+    QString label;
+    QColor color(Qt::black);
+    if (ref.elementNode) {
+        const ICircuitElement *element = ref.elementNode->element();
+        label = (element ? element->elementName() + QLatin1Char(' ') : QString()) + ref.elementNode->nodeName();
+        color = ref.elementNode->color();
+    } else if (ref.node) {
+        label = QStringLiteral("node ") + ref.node->nodeName();
+    }
+    const QFont font;
+    const QFontMetrics metrics(font);
+    QPixmap pixmap(QSize(16 + metrics.horizontalAdvance(label) + 6, qMax(14, metrics.height() + 4)));
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 224, 230));
+    const QRect textRect(14, 0, pixmap.width() - 14, pixmap.height());
+    painter.drawRoundedRect(textRect, 3, 3);
+    painter.setPen(Qt::black);
+    painter.setFont(font);
+    painter.drawText(textRect, Qt::AlignCenter, label);
+    return pixmap;
+}
+
+} // namespace
 
 class CCircuitPreviewPrivate
 {
@@ -27,6 +64,9 @@ public:
     // Components are destroyed when the framework stops; do not dangle.
     QPointer<Dorn::AbstractComponent> propertyEditorComponent;
     bool pressed = false;
+    // QDrag::exec runs an event loop of its own: a move delivered inside it
+    // must not start a second drag.
+    bool dragging = false;
     QPoint pressPos;
     QGraphicsItem *pressedItem = nullptr;
     ICircuitElementNode *pressedElementNode = nullptr;
@@ -60,6 +100,8 @@ QSize CCircuitPreview::sizeHint() const
 
 void CCircuitPreview::mousePressEvent(QMouseEvent *event)
 {
+    if (d->dragging)
+        return;
     d->pressedItem = nullptr;
     d->pressedNode = nullptr;
     d->pressedElementNode = nullptr;
@@ -73,57 +115,76 @@ void CCircuitPreview::mousePressEvent(QMouseEvent *event)
         CZoomableGraphicsView::mousePressEvent(event);
         return;
     }
-    if (d->circuitEditorExt->itemKind(item) != ICircuitEditorExt::ElementNodeItem) {
+    // A terminal is picked as itself, wired or not: the symbol terminal made
+    // from it binds to it. A node is picked where the node itself is shown.
+    const int kind = d->circuitEditorExt->itemKind(item);
+    if (kind == ICircuitEditorExt::ElementNodeItem)
+        d->pressedElementNode = d->circuitEditorExt->itemElementNode(item);
+    else if (kind == ICircuitEditorExt::NodeItem)
+        d->pressedNode = d->circuitEditorExt->itemNode(item);
+    if (!d->pressedElementNode && !d->pressedNode) {
         CZoomableGraphicsView::mousePressEvent(event);
         return;
     }
     d->pressedItem = item;
-    d->pressedNode = d->circuitEditorExt->itemNode(item);
-    d->pressedElementNode = d->circuitEditorExt->itemElementNode(item);
     d->pressPos = event->pos();
     d->pressed = true;
-    if (d->pressedNode) {
-        d->circuitEditor->highlightNode(d->pressedNode);
-        emit nodePressed(d->pressedNode);
-    } else if (d->pressedElementNode) {
+    if (d->pressedElementNode) {
         d->circuitEditor->highlightElementNode(d->pressedElementNode);
         emit nodePressed(d->pressedElementNode);
+    } else {
+        d->circuitEditor->highlightNode(d->pressedNode);
+        emit nodePressed(d->pressedNode);
     }
 }
 
 void CCircuitPreview::mouseMoveEvent(QMouseEvent *event)
 {
+    if (d->dragging)
+        return;
     if (!d->circuitEditorExt || !d->pressedItem || !d->pressed) {
         CZoomableGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    // A move without the button (its release went elsewhere) ends the press.
+    if (!(event->buttons() & Qt::LeftButton)) {
+        d->pressed = false;
+        d->pressedItem = nullptr;
         return;
     }
     if ((event->pos() - d->pressPos).manhattanLength() <= QApplication::startDragDistance())
         return;
 
+    NodeRef ref;
     QString text;
-    if (d->pressedNode) {
-        text = QStringLiteral("Circuit Node: ") + d->pressedNode->nodeName();
-        d->circuitEditor->highlightNode(d->pressedNode);
-    } else if (d->pressedElementNode) {
+    if (d->pressedElementNode) {
+        ref.kind = NodeRef::ElementNodeKind;
+        ref.elementNode = d->pressedElementNode;
         text = QStringLiteral("Element Node: ") + d->pressedElementNode->nodeName();
         d->circuitEditor->highlightElementNode(d->pressedElementNode);
+    } else {
+        ref.kind = NodeRef::CircuitNodeKind;
+        ref.node = d->pressedNode;
+        text = QStringLiteral("Circuit Node: ") + d->pressedNode->nodeName();
+        d->circuitEditor->highlightNode(d->pressedNode);
     }
-
-    NodeRef ref;
-    ref.kind = d->pressedNode ? NodeRef::CircuitNodeKind : NodeRef::ElementNodeKind;
-    ref.elementNode = d->pressedElementNode;
-    ref.node = d->pressedNode;
 
     auto *mime = new QMimeData;
     mime->setText(text);
     mime->setData(QLatin1String(NodeRef::mimeType()), ref.toPayload());
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
+    drag->setPixmap(dragPixmap(ref));
+    drag->setHotSpot(QPoint(6, 6));
 
+    // One drag per press: what the press picked is used up here.
     d->pressedItem = nullptr;
     d->pressedNode = nullptr;
     d->pressedElementNode = nullptr;
+    d->pressed = false;
+    d->dragging = true;
     drag->exec(Qt::MoveAction);
+    d->dragging = false;
 }
 
 void CCircuitPreview::mouseReleaseEvent(QMouseEvent *event)

@@ -82,14 +82,12 @@ SubCircuitSymbol CSubCircuitEditor::symbol() const
     SubCircuitSymbol symbol;
     const QList<CSubCircuitNodeItem *> items = d->symbolItem->nodeItems();
     for (const CSubCircuitNodeItem *item : items) {
-        const NodeRef ref = item->nodeRef();
         SubCircuitSymbolNode node;
         node.position = item->pos();
-        node.terminal = ref.elementNode;
-        if (!node.terminal && ref.node && ref.node->elementNodeCount() > 0)
-            node.terminal = ref.node->elementNode(0);
+        node.terminal = item->boundTerminal();
         node.originalName = item->originalName();
         node.name = item->name();
+        node.kept = item->keptBinding();
         symbol.nodes.append(node);
     }
     // Four bytes per pixel, not premultiplied: the layout a reader rebuilds.

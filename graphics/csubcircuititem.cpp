@@ -38,6 +38,24 @@ qreal toGrid(qreal v)
     return v < 0 ? -snapped : snapped;
 }
 
+// The terminal a dropped node binds to: the one the drag named when it is on
+// that node, otherwise the node's first terminal of an element; null when
+// the node has none.
+ICircuitElementNode *terminalOnNode(ICircuitNode *node, ICircuitElementNode *named)
+{
+    ICircuitElementNode *first = nullptr;
+    for (int i = 0; i < node->elementNodeCount(); ++i) {
+        ICircuitElementNode *terminal = node->elementNode(i);
+        if (!terminal || !terminal->element())
+            continue;
+        if (terminal == named)
+            return terminal;
+        if (!first)
+            first = terminal;
+    }
+    return first;
+}
+
 } // namespace
 
 class CSubCircuitItemPrivate
@@ -301,18 +319,23 @@ void CSubCircuitItem::dropEvent(QGraphicsSceneDragDropEvent *event)
         return;
     }
 
-    QString name;
-    if (ref.node) {
-        name = ref.node->nodeName();
-    } else {
+    // A dropped circuit node binds to a terminal on it, in the form a reader
+    // finds it by ("element_terminal"): a node's name binds to nothing inside.
+    if (ref.node)
+        ref.elementNode = terminalOnNode(ref.node, ref.elementNode);
+    QString name = ref.node ? ref.node->nodeName() : QString();
+    QString originalName = name;
+    if (ref.elementNode) {
         const ICircuitElement *element = ref.elementNode->element();
-        name = element ? element->elementName() + QLatin1Char('_') + ref.elementNode->nodeName()
-                       : ref.elementNode->nodeName();
+        originalName = element ? element->elementName() + QLatin1Char('_') + ref.elementNode->nodeName()
+                               : ref.elementNode->nodeName();
+        if (!ref.node)
+            name = originalName;
     }
 
     auto *item = new CSubCircuitNodeItem(this);
     item->setNodeRef(ref);
-    item->setOriginalName(name);
+    item->setOriginalName(originalName);
     item->setName(name);
 
     for (CSubCircuitNodeItem *existing : std::as_const(d->nodeItems)) {

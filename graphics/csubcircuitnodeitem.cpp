@@ -20,23 +20,21 @@
 
 namespace {
 
-// "N3 (p)": the node the terminal connects to, as its element's "Nodes"
-// property names it, then the terminal's own name.
-QString terminalCaption(ICircuitElementNode *terminal)
+// The circuit node a terminal connects to, as its element's "Nodes"
+// property names it (host elements keep it in a property named after the
+// terminal); empty when it connects to none.
+QString connectedNodeName(ICircuitElementNode *terminal)
 {
-    QString value;
     ICircuitElement *element = terminal->element();
     QObject *object = element ? element->containerObject() : nullptr;
     if (auto *properties = qobject_cast<IEditableProperties *>(object)) {
         const QString name = terminal->nodeName();
         for (int i = 0; i < properties->propertyCount(); ++i) {
-            if (properties->propertyName(i) == name) {
-                value = properties->propertyValue(i).toString();
-                break;
-            }
+            if (properties->propertyName(i) == name)
+                return properties->propertyValue(i).toString();
         }
     }
-    return QStringLiteral("%1 (%2)").arg(value, terminal->nodeName());
+    return QString();
 }
 
 } // namespace
@@ -51,6 +49,7 @@ public:
     NodeRef ref;
     QString originalName;
     QString name;
+    SubCircuitKeptBinding kept;
 };
 
 CSubCircuitNodeItem::CSubCircuitNodeItem(CSubCircuitItem *parent)
@@ -61,7 +60,7 @@ CSubCircuitNodeItem::CSubCircuitNodeItem(CSubCircuitItem *parent)
 
     setRect(QRectF(-4.5, -4.5, 9, 9));
     setBrush(Qt::white);
-    setPen(QPen(Qt::black, 1));
+    updateMark();
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     d->timeline->setDuration(500);
     connect(d->timeline, &QTimeLine::valueChanged, this, &CSubCircuitNodeItem::timelineValueChanged);
@@ -81,16 +80,10 @@ void CSubCircuitNodeItem::setNodeRef(const NodeRef &ref)
     if (ref == d->ref)
         return;
     d->ref = ref;
-    if (ref.elementNode) {
-        setToolTip(terminalCaption(ref.elementNode));
-        setBrush(ref.elementNode->color());
-    } else if (ref.node) {
-        setToolTip(ref.node->nodeName());
-        ICircuitElementNode *first =
-                ref.node->elementNodeCount() > 0 ? ref.node->elementNode(0) : nullptr;
-        if (first)
-            setBrush(first->color());
-    }
+    if (ICircuitElementNode *terminal = boundTerminal())
+        setBrush(terminal->color());
+    updateMark();
+    updateToolTip();
 }
 
 NodeRef CSubCircuitNodeItem::nodeRef() const
@@ -124,6 +117,41 @@ QString CSubCircuitNodeItem::name() const
     return d->name;
 }
 
+ICircuitElementNode *CSubCircuitNodeItem::boundTerminal() const
+{
+    if (d->ref.elementNode)
+        return d->ref.elementNode->element() ? d->ref.elementNode : nullptr;
+    if (!d->ref.node)
+        return nullptr;
+    for (int i = 0; i < d->ref.node->elementNodeCount(); ++i) {
+        ICircuitElementNode *terminal = d->ref.node->elementNode(i);
+        if (terminal && terminal->element())
+            return terminal;
+    }
+    return nullptr;
+}
+
+void CSubCircuitNodeItem::setKeptBinding(const SubCircuitKeptBinding &binding)
+{
+    d->kept = binding;
+    updateMark();
+    updateToolTip();
+}
+
+SubCircuitKeptBinding CSubCircuitNodeItem::keptBinding() const
+{
+    return d->kept;
+}
+
+void CSubCircuitNodeItem::updateMark()
+{
+    // Red and dashed: this terminal would connect to nothing inside.
+    if (boundTerminal())
+        setPen(QPen(Qt::black, 1));
+    else
+        setPen(QPen(Qt::red, 2, Qt::DashLine));
+}
+
 void CSubCircuitNodeItem::startHighlight()
 {
     if (d->timeline->state() != QTimeLine::Running)
@@ -143,8 +171,21 @@ void CSubCircuitNodeItem::timelineFinished()
 
 void CSubCircuitNodeItem::updateToolTip()
 {
-    setToolTip(QStringLiteral("Name : ") + d->name + QStringLiteral(" (Default : ")
-               + d->originalName + QStringLiteral(")\nPress F2 or double click to rename."));
+    QString binding;
+    if (ICircuitElementNode *terminal = boundTerminal()) {
+        const QString node = connectedNodeName(terminal);
+        binding = tr("Bound to terminal %1 of %2, %3")
+                          .arg(terminal->nodeName(), terminal->element()->elementName(),
+                               node.isEmpty() ? tr("not connected") : tr("on node %1").arg(node));
+    } else if (d->kept.isValid()) {
+        binding = tr("Not bound: element %1 has no terminal %2 (written back as it was)")
+                          .arg(d->kept.elementId)
+                          .arg(d->originalName);
+    } else {
+        binding = tr("Bound to no terminal of the circuit");
+    }
+    setToolTip(QStringLiteral("Name : ") + d->name + QStringLiteral(" (Default : ") + d->originalName
+               + QStringLiteral(")\n") + binding + QStringLiteral("\nPress F2 or double click to rename."));
 }
 
 bool CSubCircuitNodeItem::rename()

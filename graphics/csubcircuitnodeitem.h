@@ -2,6 +2,7 @@
 
 #include "noderef.h"
 #include "subcircuit_export.h"
+#include "subcircuitsymbol.h"
 
 #include <QGraphicsEllipseItem>
 #include <QObject>
@@ -32,6 +33,16 @@ public:
     void setName(const QString &name);
     QString name() const;
 
+    // The internal terminal this symbol terminal binds: the terminal
+    // referred to, or for a circuit node the terminal chosen on it (or its
+    // first one); null when there is none.
+    ICircuitElementNode *boundTerminal() const;
+    // A binding read from a file that names no terminal of the circuit; it
+    // is written back as it was. Such an item, and one bound to nothing at
+    // all, is drawn marked.
+    void setKeptBinding(const SubCircuitKeptBinding &binding);
+    SubCircuitKeptBinding keptBinding() const;
+
     void startHighlight();
 
 protected slots:
@@ -48,6 +59,7 @@ private:
     // False when the item was destroyed while the name dialog was open.
     bool rename();
     void updateToolTip();
+    void updateMark();
 
     CSubCircuitNodeItemPrivate *const d;
 };

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTreeWidgetItem>
 
 using namespace SubCircuitFormat;
@@ -140,17 +141,29 @@ bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
             ref.kind = NodeRef::ElementNodeKind;
             ref.elementNode = terminal;
             item->setNodeRef(ref);
+        } else if (n.hasAttribute(QLatin1String(ElementID))) {
+            // Not found in this circuit: kept whole and shown marked, never
+            // stripped to a bare position.
+            SubCircuitKeptBinding kept;
+            kept.elementId = qMax(0, readInt(n, QLatin1String(ElementID)));
+            kept.type = attribute(n, ElementNodeType);
+            kept.color = attribute(n, Color);
+            item->setKeptBinding(kept);
         }
         item->setOriginalName(originalName);
         item->setName(attribute(n, ElementNodeName));
         symbol->addNodeItem(item);
     }
 
+    // Exposed entries that match nothing in the circuit cannot be shown; the
+    // user is told which, since OK will not write them again.
+    QStringList unmatched;
     const QList<QTreeWidgetItem *> outputs = outputVariableItems();
     for (QDomElement v = access.query(QLatin1String(OutputVariablesPath)).element(); !v.isNull();
          v = v.nextSiblingElement(QLatin1String(OutputVariable))) {
         ICircuitElement *element = circuit ? circuit->element(readInt(v, QLatin1String(ElementID))) : nullptr;
         const QString originalName = attribute(v, OriginalName);
+        bool matched = false;
         for (QTreeWidgetItem *item : outputs) {
             QTreeWidgetItem *parent = item->parent();
             if (!parent || parent->data(0, ElementOrKindRole).value<ICircuitElement *>() != element
@@ -159,7 +172,11 @@ bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
             }
             item->setText(0, attribute(v, Name));
             item->setCheckState(0, Qt::Checked);
+            matched = true;
         }
+        if (!matched)
+            unmatched.append(tr("output variable %1 (%2 of element %3)")
+                                 .arg(attribute(v, Name), originalName, attribute(v, ElementID)));
     }
 
     const QList<QTreeWidgetItem *> parameters = parameterItems();
@@ -167,6 +184,7 @@ bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
          p = p.nextSiblingElement(QLatin1String(Parameter))) {
         ICircuitElement *element = circuit ? circuit->element(readInt(p, QLatin1String(ElementID))) : nullptr;
         const QString originalName = attribute(p, OriginalName);
+        bool matched = false;
         for (QTreeWidgetItem *item : parameters) {
             QTreeWidgetItem *groupItem = item->parent();
             QTreeWidgetItem *elementItem = groupItem ? groupItem->parent() : nullptr;
@@ -179,7 +197,18 @@ bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
             // Ungrouped stays without a group value, as in a fresh wizard.
             if (readGroup(p) != 0)
                 item->setData(0, GroupRole, attribute(p, Group));
+            matched = true;
         }
+        if (!matched)
+            unmatched.append(tr("parameter %1 (%2 of element %3)")
+                                 .arg(attribute(p, Name), originalName, attribute(p, ElementID)));
+    }
+    setEditedEntryName(name);
+    if (!unmatched.isEmpty()) {
+        QMessageBox::warning(this, tr("Entries not found"),
+                             tr("These exposed entries of %1 match nothing in its circuit; OK does not "
+                                "write them again:\n%2")
+                                 .arg(name, unmatched.join(QLatin1Char('\n'))));
     }
     return true;
 }

@@ -227,8 +227,16 @@ void CSubCircuitSaveDialog::showParameterMenu(const QPoint &globalPos)
                 break;
             }
         }
-        if (id == 0)
-            id = d->nextGroupId++;
+        if (id == 0) {
+            // After every group in use, those preset from a file included:
+            // a number already held would merge the new group with it.
+            id = d->nextGroupId;
+            for (const QTreeWidgetItem *item : std::as_const(d->parameterItems)) {
+                if (hasGroup(item))
+                    id = qMax(id, groupOf(item) + 1);
+            }
+            d->nextGroupId = id + 1;
+        }
         for (QTreeWidgetItem *item : std::as_const(selected)) {
             item->setCheckState(0, Qt::Checked);
             item->setData(0, GroupRole, id);

@@ -233,6 +233,22 @@ QString CSubCircuitSaveDialog::nameConflicts() const
     return lines.join(QLatin1Char('\n'));
 }
 
+QStringList CSubCircuitSaveDialog::unboundTerminals() const
+{
+    QStringList names;
+    const QList<CSubCircuitNodeItem *> nodeItems = d->ui->subCircuitView->symbolItem()->nodeItems();
+    for (const CSubCircuitNodeItem *item : nodeItems) {
+        if (!item->boundTerminal() && !item->keptBinding().isValid())
+            names.append(item->name().isEmpty() ? tr("(no name)") : item->name());
+    }
+    return names;
+}
+
+void CSubCircuitSaveDialog::setEditedEntryName(const QString &name)
+{
+    d->editedEntryName = name;
+}
+
 void CSubCircuitSaveDialog::refuseName()
 {
     QLineEdit *field = d->ui->txtSCFileName;
@@ -257,8 +273,17 @@ void CSubCircuitSaveDialog::accept()
                              tr("The sub-circuit cannot be saved with these names:\n%1").arg(conflicts));
         return;
     }
+    const QStringList unbound = unboundTerminals();
+    if (!unbound.isEmpty()) {
+        QMessageBox::warning(this, tr("Terminals not bound"),
+                             tr("These terminals of the symbol are bound to no terminal of the circuit, so "
+                                "they would connect to nothing inside:\n%1\nDelete them, or drop a terminal "
+                                "of the circuit onto the symbol instead.")
+                                 .arg(unbound.join(QLatin1Char('\n'))));
+        return;
+    }
     CSubCircuitWriter writer(d->circuit, CSubCircuitComponent::subCircuitsDirectory());
-    if (QFileInfo::exists(writer.filePath(name))) {
+    if (name != d->editedEntryName && QFileInfo::exists(writer.filePath(name))) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Overwrite confirmation"),
             tr("A sub-circuit by this name already exists. Do you want to overwrite?"),

@@ -53,6 +53,9 @@ public:
     // connection or a value would land on the wrong internal entry; empty
     // when all are sound.
     QString nameConflicts() const;
+    // Symbol terminals bound to no internal terminal (nor kept from a file):
+    // placed, they would connect to nothing inside.
+    QStringList unboundTerminals() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -63,6 +66,10 @@ protected slots:
     void slotExposedParameterCheckStateChanged(QTreeWidgetItem *item);
 
 protected:
+    // The entry this dialog edits: OK writes it again without asking to
+    // overwrite it (another entry of the new name still asks).
+    void setEditedEntryName(const QString &name);
+
     void addOutputVariableItems(IElementBasicParametersDesc *desc, QTreeWidgetItem *elementItem,
                                 const QString &elementName);
     void addParameterGroupItems(IElementBasicParametersDesc *desc, QTreeWidgetItem *elementItem);

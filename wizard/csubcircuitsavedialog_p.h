@@ -21,6 +21,7 @@ public:
     ICircuit *circuit = nullptr;             // the host's
     Ui::CSubCircuitSaveDialog *ui = nullptr; // widgets are children of the dialog
     QString subCircuitName;
+    QString editedEntryName; // the entry being edited: OK rewrites it without asking
     QWidgetAction *panelAction = nullptr; // child of the dialog
     QComboBox *panelComboBox = nullptr;   // owned by panelAction
     QList<QAction *> symbolActions;       // Zoom In, Zoom Out, Zoom Fit, Zoom One, Resize, Select Image

@@ -40,6 +40,8 @@ private slots:
     void press();
     void dragThresholdAndPayload_data();
     void dragThresholdAndPayload();
+    void oneDragPerPress_data();
+    void oneDragPerPress();
     void propertyDialog_data();
     void propertyDialog();
     void selectedNodeItemMarksHostItem_data();
@@ -154,8 +156,10 @@ void tst_CircuitPreviewHost::press_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("signal");
-    QTest::newRow("connected terminal") << QStringLiteral("R1.n") << QStringLiteral("node");
+    // A wired terminal is picked as itself, not as its node.
+    QTest::newRow("connected terminal") << QStringLiteral("R1.n") << QStringLiteral("terminal");
     QTest::newRow("open terminal") << QStringLiteral("R1.p") << QStringLiteral("terminal");
+    QTest::newRow("circuit node") << QStringLiteral("OUT") << QStringLiteral("node");
     QTest::newRow("empty space") << QString() << QStringLiteral("circuit");
 }
 
@@ -167,10 +171,11 @@ void tst_CircuitPreviewHost::press()
     QSignalSpy node(m_preview, qOverload<ICircuitNode *>(&CCircuitPreview::nodePressed));
     QSignalSpy circuit(m_preview, &CCircuitPreview::circuitPressed);
 
-    ICircuitElementNode *pressed = what.isEmpty()
-            ? nullptr : m_r1->elementNode(what.section(QLatin1Char('.'), 1));
+    ICircuitElementNode *pressed = what.contains(QLatin1Char('.'))
+            ? m_r1->elementNode(what.section(QLatin1Char('.'), 1)) : nullptr;
     const QPoint pos = pressed ? positionOf(ICircuitEditorExt::ElementNodeItem, pressed)
-                               : emptyPosition();
+                     : what.isEmpty() ? emptyPosition()
+                                      : positionOf(ICircuitEditorExt::NodeItem, m_out);
     QVERIFY(pos.x() >= 0);
     send(QEvent::MouseButtonPress, pos);
     send(QEvent::MouseButtonRelease, pos);
@@ -237,18 +242,20 @@ void tst_CircuitPreviewHost::selectedNodeItemMarksHostItem()
 
 void tst_CircuitPreviewHost::dragThresholdAndPayload_data()
 {
-    QTest::addColumn<QString>("terminalName");
+    QTest::addColumn<QString>("what"); // a terminal of R1, or the node OUT
     QTest::addColumn<int>("kind");
-    QTest::newRow("connected terminal") << QStringLiteral("n") << int(NodeRef::CircuitNodeKind);
+    QTest::newRow("connected terminal") << QStringLiteral("n") << int(NodeRef::ElementNodeKind);
     QTest::newRow("open terminal") << QStringLiteral("p") << int(NodeRef::ElementNodeKind);
+    QTest::newRow("circuit node") << QStringLiteral("OUT") << int(NodeRef::CircuitNodeKind);
 }
 
 void tst_CircuitPreviewHost::dragThresholdAndPayload()
 {
-    QFETCH(QString, terminalName);
+    QFETCH(QString, what);
     QFETCH(int, kind);
-    ICircuitElementNode *terminal = m_r1->elementNode(terminalName);
-    const QPoint pos = positionOf(ICircuitEditorExt::ElementNodeItem, terminal);
+    ICircuitElementNode *terminal = kind == NodeRef::ElementNodeKind ? m_r1->elementNode(what) : nullptr;
+    const QPoint pos = terminal ? positionOf(ICircuitEditorExt::ElementNodeItem, terminal)
+                                : positionOf(ICircuitEditorExt::NodeItem, m_out);
     QVERIFY(pos.x() >= 0);
     const int distance = QApplication::startDragDistance();
 
@@ -264,12 +271,66 @@ void tst_CircuitPreviewHost::dragThresholdAndPayload()
             ? QStringLiteral("Circuit Node: ") + m_out->nodeName()
             : QStringLiteral("Element Node: ") + terminal->nodeName();
     QCOMPARE(mime->text(), expectedText);
+    QVERIFY(!drag->pixmap().isNull());
     NodeRef ref;
     QVERIFY(NodeRef::fromPayload(mime->data(QLatin1String(NodeRef::mimeType())), &ref));
     QCOMPARE(ref.kind, kind);
     QCOMPARE(ref.elementNode, terminal);
     QCOMPARE(ref.node, kind == NodeRef::CircuitNodeKind ? m_out : nullptr);
     send(QEvent::MouseButtonRelease, pos + QPoint(distance, 1));
+    QTRY_VERIFY(!m_preview->findChild<QDrag *>());
+}
+
+void tst_CircuitPreviewHost::oneDragPerPress_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("drags");
+    QTest::newRow("moves on past the distance") << QStringLiteral("move move move") << 1;
+    QTest::newRow("a new press drags again") << QStringLiteral("move press move") << 2;
+    // The release went elsewhere: a move without the button ends the press.
+    QTest::newRow("move without the button") << QStringLiteral("hover move") << 0;
+    QTest::newRow("released first") << QStringLiteral("release move") << 0;
+}
+
+// Each drag runs an event loop of its own: a press starts at most one, and
+// only while the button is held.
+void tst_CircuitPreviewHost::oneDragPerPress()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, drags);
+    const QPoint pos = positionOf(ICircuitEditorExt::ElementNodeItem, m_r1->elementNode(QStringLiteral("n")));
+    QVERIFY(pos.x() >= 0);
+    const int far = QApplication::startDragDistance() + 3;
+    QSet<QDrag *> started;
+    const auto collect = [&] {
+        for (QDrag *drag : m_preview->findChildren<QDrag *>())
+            started.insert(drag);
+    };
+    send(QEvent::MouseButtonPress, pos);
+    int step = 1;
+    for (const QString &word : gesture.split(QLatin1Char(' '))) {
+        const QPoint at = pos + QPoint(far * step++, 0);
+        if (word == QLatin1String("move")) {
+            send(QEvent::MouseMove, at);
+        } else if (word == QLatin1String("press")) {
+            send(QEvent::MouseButtonRelease, at);
+            send(QEvent::MouseButtonPress, pos);
+            step = 1;
+        } else if (word == QLatin1String("release")) {
+            send(QEvent::MouseButtonRelease, at);
+        } else if (word == QLatin1String("hover")) {
+            // Moves without a button reach the view once a scene holds an
+            // item that takes hover events (the scene turns tracking on).
+            QWidget *viewport = m_preview->viewport();
+            viewport->setMouseTracking(true);
+            QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &hover);
+        }
+        collect();
+    }
+    send(QEvent::MouseButtonRelease, pos);
+    QCOMPARE(started.size(), drags);
     QTRY_VERIFY(!m_preview->findChild<QDrag *>());
 }
 

@@ -33,6 +33,8 @@ private slots:
     void drop_data();
     void drop();
     void sameNodeTwice();
+    void nodeBindsATerminalOnIt_data();
+    void nodeBindsATerminalOnIt();
     void dragAcceptance_data();
     void dragAcceptance();
     void nodeItemReference();
@@ -190,12 +192,13 @@ void tst_SymbolDrop::drop()
     if (!accepted)
         return;
     CSubCircuitNodeItem *item = items.first();
-    const QString name = source == Node
-            ? m_node->nodeName()
-            : m_r1->elementName() + QStringLiteral("_n");
+    // A node keeps its name for the user, but binds to the terminal the
+    // drag named on it, in the form a reader finds it by.
+    const QString original = m_r1->elementName() + (source == Node ? QStringLiteral("_p") : QStringLiteral("_n"));
     QCOMPARE(item->nodeRef(), dropped);
-    QCOMPARE(item->originalName(), name);
-    QCOMPARE(item->name(), name);
+    QCOMPARE(item->originalName(), original);
+    QCOMPARE(item->name(), source == Node ? m_node->nodeName() : original);
+    QCOMPARE(item->boundTerminal(), dropped.elementNode);
     QCOMPARE(item->pos(), placed);
     QCOMPARE(item->parentItem(), m_symbol);
 }
@@ -214,6 +217,42 @@ void tst_SymbolDrop::sameNodeTwice()
     QCOMPARE(items.at(1)->pos(), QPointF(30, 0));
     QTRY_VERIFY(first.isNull());
     QCOMPARE(m_symbol->childItems().size(), 2);
+}
+
+void tst_SymbolDrop::nodeBindsATerminalOnIt_data()
+{
+    QTest::addColumn<QString>("named"); // the terminal the payload names beside the node
+    QTest::addColumn<QString>("bound");
+    QTest::newRow("the node alone") << QString() << QStringLiteral("first");
+    QTest::newRow("a terminal on it") << QStringLiteral("C1.p") << QStringLiteral("C1.p");
+    // A terminal elsewhere would bind the symbol terminal off the node.
+    QTest::newRow("a terminal not on it") << QStringLiteral("R1.n") << QStringLiteral("first");
+}
+
+void tst_SymbolDrop::nodeBindsATerminalOnIt()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, bound);
+    const auto terminal = [this](const QString &which) {
+        ICircuitElement *element = which.startsWith(QLatin1String("R1")) ? m_r1 : m_c1;
+        return element->elementNode(which.section(QLatin1Char('.'), 1));
+    };
+    NodeRef dropped;
+    dropped.kind = NodeRef::CircuitNodeKind;
+    dropped.node = m_node;
+    dropped.elementNode = named.isEmpty() ? nullptr : terminal(named);
+    QVERIFY(dropOn(m_symbol, dropped.toPayload(), QPointF(-30, 0)));
+
+    CSubCircuitNodeItem *item = m_symbol->nodeItems().value(0);
+    QVERIFY(item);
+    ICircuitElementNode *expected = bound == QLatin1String("first") ? m_node->elementNode(0) : terminal(bound);
+    QCOMPARE(item->boundTerminal(), expected);
+    QCOMPARE(item->nodeRef().elementNode, expected);
+    QCOMPARE(item->originalName(), expected->element()->elementName() + QLatin1Char('_') + expected->nodeName());
+    QCOMPARE(item->name(), m_node->nodeName());
+    QVERIFY(item->toolTip().contains(QStringLiteral("Bound to terminal %1 of %2, on node %3")
+                                         .arg(expected->nodeName(), expected->element()->elementName(),
+                                              m_node->nodeName())));
 }
 
 void tst_SymbolDrop::dragAcceptance_data()
@@ -256,20 +295,34 @@ void tst_SymbolDrop::nodeItemReference()
     terminalRef.elementNode = terminal;
     byTerminal->setNodeRef(terminalRef);
     // The terminal's "Nodes" property names its circuit node.
-    QCOMPARE(byTerminal->toolTip(), QStringLiteral("%1 (p)").arg(m_node->nodeName()));
+    const QString boundToP = QStringLiteral("Bound to terminal p of %1, on node %2")
+                                     .arg(m_r1->elementName(), m_node->nodeName());
+    QCOMPARE(byTerminal->toolTip().section(QLatin1Char('\n'), 1, 1), boundToP);
     QCOMPARE(byTerminal->brush().color(), terminal->color());
+    QCOMPARE(byTerminal->pen().color(), QColor(Qt::black));
 
+    // A node without a terminal named binds its first one.
     auto *byNode = new CSubCircuitNodeItem(m_symbol);
     NodeRef nodeRef;
     nodeRef.kind = NodeRef::CircuitNodeKind;
     nodeRef.node = m_node;
     byNode->setNodeRef(nodeRef);
-    QCOMPARE(byNode->toolTip(), m_node->nodeName());
+    QCOMPARE(byNode->boundTerminal(), m_node->elementNode(0));
     QCOMPARE(byNode->brush().color(), m_node->elementNode(0)->color());
+
+    // An open terminal says so.
+    auto *open = new CSubCircuitNodeItem(m_symbol);
+    NodeRef openRef;
+    openRef.kind = NodeRef::ElementNodeKind;
+    openRef.elementNode = m_r1->elementNode(QStringLiteral("n"));
+    open->setNodeRef(openRef);
+    QCOMPARE(open->toolTip().section(QLatin1Char('\n'), 1, 1),
+             QStringLiteral("Bound to terminal n of %1, not connected").arg(m_r1->elementName()));
 
     // The same reference again leaves the name tooltip in place.
     byNode->setName(QStringLiteral("OUT"));
     const QString named = byNode->toolTip();
+    QVERIFY(named.startsWith(QStringLiteral("Name : OUT (Default : )\n")));
     byNode->setNodeRef(nodeRef);
     QCOMPARE(byNode->toolTip(), named);
 }

@@ -205,8 +205,9 @@ void tst_SymbolItem::nodeItemAppearance()
     QCOMPARE(item->parentItem(), &symbol);
     QCOMPARE(item->rect(), QRectF(-4.5, -4.5, 9, 9));
     QCOMPARE(item->brush().color(), QColor(Qt::white));
-    QCOMPARE(item->pen().color(), QColor(Qt::black));
-    QCOMPARE(item->pen().widthF(), 1.0);
+    // Bound to nothing yet: marked.
+    QCOMPARE(item->pen().color(), QColor(Qt::red));
+    QCOMPARE(item->pen().style(), Qt::DashLine);
     QCOMPARE(item->flags(), QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable
                      | QGraphicsItem::ItemIsFocusable | QGraphicsItem::ItemSendsGeometryChanges);
     QCOMPARE(item->nodeRef(), NodeRef());
@@ -215,7 +216,17 @@ void tst_SymbolItem::nodeItemAppearance()
     item->setOriginalName(QStringLiteral("R1_p"));
     item->setName(QStringLiteral("VIN"));
     QCOMPARE(item->toolTip(),
-             QStringLiteral("Name : VIN (Default : R1_p)\nPress F2 or double click to rename."));
+             QStringLiteral("Name : VIN (Default : R1_p)\nBound to no terminal of the circuit\n"
+                            "Press F2 or double click to rename."));
+
+    SubCircuitKeptBinding kept;
+    kept.elementId = 3;
+    kept.type = QStringLiteral("e");
+    kept.color = QStringLiteral("#d02020");
+    item->setKeptBinding(kept);
+    QCOMPARE(item->toolTip(), QStringLiteral("Name : VIN (Default : R1_p)\nNot bound: element 3 has no terminal "
+                                             "R1_p (written back as it was)\nPress F2 or double click to rename."));
+    QCOMPARE(item->pen().color(), QColor(Qt::red));
     QVERIFY(symbol.nodeItems().isEmpty()); // the creator adds it
 }
 
@@ -337,8 +348,8 @@ void tst_SymbolItem::rename()
     QCOMPARE(prefilled, QStringLiteral("OUT"));
     QCOMPARE(item->name(), expected);
     QCOMPARE(item->originalName(), QStringLiteral("R1_p"));
-    QCOMPARE(item->toolTip(), QStringLiteral("Name : %1 (Default : R1_p)\nPress F2 or double "
-                                             "click to rename.").arg(expected));
+    QCOMPARE(item->toolTip(), QStringLiteral("Name : %1 (Default : R1_p)\nBound to no terminal of the circuit\n"
+                                             "Press F2 or double click to rename.").arg(expected));
 }
 
 void tst_SymbolItem::doubleClickNeedsLeftButtonOnly_data()

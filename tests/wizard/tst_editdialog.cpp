@@ -79,6 +79,11 @@ private slots:
     void loadFailures_data();
     void loadFailures();
     void loadCommandWithDottedName();
+    void wiredEntrySameBytes();
+    void damagedEntries_data();
+    void damagedEntries();
+    void newGroupAfterLoadedOnes();
+    void otherEntryStillAsks();
 
 private:
     ICircuitElement *m_own = nullptr;
@@ -166,6 +171,7 @@ void tst_EditDialog::roundTrip()
     QString shownName;
     QString title;
     int internalElements = 0;
+    QString asked;
     {
         WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
             title = dialog->windowTitle();
@@ -184,12 +190,17 @@ void tst_EditDialog::roundTrip()
                     shownChecked << item->text(0) + (group.isValid() ? QLatin1Char('=') + group.toString() : QString());
                 }
             }
-            PluginHost::answerMessageBox(QMessageBox::Yes); // overwrite the entry
+            // The entry being edited is written again without a question.
+            WhenModal<QMessageBox> box([&](QMessageBox *b) {
+                asked = b->text();
+                b->button(QMessageBox::No)->click();
+            });
             pressOk(dialog);
         });
         editFromExplorer(type);
         QVERIFY(edit.seen());
     }
+    QCOMPARE(asked, QString());
     QCOMPARE(title, QStringLiteral("Edit SubCircuit"));
     QCOMPARE(shownName, type.chopped(7));
     QVERIFY(internalElements >= 2); // the internal circuit was the project meanwhile
@@ -304,6 +315,238 @@ void tst_EditDialog::loadCommandWithDottedName()
     QCOMPARE(shownName, QStringLiteral("rc.v2"));
     QFile::remove(libraryFile(QStringLiteral("rc.v2.subckt")));
     QFile::remove(libraryFile(QStringLiteral("rc.subckt")));
+}
+
+// An entry made by the wizard from wired terminals, dragged through the real
+// preview, then edited and OK pressed without a change: the same bytes.
+void tst_EditDialog::wiredEntrySameBytes()
+{
+    HostCircuit *c = PluginHost::circuit();
+    c->clear();
+    ICircuitElement *source = c->placeElement(QStringLiteral("voltage_source"));
+    ICircuitElement *top = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *bottom = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *ground = c->placeElement(QStringLiteral("ground"));
+    c->connectTerminal(source->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    c->connectTerminal(top->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    c->connectTerminal(top->elementNode(QStringLiteral("n")), QStringLiteral("MID"));
+    c->connectTerminal(bottom->elementNode(QStringLiteral("p")), QStringLiteral("MID"));
+    for (ICircuitElementNode *t : {bottom->elementNode(QStringLiteral("n")), source->elementNode(QStringLiteral("n")),
+                                   ground->elementNode(QStringLiteral("gnd"))}) {
+        c->connectTerminal(t, QStringLiteral("GND"));
+    }
+    int dropped = 0;
+    {
+        WhenModal<CSubCircuitSaveDialog> wizard([&](CSubCircuitSaveDialog *dialog) {
+            if (CSubCircuitNodeItem *out = dragTerminal(dialog, bottom->elementNode(QStringLiteral("p")), QPointF(30, 0))) {
+                renameTerminal(dialog, out, QStringLiteral("out"));
+                ++dropped;
+            }
+            if (CSubCircuitNodeItem *gnd = dragTerminal(dialog, ground->elementNode(QStringLiteral("gnd")), QPointF(0, 30))) {
+                renameTerminal(dialog, gnd, QStringLiteral("gnd"));
+                ++dropped;
+            }
+            typeName(dialog, QStringLiteral("wired"));
+            pressOk(dialog);
+        });
+        QMetaObject::invokeMethod(CSubCircuitComponent::instance(), "saveAsSubCircuit");
+        QVERIFY(wizard.seen());
+    }
+    QCOMPARE(dropped, 2);
+    // The user's own circuit again, for the checks after each test.
+    c->clear();
+    m_own = c->placeElement(QStringLiteral("capacitor"));
+    m_ownCaption = m_own->caption();
+
+    QFile file(libraryFile(QStringLiteral("wired.subckt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.contains("ElementNodeName=\"out\""));
+
+    QStringList tips;
+    QString asked;
+    {
+        WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
+            for (CSubCircuitNodeItem *item : symbolEditor(dialog)->symbolItem()->nodeItems())
+                tips << item->toolTip().section(QLatin1Char('\n'), 1, 1);
+            WhenModal<QMessageBox> box([&](QMessageBox *b) {
+                asked = b->windowTitle();
+                b->button(QMessageBox::No)->click();
+            });
+            pressOk(dialog);
+        });
+        editFromExplorer(QStringLiteral("wired.subckt"));
+        QVERIFY(edit.seen());
+    }
+    QCOMPARE(asked, QString());
+    QCOMPARE(tips.size(), 2);
+    for (const QString &tip : std::as_const(tips))
+        QVERIFY2(tip.startsWith(QLatin1String("Bound to terminal ")), qPrintable(tip));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QString::fromUtf8(before));
+    QFile::remove(libraryFile(QStringLiteral("wired.subckt")));
+}
+
+void tst_EditDialog::damagedEntries_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("loadMessage"); // "title|text" shown on loading, or empty
+    QTest::addColumn<QString>("okMessage");   // "title|text" refusing OK, or empty: OK writes
+    QTest::addColumn<QString>("marked");      // terminal drawn marked, or empty
+
+    // The form the wizard once wrote for a wired terminal: a node's name.
+    QTest::newRow("binding not found")
+        << QStringLiteral("ElementNodeOriginalName=\"resistor$1_p\"") << QStringLiteral("ElementNodeOriginalName=\"N$0\"")
+        << QString() << QString() << QStringLiteral("out");
+    // What the old edit dialog wrote back for such a terminal.
+    QTest::newRow("terminal bound to nothing")
+        << QStringLiteral("<Node Color=\"#d02020\" ElementID=\"1\" ElementNodeName=\"gnd\" ElementNodeOriginalName=\"resistor$1_n\" "
+                          "ElementNodeType=\"e\" X=\"0\" Y=\"20\"/>")
+        << QStringLiteral("<Node ElementNodeName=\"gnd\" X=\"0\" Y=\"20\"/>")
+        << QString()
+        << QStringLiteral("Terminals not bound|These terminals of the symbol are bound to no terminal of the circuit, "
+                          "so they would connect to nothing inside:\ngnd\n")
+        << QStringLiteral("gnd");
+    QTest::newRow("parameter not found")
+        << QStringLiteral("OriginalName=\"resistor$0_R\"") << QStringLiteral("OriginalName=\"resistor$0_Rx\"")
+        << QStringLiteral("Entries not found|These exposed entries of damaged match nothing in its circuit; OK does "
+                          "not write them again:\nparameter Rtop (resistor$0_Rx of element 0)")
+        << QString() << QString();
+    QTest::newRow("output variable not found")
+        << QStringLiteral("OriginalName=\"resistor$1_v\"") << QStringLiteral("OriginalName=\"resistor$7_v\"")
+        << QStringLiteral("Entries not found|These exposed entries of damaged match nothing in its circuit; OK does "
+                          "not write them again:\noutput variable Vout (resistor$7_v of element 1)")
+        << QString() << QString();
+}
+
+// Entries whose file no longer matches their circuit: nothing is dropped in
+// silence, a binding not found goes back whole, and a terminal bound to
+// nothing is refused by name.
+void tst_EditDialog::damagedEntries()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, loadMessage);
+    QFETCH(QString, okMessage);
+    QFETCH(QString, marked);
+
+    QFile example(libraryFile(QStringLiteral("voltage_divider.subckt")));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(example.readAll());
+    QVERIFY(text.contains(from));
+    text.replace(from, to);
+    const QString path = libraryFile(QStringLiteral("damaged.subckt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    const QByteArray before = description(path);
+
+    QString loadShown;
+    if (!loadMessage.isEmpty())
+        PluginHost::answerMessageBox(QMessageBox::Ok, &loadShown);
+    QString okShown;
+    QStringList markedShown;
+    bool stayedOpen = false;
+    {
+        WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
+            for (CSubCircuitNodeItem *item : symbolEditor(dialog)->symbolItem()->nodeItems()) {
+                if (item->pen().color() == QColor(Qt::red))
+                    markedShown << item->name();
+            }
+            WhenModal<QMessageBox> box([&](QMessageBox *b) {
+                okShown = b->windowTitle() + QLatin1Char('|') + b->text();
+                QAbstractButton *ok = b->button(QMessageBox::Ok);
+                (ok ? ok : b->button(QMessageBox::No))->click();
+            });
+            pressOk(dialog);
+            stayedOpen = dialog->isVisible();
+        });
+        editFromExplorer(QStringLiteral("damaged.subckt"));
+        QVERIFY(edit.seen());
+    }
+    QCOMPARE(loadShown, loadMessage);
+    QCOMPARE(okShown.left(okMessage.size()), okMessage);
+    QCOMPARE(okShown.isEmpty(), okMessage.isEmpty());
+    QCOMPARE(markedShown, marked.isEmpty() ? QStringList() : QStringList(marked));
+    QCOMPARE(stayedOpen, !okMessage.isEmpty());
+    const QByteArray after = description(path);
+    if (loadMessage.isEmpty()) {
+        // Refused: untouched; written: every terminal back whole.
+        QCOMPARE(QString::fromUtf8(after), QString::fromUtf8(before));
+    } else {
+        // What was named is gone, the rest is there.
+        const QString gone = to.section(QLatin1Char('"'), 1, 1);
+        QVERIFY(before.contains(gone.toUtf8()));
+        QVERIFY(!after.contains(gone.toUtf8()));
+        QCOMPARE(after.count("<Parameter ") + after.count("<OutputVariable "),
+                 before.count("<Parameter ") + before.count("<OutputVariable ") - 1);
+    }
+    QFile::remove(path);
+}
+
+// A new group gets a number after those in the file: Group 1 again would
+// join the loaded group 1.
+void tst_EditDialog::newGroupAfterLoadedOnes()
+{
+    QVariant group;
+    QVariant loaded;
+    {
+        WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
+            showLists(dialog);
+            // C2, ungrouped, and the first entry not exposed yet.
+            QTreeWidgetItem *c2 = nullptr;
+            QTreeWidgetItem *unchecked = nullptr;
+            for (QTreeWidgetItem *item : dialog->parameterItems()) {
+                if (item->text(0) == QLatin1String("R1"))
+                    loaded = item->data(0, CSubCircuitSaveDialog::GroupRole);
+                if (item->text(0) == QLatin1String("C2"))
+                    c2 = item;
+                if (!unchecked && item->checkState(0) != Qt::Checked)
+                    unchecked = item;
+            }
+            const QList<QTreeWidgetItem *> pair = {c2, unchecked};
+            if (c2 && unchecked) {
+                contextMenu(parameterTree(dialog), pair, QStringLiteral("Group"));
+                group = pair.first()->data(0, CSubCircuitSaveDialog::GroupRole);
+            }
+            dialog->reject();
+        });
+        editFromExplorer(QStringLiteral("nested_rc_filter.subckt"));
+        QVERIFY(edit.seen());
+    }
+    QCOMPARE(loaded.toInt(), 1);
+    QCOMPARE(group.toInt(), 2);
+}
+
+// Saved under the name of another entry, the edit dialog still asks.
+void tst_EditDialog::otherEntryStillAsks()
+{
+    const QString path = libraryFile(QStringLiteral("voltage_divider.subckt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QString asked;
+    {
+        WhenModal<CSubCircuitEditDialog> edit([&](CSubCircuitEditDialog *dialog) {
+            typeName(dialog, QStringLiteral("voltage_divider"));
+            WhenModal<QMessageBox> box([&](QMessageBox *b) {
+                asked = b->windowTitle();
+                b->button(QMessageBox::No)->click();
+            });
+            pressOk(dialog);
+        });
+        editFromExplorer(QStringLiteral("rc_lowpass.subckt"));
+        QVERIFY(edit.seen());
+    }
+    QCOMPARE(asked, QStringLiteral("Overwrite confirmation"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_MAIN(tst_EditDialog)

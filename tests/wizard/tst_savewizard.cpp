@@ -8,6 +8,8 @@
 #include "subcircuitformat.h"
 
 #include <domaccess.h>
+#include <hostanalysis.h>
+#include <hostsimulation.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <ielementbasicparametersdesc.h>
@@ -67,6 +69,7 @@ private slots:
     void grouping();
     void renameInPlace();
     void overwriteReloads();
+    void wiredTerminalsWalk();
 
 private:
     enum Circuit { Divider, NestedRc };
@@ -305,6 +308,10 @@ void tst_SaveWizard::refusals_data()
         << QStringLiteral("twins") << QStringLiteral("outputs V V")
         << QStringLiteral("Names not unique|The sub-circuit cannot be saved with these names:\n"
                           "Output variable \"V\" is used 2 times.");
+    QTest::newRow("terminal bound to nothing")
+        << QStringLiteral("loose") << QStringLiteral("unbound")
+        << QStringLiteral("Terminals not bound|These terminals of the symbol are bound to no terminal of the "
+                          "circuit, so they would connect to nothing inside:\nloose\n");
     QTest::newRow("file cannot be written")
         << QStringLiteral("blocked") << QStringLiteral("blocked")
         << QStringLiteral("Save Failure|Could not save sub-circuit information into blocked");
@@ -356,6 +363,14 @@ void tst_SaveWizard::refusals()
                 b->setName(QString());
             else
                 renameTerminal(wizard, b, words.at(2));
+        } else if (words.first() == QLatin1String("unbound")) {
+            // Beside a dropped terminal, one that names no terminal of the circuit.
+            dropTerminal(wizard, elements.at(0)->elementNode(QStringLiteral("p")), QPointF(-30, 0));
+            CSubCircuitItem *symbol = symbolEditor(wizard)->symbolItem();
+            auto *loose = new CSubCircuitNodeItem(symbol);
+            loose->setName(QStringLiteral("loose"));
+            loose->setPos(30, 0);
+            symbol->addNodeItem(loose);
         } else if (words.first() == QLatin1String("parameters") || words.first() == QLatin1String("outputs")) {
             const bool parameters = words.first() == QLatin1String("parameters");
             showLists(wizard);
@@ -535,6 +550,155 @@ void tst_SaveWizard::overwriteReloads()
     ICircuitElement *instance = PluginHost::circuit()->placeElement(QStringLiteral("same.subckt"));
     QVERIFY(instance);
     QCOMPARE(instance->elementNodeNames().size(), 2);
+}
+
+namespace {
+
+// The value of the operating point's voltage of node (ngspice names it
+// v(node) or node), or NaN.
+double nodeVoltage(const HostSimulationResult &result, const QString &node)
+{
+    for (const HostSimulationVector &v : result.vectors) {
+        if ((v.name.compare(node, Qt::CaseInsensitive) == 0
+             || v.name.compare(QStringLiteral("v(%1)").arg(node), Qt::CaseInsensitive) == 0)
+            && v.size() > 0) {
+            return v.value(0);
+        }
+    }
+    return std::nan("");
+}
+
+// Each symbol terminal of a written file as "name=element caption_terminal",
+// read from the file alone: the element its ElementID names must have the
+// caption and the terminal its ElementNodeOriginalName names.
+QStringList fileBindings(const QString &path)
+{
+    QFile file(path);
+    QDomDocument doc;
+    if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
+        return {QStringLiteral("unreadable")};
+    const QDomElement root = doc.documentElement();
+    QList<QDomElement> elements;
+    const QDomElement list = root.firstChildElement(QStringLiteral("CircuitInfo")).firstChildElement(QStringLiteral("Elements"));
+    for (QDomElement e = list.firstChildElement(QStringLiteral("Element")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Element"))) {
+        elements.append(e);
+    }
+    QStringList bindings;
+    const QDomElement nodes = root.firstChildElement(QStringLiteral("SubCircuitInfo")).firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement n = nodes.firstChildElement(QStringLiteral("Node")); !n.isNull();
+         n = n.nextSiblingElement(QStringLiteral("Node"))) {
+        const int id = n.attribute(QStringLiteral("ElementID"), QStringLiteral("-1")).toInt();
+        const QString original = n.attribute(QStringLiteral("ElementNodeOriginalName"));
+        QString bound = QStringLiteral("nothing");
+        if (id >= 0 && id < elements.size()) {
+            const QDomElement e = elements.at(id);
+            QString caption;
+            QStringList terminals;
+            for (QDomElement p = e.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+                if (p.tagName() == QLatin1String("Property") && p.attribute(QStringLiteral("Name")) == QLatin1String("Caption"))
+                    caption = p.attribute(QStringLiteral("Value"));
+                if (p.attribute(QStringLiteral("Group")) == QLatin1String("Nodes"))
+                    terminals << p.attribute(QStringLiteral("Name"));
+            }
+            const QString terminal = original.mid(caption.size() + 1);
+            if (original.startsWith(caption + QLatin1Char('_')) && terminals.contains(terminal))
+                bound = original;
+        }
+        bindings << n.attribute(QStringLiteral("ElementNodeName")) + QLatin1Char('=') + bound;
+    }
+    return bindings;
+}
+
+} // namespace
+
+// A voltage divider with its source saved through the real preview: its
+// wired midpoint and the ground terminal dragged onto the symbol, named, OK.
+// Both terminals of the file bind internal terminals, and two placed
+// instances simulate as the circuit says: a load on one output pulls it
+// down, the other keeps the plain ratio.
+void tst_SaveWizard::wiredTerminalsWalk()
+{
+    HostCircuit *c = PluginHost::circuit();
+    ICircuitElement *source = c->placeElement(QStringLiteral("voltage_source"));
+    ICircuitElement *top = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *bottom = c->placeElement(QStringLiteral("resistor"));
+    ICircuitElement *ground = c->placeElement(QStringLiteral("ground"));
+    QVERIFY(source && top && bottom && ground);
+    PluginHost::setParameter(source, QStringLiteral("rparams"), QStringLiteral("DC"), QStringLiteral("10"));
+    PluginHost::setParameter(top, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("3k"));
+    PluginHost::setParameter(bottom, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k"));
+    c->connectTerminal(source->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    c->connectTerminal(top->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    c->connectTerminal(top->elementNode(QStringLiteral("n")), QStringLiteral("MID"));
+    c->connectTerminal(bottom->elementNode(QStringLiteral("p")), QStringLiteral("MID"));
+    for (ICircuitElementNode *t : {bottom->elementNode(QStringLiteral("n")), source->elementNode(QStringLiteral("n")),
+                                   ground->elementNode(QStringLiteral("gnd"))}) {
+        c->connectTerminal(t, QStringLiteral("GND"));
+    }
+    const QString bottomCaption = bottom->caption();
+    const QString groundCaption = ground->caption();
+
+    QStringList tips;
+    QStringList texts;
+    runWizard([&](CSubCircuitSaveDialog *wizard) {
+        auto *preview = wizard->findChild<CCircuitPreview *>(QStringLiteral("circuitView"));
+        const struct
+        {
+            ICircuitElementNode *terminal;
+            QPointF at;
+            QString name;
+        } steps[] = {{bottom->elementNode(QStringLiteral("p")), QPointF(30, 0), QStringLiteral("out")},
+                     {ground->elementNode(QStringLiteral("gnd")), QPointF(0, 30), QStringLiteral("gnd")}};
+        for (const auto &step : steps) {
+            const QPoint at = previewPosition(preview, step.terminal);
+            if (at.x() < 0)
+                return;
+            const PreviewDrag drag = pressAndDrag(preview, at);
+            texts << drag.text;
+            if (CSubCircuitNodeItem *item = dropOnSymbol(wizard, drag, step.at)) {
+                renameTerminal(wizard, item, step.name);
+                tips << item->toolTip().section(QLatin1Char('\n'), 1, 1);
+            }
+        }
+        typeName(wizard, QStringLiteral("divref"));
+        pressOk(wizard);
+    });
+    // Each press picked the terminal, wired as both are.
+    QCOMPARE(texts, QStringList({QStringLiteral("Element Node: p"), QStringLiteral("Element Node: gnd")}));
+    QCOMPARE(tips, QStringList({QStringLiteral("Bound to terminal p of %1, on node MID").arg(bottomCaption),
+                                QStringLiteral("Bound to terminal gnd of %1, on node GND").arg(groundCaption)}));
+
+    const QString path = PluginHost::libraryDirectory() + QStringLiteral("/divref.subckt");
+    QCOMPARE(fileBindings(path), QStringList({QStringLiteral("out=%1_p").arg(bottomCaption),
+                                              QStringLiteral("gnd=%1_gnd").arg(groundCaption)}));
+
+    c->clear();
+    ICircuitElement *g = c->placeElement(QStringLiteral("ground"));
+    ICircuitElement *x1 = c->placeElement(QStringLiteral("divref.subckt"));
+    ICircuitElement *x2 = c->placeElement(QStringLiteral("divref.subckt"));
+    ICircuitElement *load = c->placeElement(QStringLiteral("resistor"));
+    QVERIFY(g && x1 && x2 && load);
+    PluginHost::setParameter(load, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k"));
+    c->connectTerminal(x1->elementNode(QStringLiteral("out")), QStringLiteral("o1"));
+    c->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("o1"));
+    c->connectTerminal(x2->elementNode(QStringLiteral("out")), QStringLiteral("o2"));
+    for (ICircuitElementNode *t : {x1->elementNode(QStringLiteral("gnd")), x2->elementNode(QStringLiteral("gnd")),
+                                   load->elementNode(QStringLiteral("n")), g->elementNode(QStringLiteral("gnd"))}) {
+        c->connectTerminal(t, QStringLiteral("GND"));
+    }
+
+    HostSimulation simulation(c);
+    QVERIFY2(simulation.start(HostAnalysis::operatingPoint()) && simulation.waitForFinished(),
+             qPrintable(simulation.errorString() + QLatin1Char('\n') + simulation.deck()));
+    const HostSimulationResult result = simulation.result();
+    // 10 V over 3k and 2k; the 2k load makes the lower leg 1k.
+    const double loaded = 10.0 * 1.0 / (3.0 + 1.0);
+    const double unloaded = 10.0 * 2.0 / (3.0 + 2.0);
+    QVERIFY2(std::fabs(nodeVoltage(result, QStringLiteral("o1")) - loaded) < 1e-6 * loaded,
+             qPrintable(QStringLiteral("o1: %1\n%2").arg(nodeVoltage(result, QStringLiteral("o1"))).arg(simulation.deck())));
+    QVERIFY2(std::fabs(nodeVoltage(result, QStringLiteral("o2")) - unloaded) < 1e-6 * unloaded,
+             qPrintable(QStringLiteral("o2: %1\n%2").arg(nodeVoltage(result, QStringLiteral("o2"))).arg(simulation.deck())));
 }
 
 QTEST_MAIN(tst_SaveWizard)

@@ -13,8 +13,11 @@
 #include "modalanswer.h"
 #include "noderef.h"
 
+#include <icircuiteditor.h>
+#include <icircuiteditorext.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
+#include <objectiterator.h>
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -30,6 +33,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QComboBox>
+#include <QDrag>
+#include <QGraphicsView>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -78,6 +83,101 @@ inline CSubCircuitNodeItem *dropTerminal(QDialog *wizard, ICircuitElementNode *t
     editor->scene()->sendEvent(symbol, &drop);
     const QList<CSubCircuitNodeItem *> items = symbol->nodeItems();
     return items.isEmpty() ? nullptr : items.last();
+}
+
+// A view position of the preview where the topmost item is the canvas item
+// showing terminal; (-1, -1) when it is not in view.
+inline QPoint previewPosition(CCircuitPreview *preview, ICircuitElementNode *terminal)
+{
+    auto *editor = Dorn::findInterface<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
+    auto *ext = editor ? qobject_cast<ICircuitEditorExt *>(editor->containerObject()) : nullptr;
+    if (!ext || !preview->scene())
+        return QPoint(-1, -1);
+    const QList<QGraphicsItem *> items = preview->scene()->items();
+    for (QGraphicsItem *item : items) {
+        if (ext->itemKind(item) != ICircuitEditorExt::ElementNodeItem || ext->itemElementNode(item) != terminal)
+            continue;
+        const QRect area = preview->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (preview->itemAt(QPoint(x, y)) == item)
+                    return QPoint(x, y);
+            }
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+// What a press on the preview's view at pos and a move past the drag
+// distance put on the drag, or null when they started none. Offscreen the
+// drag ends inside the move; its mime data is read before it is deleted.
+struct PreviewDrag
+{
+    QByteArray payload;
+    QString text;
+    QObject *source = nullptr;
+    bool started = false;
+};
+
+inline PreviewDrag pressAndDrag(CCircuitPreview *preview, const QPoint &pos, const QPoint &direction = QPoint(1, 0))
+{
+    PreviewDrag result;
+    QWidget *viewport = preview->viewport();
+    const QList<QDrag *> before = preview->findChildren<QDrag *>();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, pos);
+    // Within the drag distance nothing starts; past it the drag runs.
+    QTest::mouseMove(viewport, pos + direction);
+    QTest::mouseMove(viewport, pos + direction * (QApplication::startDragDistance() + 2));
+    for (QDrag *drag : preview->findChildren<QDrag *>()) {
+        if (before.contains(drag) || !drag->mimeData())
+            continue;
+        result.started = true;
+        result.payload = drag->mimeData()->data(QLatin1String(NodeRef::mimeType()));
+        result.text = drag->mimeData()->text();
+        result.source = drag->source();
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pos + direction * (QApplication::startDragDistance() + 2));
+    return result;
+}
+
+// The drag's payload dropped on the symbol at pos (symbol coordinates)
+// through the symbol item's own drop handling, as the symbol editor's
+// scene hands a drop on; the new node item, or null when it was refused.
+inline CSubCircuitNodeItem *dropOnSymbol(QDialog *wizard, const PreviewDrag &drag, const QPointF &pos)
+{
+    CSubCircuitEditor *editor = symbolEditor(wizard);
+    CSubCircuitItem *symbol = editor->symbolItem();
+    const QList<CSubCircuitNodeItem *> before = symbol->nodeItems();
+    QMimeData mime;
+    mime.setText(drag.text);
+    mime.setData(QLatin1String(NodeRef::mimeType()), drag.payload);
+    for (QEvent::Type type : {QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove, QEvent::GraphicsSceneDrop}) {
+        QGraphicsSceneDragDropEvent event(type);
+        event.setPos(pos);
+        event.setScenePos(symbol->mapToScene(pos));
+        event.setMimeData(&mime);
+        event.setPossibleActions(Qt::MoveAction);
+        event.setProposedAction(Qt::MoveAction);
+        event.setSource(drag.source);
+        event.setDropAction(Qt::IgnoreAction);
+        editor->scene()->sendEvent(symbol, &event);
+        if (!event.isAccepted())
+            return nullptr;
+    }
+    const QList<CSubCircuitNodeItem *> items = symbol->nodeItems();
+    return items.isEmpty() || before.contains(items.last()) ? nullptr : items.last();
+}
+
+// A terminal of the circuit pressed in the wizard's real preview, dragged
+// and dropped at pos on the symbol: the press on the view picks it.
+inline CSubCircuitNodeItem *dragTerminal(QDialog *wizard, ICircuitElementNode *terminal, const QPointF &pos)
+{
+    auto *preview = wizard->findChild<CCircuitPreview *>(QStringLiteral("circuitView"));
+    const QPoint at = preview ? previewPosition(preview, terminal) : QPoint(-1, -1);
+    if (at.x() < 0)
+        return nullptr;
+    const PreviewDrag drag = pressAndDrag(preview, at);
+    return drag.started ? dropOnSymbol(wizard, drag, pos) : nullptr;
 }
 
 // F2 on the node item and the name typed into the dialog that asks for it.
