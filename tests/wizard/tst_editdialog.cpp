@@ -327,13 +327,15 @@ void tst_EditDialog::wiredEntrySameBytes()
     ICircuitElement *top = c->placeElement(QStringLiteral("resistor"));
     ICircuitElement *bottom = c->placeElement(QStringLiteral("resistor"));
     ICircuitElement *ground = c->placeElement(QStringLiteral("ground"));
-    c->connectTerminal(source->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
-    c->connectTerminal(top->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
-    c->connectTerminal(top->elementNode(QStringLiteral("n")), QStringLiteral("MID"));
-    c->connectTerminal(bottom->elementNode(QStringLiteral("p")), QStringLiteral("MID"));
-    for (ICircuitElementNode *t : {bottom->elementNode(QStringLiteral("n")), source->elementNode(QStringLiteral("n")),
-                                   ground->elementNode(QStringLiteral("gnd"))}) {
-        c->connectTerminal(t, QStringLiteral("GND"));
+    // Wired element by element: the host reopens a project with its nodes
+    // in that order, whatever order they were made in.
+    const QStringList wiring = {QStringLiteral("p=IN"), QStringLiteral("n=GND"), QStringLiteral("p=IN"),
+                                QStringLiteral("n=MID"), QStringLiteral("p=MID"), QStringLiteral("n=GND"),
+                                QStringLiteral("gnd=GND")};
+    const QList<ICircuitElement *> wired = {source, source, top, top, bottom, bottom, ground};
+    for (int i = 0; i < wiring.size(); ++i) {
+        c->connectTerminal(wired.at(i)->elementNode(wiring.at(i).section(QLatin1Char('='), 0, 0)),
+                           wiring.at(i).section(QLatin1Char('='), 1));
     }
     int dropped = 0;
     {

@@ -115,7 +115,7 @@ struct PreviewDrag
 {
     QByteArray payload;
     QString text;
-    QObject *source = nullptr;
+    QWidget *source = nullptr; // the view that started it
     bool started = false;
 };
 
@@ -134,7 +134,7 @@ inline PreviewDrag pressAndDrag(CCircuitPreview *preview, const QPoint &pos, con
         result.started = true;
         result.payload = drag->mimeData()->data(QLatin1String(NodeRef::mimeType()));
         result.text = drag->mimeData()->text();
-        result.source = drag->source();
+        result.source = qobject_cast<QWidget *>(drag->source());
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pos + direction * (QApplication::startDragDistance() + 2));
     return result;
