@@ -4,7 +4,8 @@
 # build-fuzz/artifacts/<target>/...; each one found becomes a row of a test
 # table. Corpora grow in build-fuzz/corpus/<target> from run to run.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# targets: description element project payload descreader (default: all).
+# targets: description element project payload descreader spicevalue rawfile
+# deckwriter (default: all).
 # A target's fuzz/<target>.dict, when there is one, is its dictionary. BUILD_DIR
 # (default: build-fuzz) is honoured.
 set -euo pipefail
@@ -12,7 +13,7 @@ set -euo pipefail
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(description element project payload descreader)
+[ ${#targets[@]} -eq 0 ] && targets=(description element project payload descreader spicevalue rawfile deckwriter)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 
@@ -47,6 +48,11 @@ cp "$root"/examples/*.vmproj "$build/corpus/project/"
 # The differential reader target starts from the library files too.
 mkdir -p "$build/corpus/descreader"
 cp "$build"/corpus/description/* "$build/corpus/descreader/"
+# The deck writer reads projects; the raw-file reader starts from files
+# ngspice wrote (an operating point, a transient, a complex AC run).
+mkdir -p "$build/corpus/deckwriter" "$build/corpus/rawfile"
+cp "$build"/corpus/project/* "$build/corpus/deckwriter/"
+cp "$root"/fuzz/seeds/rawfile/* "$build/corpus/rawfile/"
 
 status=0
 for target in "${targets[@]}"; do
