@@ -6,7 +6,8 @@
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
 # targets: description element project payload descreader spicevalue rawfile
 # deckwriter (default: all).
-# A target's fuzz/<target>.dict, when there is one, is its dictionary. BUILD_DIR
+# A target's fuzz/<target>.dict, when there is one, is its dictionary, and
+# fuzz/<target>.flags holds options of its own. BUILD_DIR
 # (default: build-fuzz) is honoured.
 set -euo pipefail
 
@@ -63,7 +64,10 @@ for target in "${targets[@]}"; do
     # Fork mode goes on after a crash, so one run can find several.
     dict=()
     [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
-    "$build/bin/fuzz/fuzz-$target/fuzz-$target" "${dict[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    # fuzz/<target>.flags: options of that target's own, one a line.
+    flags=()
+    [ -f "$root/fuzz/$target.flags" ] && mapfile -t flags < <(grep -v '^#' "$root/fuzz/$target.flags")
+    "$build/bin/fuzz/fuzz-$target/fuzz-$target" "${dict[@]}" "${flags[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
         -artifact_prefix="$artifacts/" "$build/corpus/$target" >"$artifacts/log.txt" 2>&1 || true
     found=$(find "$artifacts" -maxdepth 1 -type f ! -name log.txt | wc -l)
