@@ -96,8 +96,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     FuzzHost::start();
     // Projects place the example entries; the library has them.
     const QDir examples(QStringLiteral(SUBCKT_EXAMPLES_DIR));
-    for (const QString &entry : examples.entryList({QStringLiteral("*.subckt")}, QDir::Files))
-        QFile::copy(examples.filePath(entry), PluginHost::libraryDirectory() + QLatin1Char('/') + entry);
+    for (const QString &entry : examples.entryList({QStringLiteral("*.subckt")}, QDir::Files)) {
+        const QString path = PluginHost::libraryDirectory() + QLatin1Char('/') + entry;
+        if (!QFile::copy(examples.filePath(entry), path))
+            std::abort();
+        CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    }
     return 0;
 }
 
