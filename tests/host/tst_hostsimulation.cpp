@@ -525,6 +525,13 @@ void tst_HostSimulation::damagedRawFile_data()
         << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 1\nVariables:\n\t0\ta\tv\n\t1\tb\tv\nValues:\n 0\t1\n\t2\n") << false;
     QTest::newRow("absurd size") << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 9999999999999\nVariables:\n\t0\ta\tv\nValues:\n") << false;
     QTest::newRow("empty") << QByteArray() << false;
+    // 150 bytes that claim 10^8 complex points of two vectors: the reader
+    // took room for them all before reading one (the raw-file fuzz target's
+    // allocation limit sees it; Qt leaves a failed reservation unsaid).
+    QTest::newRow("claims far more points than it holds")
+        << QByteArray("Flags: complex\nNo. Variables: 2\nNo. Points: 99999999\nVariables:\n\t0\tfrequency\tfrequency\n"
+                      "\t1\tv(x)\tvoltage\nValues:\n 0\t1,0\n\t2,0\n")
+        << false;
 }
 
 void tst_HostSimulation::damagedRawFile()
