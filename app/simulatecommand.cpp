@@ -130,8 +130,11 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
         if (parser.isSet(kind))
             kinds << kind;
     }
-    if (kinds.size() > 1)
-        return fail(QStringLiteral("choose one analysis, not %1").arg(kinds.join(QStringLiteral(" and "))));
+    // Options that do not fit together, as elsewhere: exit code 2.
+    if (kinds.size() > 1) {
+        fail(QStringLiteral("choose one analysis, not %1").arg(kinds.join(QStringLiteral(" and "))));
+        return 2;
+    }
     HostAnalysis analysis;
     QString error;
     if (!HostAnalysis::fromArguments(kinds.value(0, QStringLiteral("op")), parser.positionalArguments(), &analysis, &error))

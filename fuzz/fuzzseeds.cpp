@@ -59,6 +59,12 @@ int main(int argc, char **argv)
     int n = 0;
     for (const NodeRef &ref : refs)
         write(corpus.filePath(QStringLiteral("payload/%1").arg(n++)), ref.toPayload());
+    // Values as users type them, for the value parser.
+    corpus.mkpath(QStringLiteral("spicevalue"));
+    const char *values[] = {"4k7", "2.2meg", "2meg2", "10 kΩ", "1µF", "100n", "-1.5e-3", "1e+3k", "3mil", "1.0 Hz", "SIN(0 1 1k)"};
+    n = 0;
+    for (const char *value : values)
+        write(corpus.filePath(QStringLiteral("spicevalue/%1").arg(n++)), QByteArray(value));
     std::printf("%lld entries seeded\n", static_cast<long long>(entries.size()));
     PluginHost::stop();
     return 0;

@@ -4,15 +4,17 @@
 # build-fuzz/artifacts/<target>/...; each one found becomes a row of a test
 # table. Corpora grow in build-fuzz/corpus/<target> from run to run.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# targets: description element project payload descreader (default: all).
-# A target's fuzz/<target>.dict, when there is one, is its dictionary. BUILD_DIR
+# targets: description element project payload descreader spicevalue rawfile
+# deckwriter (default: all).
+# A target's fuzz/<target>.dict, when there is one, is its dictionary, and
+# fuzz/<target>.flags holds options of its own. BUILD_DIR
 # (default: build-fuzz) is honoured.
 set -euo pipefail
 
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(description element project payload descreader)
+[ ${#targets[@]} -eq 0 ] && targets=(description element project payload descreader spicevalue rawfile deckwriter)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 
@@ -47,6 +49,11 @@ cp "$root"/examples/*.vmproj "$build/corpus/project/"
 # The differential reader target starts from the library files too.
 mkdir -p "$build/corpus/descreader"
 cp "$build"/corpus/description/* "$build/corpus/descreader/"
+# The deck writer reads projects; the raw-file reader starts from files
+# ngspice wrote (an operating point, a transient, a complex AC run).
+mkdir -p "$build/corpus/deckwriter" "$build/corpus/rawfile"
+cp "$build"/corpus/project/* "$build/corpus/deckwriter/"
+cp "$root"/fuzz/seeds/rawfile/* "$build/corpus/rawfile/"
 
 status=0
 for target in "${targets[@]}"; do
@@ -57,7 +64,10 @@ for target in "${targets[@]}"; do
     # Fork mode goes on after a crash, so one run can find several.
     dict=()
     [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
-    "$build/bin/fuzz/fuzz-$target/fuzz-$target" "${dict[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    # fuzz/<target>.flags: options of that target's own, one a line.
+    flags=()
+    [ -f "$root/fuzz/$target.flags" ] && mapfile -t flags < <(grep -v '^#' "$root/fuzz/$target.flags")
+    "$build/bin/fuzz/fuzz-$target/fuzz-$target" "${dict[@]}" "${flags[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
         -artifact_prefix="$artifacts/" "$build/corpus/$target" >"$artifacts/log.txt" 2>&1 || true
     found=$(find "$artifacts" -maxdepth 1 -type f ! -name log.txt | wc -l)

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -94,13 +95,25 @@ QString substitute(const QString &text, const QRegularExpression &pattern,
     return result + text.mid(last);
 }
 
+bool breaksLine(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 bool breaksLine(const QString &text)
 {
-    for (QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return true;
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return breaksLine(c); });
+}
+
+// Names the user typed, in a comment: whatever would end the line there
+// becomes a blank, so the rest cannot reach the solver as lines of its own.
+QString commentText(QString text)
+{
+    for (QChar &c : text) {
+        if (breaksLine(c))
+            c = QLatin1Char(' ');
     }
-    return false;
+    return text;
 }
 
 // A 0 V source put between a terminal and its node: it measures the
@@ -423,7 +436,7 @@ void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
             stream << a.source << ' ' << a.outerNode << ' ' << a.innerNode << " 0\n";
     }
     for (const QString &comment : std::as_const(comments))
-        stream << "* " << comment << '\n';
+        stream << "* " << commentText(comment) << '\n';
 }
 
 HostDeckWriter::HostDeckWriter(HostCircuit *circuit)
@@ -444,9 +457,9 @@ bool HostDeckWriter::write(QTextStream &stream)
     d->analysis = nullptr;
     d->writeCircuit(stream);
     for (const HostDeckVector &v : std::as_const(d->vectors))
-        stream << "* " << v.name << " = " << v.expression << (v.unit.isEmpty() ? QString() : QLatin1String(" [") + v.unit + QLatin1Char(']')) << '\n';
+        stream << "* " << commentText(v.name + QLatin1String(" = ") + v.expression + (v.unit.isEmpty() ? QString() : QLatin1String(" [") + v.unit + QLatin1Char(']'))) << '\n';
     for (const QString &note : std::as_const(d->notes))
-        stream << "* left out: " << note << '\n';
+        stream << "* left out: " << commentText(note) << '\n';
     stream << ".end\n";
     stream.flush();
     return stream.status() == QTextStream::Ok;

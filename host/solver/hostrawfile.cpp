@@ -3,10 +3,14 @@
 #include <QIODevice>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 // Points times vectors above this is no file we wrote.
 constexpr qint64 maxValues = 200'000'000;
+// Points of each vector reserved before any was read; more grow the lists.
+constexpr qint64 reservedPoints = 65'536;
 
 bool parseValue(const QString &text, bool complex, double *re, double *im)
 {
@@ -71,10 +75,14 @@ bool HostRawFile::read(QIODevice *device, QList<HostSimulationVector> *vectors, 
         || variableCount * pointCount > maxValues)
         return fail(QStringLiteral("the results are no complete raw file"));
 
+    // The lists grow with the points read; room for the number announced is
+    // taken up to a bound only, or a short damaged file that claims millions
+    // of points would take gigabytes before it ends.
+    const qint64 room = std::min<qint64>(pointCount, reservedPoints);
     for (HostSimulationVector &v : found) {
-        v.real.reserve(pointCount);
+        v.real.reserve(room);
         if (complex)
-            v.imag.reserve(pointCount);
+            v.imag.reserve(room);
     }
     // Values come as whitespace-separated words: a point index, then one
     // value per vector.

@@ -167,6 +167,9 @@ void tst_CommandLine::exitCodeAndReason_data()
                                     << "" << "Unknown option 'libary'";
     QTest::newRow("an argument of no command") << host << examples << QStringList{"project.vmproj"} << 2
                                                << "" << "unexpected argument project.vmproj";
+    QTest::newRow("simulate: two analyses")
+        << host << examples << QStringList{"--simulate", "%DIR%/none.vmproj", "--op", "--dc", "V1", "0", "1", "0.1"} << 2
+        << "" << "choose one analysis, not op and dc";
     QTest::newRow("simulate: no such project") << host << examples << QStringList{"--simulate", "%DIR%/none.vmproj"} << 1
                                                << "" << "none.vmproj is no project file that can be read";
 
@@ -219,10 +222,18 @@ void tst_CommandLine::exitCodeAndReason()
         process.setProcessEnvironment(environment);
     }
     process.start(executable, arguments);
-    QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
+    // Options that do not fit are refused before anything loads. Let
+    // through, they open the window, which never ends by itself: such a row
+    // fails here, with what was printed, not at the test's time limit.
+    const bool ended = process.waitForFinished(exitCode == 2 ? 20000 : 120000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QString err = QString::fromUtf8(process.readAllStandardError());
     const QString seen = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(process.exitCode()).arg(out, err);
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running, stopped (a window opened?)\n") + seen));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exitCode, qPrintable(seen));
     QVERIFY2(out.contains(printed), qPrintable(seen));

@@ -59,6 +59,8 @@ private slots:
     void refusedValueKeepsTheOldOne_data();
     void refusedValueKeepsTheOldOne();
     void saveCloseOpen();
+    void editSavedBeforeTheEventLoop();
+    void editThenRedoBeforeTheEventLoop();
     void unsavedWorkQuestion_data();
     void unsavedWorkQuestion();
     void internalCircuitAsksAndComesBack();
@@ -67,6 +69,8 @@ private slots:
 
 private:
     void run(const QString &step);
+    void setQuietly(const QString &alias, const QString &value);
+    QString resistance(const QString &alias) const;
     QPoint viewPoint(const QPointF &scenePoint) const;
     QPointF terminalAt(const QString &ref) const;
     ICircuitElement *element(const QString &alias) const;
@@ -402,9 +406,12 @@ void tst_HostEditor::saveCloseOpen()
         run(QString::fromLatin1(step));
     const QString before = describe();
     const QString deckBefore = deck->toPlainText();
+    // Plugins see the project as the window does.
+    QVERIFY(project->isModified());
     const QString path = files.filePath(QStringLiteral("rc.vmproj"));
     QVERIFY(window->saveAs(path));
     QVERIFY(!window->isWindowModified());
+    QVERIFY(!project->isModified());
     QVERIFY(window->windowTitle().startsWith(QStringLiteral("rc.vmproj")));
     QVERIFY(window->closeProject());
     QCOMPARE(circuit->elementCount(), 0);
@@ -413,6 +420,73 @@ void tst_HostEditor::saveCloseOpen()
     QTRY_COMPARE(deck->toPlainText(), deckBefore);
     QVERIFY(!window->isWindowModified());
     QCOMPARE(document->undoStack()->count(), 0);
+}
+
+// The resistance typed into element alias's properties by a component, not
+// the user: nothing has committed it when this returns.
+void tst_HostEditor::setQuietly(const QString &alias, const QString &value)
+{
+    auto *props = static_cast<IEditableProperties *>(element(alias)->containerObject()->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+    for (int k = 0; k < props->propertyCount(); ++k) {
+        if (props->propertyGroup(k) == QLatin1String("rparams") && props->propertyName(k) == QLatin1String("R"))
+            props->setPropertyValue(k, value);
+    }
+}
+
+QString tst_HostEditor::resistance(const QString &alias) const
+{
+    auto *props = static_cast<IEditableProperties *>(element(alias)->containerObject()->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+    for (int k = 0; k < props->propertyCount(); ++k) {
+        if (props->propertyGroup(k) == QLatin1String("rparams") && props->propertyName(k) == QLatin1String("R"))
+            return props->propertyValueString(k);
+    }
+    return QString();
+}
+
+// A component saves the project right after an edit, before the event loop
+// records it: the edit becomes its own step first, so the file holds it, the
+// document is clean and stays so, and Undo takes the edit back.
+void tst_HostEditor::editSavedBeforeTheEventLoop()
+{
+    run(QStringLiteral("place resistor 0 0"));
+    QTRY_COMPARE(document->undoStack()->count(), 1);
+    setQuietly(QStringLiteral("A"), QStringLiteral("4k7"));
+    const QString path = files.filePath(QStringLiteral("quick.vmproj"));
+    QVERIFY(project->saveProjectAs(path));
+    document->markSaved();
+    QVERIFY(!document->isModified());
+    QCoreApplication::processEvents();
+    QCOMPARE(document->undoStack()->count(), 2);
+    QVERIFY(!document->isModified());
+    QVERIFY(!project->isModified());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("Value=\"4k7\""));
+
+    document->undo();
+    QCOMPARE(resistance(QStringLiteral("A")), QStringLiteral("1k"));
+    QVERIFY(document->isModified());
+    QVERIFY(project->isModified());
+}
+
+// Undo, then an edit nobody committed yet, then Redo: the edit is recorded
+// first and makes the undone step obsolete, so Redo keeps the edit.
+void tst_HostEditor::editThenRedoBeforeTheEventLoop()
+{
+    run(QStringLiteral("place resistor 0 0"));
+    run(QStringLiteral("set A rparams R 4k7"));
+    QTRY_COMPARE(document->undoStack()->count(), 2);
+    document->undo();
+    QCOMPARE(resistance(QStringLiteral("A")), QStringLiteral("1k"));
+    setQuietly(QStringLiteral("A"), QStringLiteral("2k2"));
+    document->redo();
+    QCOMPARE(resistance(QStringLiteral("A")), QStringLiteral("2k2"));
+    QCoreApplication::processEvents();
+    QCOMPARE(resistance(QStringLiteral("A")), QStringLiteral("2k2"));
+    QCOMPARE(document->undoStack()->count(), 2);
+    QVERIFY(!document->undoStack()->canRedo());
+    document->undo();
+    QCOMPARE(resistance(QStringLiteral("A")), QStringLiteral("1k"));
 }
 
 void tst_HostEditor::answer(QMessageBox::StandardButton button)

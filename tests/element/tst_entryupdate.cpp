@@ -358,6 +358,14 @@ void tst_EntryUpdate::update_data()
          kept, {{"Ra", "5k"}, {"Rb", "5k"}}, {"parameter Ra regrouped", "parameter Rb regrouped"}},
         {"internal circuit only", blockEntry(baseTerminals, baseParameters, true), kept, values,
          {"internal circuit changed"}},
+        // A kept name keeps its connection and value wherever it is bound
+        // inside, the entry's first as any other; a new name on what a kept
+        // one was bound to is new, with the entry's value.
+        {"first terminal bound elsewhere", blockEntry({{"a", 1, "R1_p"}, {"b", 1, "R1_n"}}, baseParameters), kept,
+         values, {}},
+        {"new parameter on a kept one's former binding",
+         blockEntry(baseTerminals, {{"Ra", 0, "TC1", "3"}, {"Rb", 1, "R", "2k"}, {"Rc", 0, "R", "1k"}}), kept,
+         {{"Ra", "5k"}, {"Rb", "7k"}, {"Rc", "1k"}}, {"parameter Rc added"}},
     };
     const QList<QPair<const char *, Place>> places = {
         {"top level", TopLevel}, {"set aside", SetAside}, {"nested", Nested}};

@@ -68,6 +68,7 @@ private slots:
     void symbol();
     void symbolWithoutXmlUtils();
     void exposedEntries();
+    void exposedParameterFromItsOwnGroup();
     void refusedNames_data();
     void refusedNames();
     void openFailure();
@@ -305,6 +306,42 @@ void tst_SubCircuitWriter::exposedEntries()
     // No such parameter on the element: empty value, still written.
     QVERIFY(parameters.at(2).hasAttribute(text(ParameterValue)));
     QCOMPARE(parameters.at(2).attribute(text(ParameterValue)), QString());
+}
+
+// A placed entry may call a terminal and a parameter alike: the value
+// written for the exposed parameter is the parameter's, not the node name.
+void tst_SubCircuitWriter::exposedParameterFromItsOwnGroup()
+{
+    const QString path = libraryDirectory() + QStringLiteral("/twin.subckt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo><Elements>"
+               "<Element ID=\"0\" ElementType=\"resistor\" ModelName=\"\"/></Elements><Nodes/></CircuitInfo>"
+               "<SubCircuitInfo><Nodes>"
+               "<Node X=\"-30\" Y=\"0\" ElementID=\"0\" ElementNodeOriginalName=\"R0_p\" ElementNodeName=\"R\" "
+               "ElementNodeType=\"e\" Color=\"#d02020\"/>"
+               "<Node X=\"30\" Y=\"0\" ElementID=\"0\" ElementNodeOriginalName=\"R0_n\" ElementNodeName=\"n\" "
+               "ElementNodeType=\"e\" Color=\"#d02020\"/>"
+               "</Nodes><OutputVariables/><Parameters>"
+               "<Parameter ElementID=\"0\" ParameterType=\"rparams\" Name=\"R\" OriginalName=\"R0_R\" "
+               "ElementParameter=\"R\" Group=\"\" ParameterValue=\"1k\"/>"
+               "</Parameters></SubCircuitInfo></SubCircuit>\n");
+    file.close();
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    ICircuitElement *twin = circuit()->placeElement(QStringLiteral("twin.subckt"));
+    QVERIFY(twin);
+    circuit()->connectTerminal(twin->elementNode(QStringLiteral("R")), QStringLiteral("drive"));
+    PluginHost::setParameter(twin, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("5k"));
+    QCOMPARE(PluginHost::propertiesOf(twin)->propertyValueString(
+                 PluginHost::propertyIndex(twin, QStringLiteral("Nodes"), QStringLiteral("R"))),
+             QStringLiteral("drive"));
+
+    SubCircuitContents contents;
+    contents.parameters = {{twin, QStringLiteral("rparams"), QStringLiteral("Rx"), QStringLiteral("X_R"), QStringLiteral("R"), 0}};
+    const QDomDocument doc = parse(PluginHost::writeSubCircuit(QStringLiteral("holder"), contents));
+    const QList<QDomElement> parameters = query(doc, ParametersPath);
+    QCOMPARE(parameters.size(), 1);
+    QCOMPARE(parameters.at(0).attribute(text(ParameterValue)), QStringLiteral("5k"));
 }
 
 void tst_SubCircuitWriter::refusedNames_data()

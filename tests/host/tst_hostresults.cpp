@@ -81,6 +81,24 @@ void answerMessageBox(QString *text)
     });
 }
 
+// Waits for the run the spy follows. A run that fails shows its message box,
+// modal, before it tells it ended: the box is closed at once and its text
+// kept in *failure, so a failed run fails the test now, with ngspice's
+// reason, instead of at the test's time limit.
+bool waitForRun(QSignalSpy &finished, QString *failure)
+{
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [failure] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            *failure = box->text() + QLatin1Char('\n') + box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watch.start();
+    return (!finished.isEmpty() || finished.wait(60000)) && finished.at(0).at(0).toBool() && failure->isEmpty();
+}
+
 QStringList axisTitles(QChart *chart)
 {
     QStringList titles;
@@ -159,8 +177,8 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QSignalSpy finished(&controller, &HostSimulationController::finished);
     QVERIFY(controller.start(HostAnalysis::transient(QStringLiteral("2u"), QStringLiteral("500u"))));
     QVERIFY(controller.progressDialog()->isVisible());
-    QVERIFY(finished.wait(60000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QString failure;
+    QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
     QVERIFY(!controller.progressDialog()->isVisible());
 
     HostResultsWindow *results = controller.resultsWindow();
@@ -199,8 +217,8 @@ void tst_HostResults::acPlotHasLogarithmicFrequency()
     QSignalSpy finished(&controller, &HostSimulationController::finished);
     QVERIFY(controller.start(HostAnalysis::ac(QStringLiteral("dec"), QStringLiteral("10"), QStringLiteral("10"),
                                               QStringLiteral("1meg"))));
-    QVERIFY(finished.wait(60000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QString failure;
+    QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
     QChart *chart = controller.resultsWindow()->chartView()->chart();
     QCOMPARE(chart->axes(Qt::Horizontal).size(), 1);
     QCOMPARE(chart->axes(Qt::Horizontal).first()->type(), QAbstractAxis::AxisTypeLogValue);
@@ -217,7 +235,8 @@ void tst_HostResults::operatingPointShowsTableOnly()
     HostSimulationController controller(circuit, nullptr);
     QSignalSpy finished(&controller, &HostSimulationController::finished);
     QVERIFY(controller.start(HostAnalysis::operatingPoint()));
-    QVERIFY(finished.wait(60000));
+    QString failure;
+    QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
     HostResultsWindow *results = controller.resultsWindow();
     auto *tabs = results->findChild<QTabWidget *>();
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("resultsTable"));

@@ -13,6 +13,7 @@
 #include <icircuitnode.h>
 
 #include <QBuffer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QDir>
 #include <QStandardPaths>
@@ -37,6 +38,8 @@ private slots:
     void nestedEqualsFlat();
     void renamedInstanceAndNodes();
     void namesThatMeetInTheDeckStayApart();
+    void deckNames_data();
+    void deckNames();
     void failures_data();
     void failures();
     void cancel();
@@ -290,6 +293,113 @@ void tst_HostSimulation::namesThatMeetInTheDeckStayApart()
     QVERIFY(std::fabs(v->value(0) - 0.5) < 1e-9); // 3k of 6k; 0.75 if x$1 and x_1 were one node
 }
 
+using Values = QMap<QString, double>;
+
+// Names ngspice cannot take as they are: each element and node still gets
+// a name of its own in ASCII, and each output variable its own values or a
+// note saying why it has none.
+void tst_HostSimulation::deckNames_data()
+{
+    QTest::addColumn<QStringList>("captions"); // two resistors, 1k and 3k, from "in" to ground
+    QTest::addColumn<QString>("middle");       // the node between them
+    QTest::addColumn<QStringList>("outputs");  // output variables: the voltage over the first, then the second
+    QTest::addColumn<Values>("values");        // of the output variables reported
+    QTest::addColumn<QString>("noted");        // an output variable that may be left out, with a note
+
+    const QString mu = QString::fromUtf8("µ");
+    QTest::newRow("non-ASCII element and node names")
+        << QStringList{QStringLiteral("R") + mu, QString::fromUtf8("RΩ")} << QString::fromUtf8("mitte_ä")
+        << QStringList{QStringLiteral("V") + mu, QStringLiteral("Vout")}
+        << Values{{QStringLiteral("V") + mu, 0.25}, {QStringLiteral("Vout"), 0.75}} << "";
+    QTest::newRow("only non-ASCII: names made from nothing")
+        << QStringList{mu, QString::fromUtf8("Ω")} << mu
+        << QStringList{mu, QString::fromUtf8("Ω")} << Values{{mu, 0.25}, {QString::fromUtf8("Ω"), 0.75}} << "";
+    QTest::newRow("output variables apart only in case")
+        << QStringList{QStringLiteral("Ra"), QStringLiteral("Rb")} << "mid"
+        << QStringList{QStringLiteral("Vout"), QStringLiteral("VOUT")}
+        << Values{{QStringLiteral("Vout"), 0.25}, {QStringLiteral("VOUT"), 0.75}} << "VOUT";
+    QTest::newRow("output variable names that meet once made safe")
+        << QStringList{QStringLiteral("Ra"), QStringLiteral("Rb")} << "mid"
+        << QStringList{QStringLiteral("V out"), QStringLiteral("V_out")}
+        << Values{{QStringLiteral("V out"), 0.25}, {QStringLiteral("V_out"), 0.75}} << "";
+    const QString broken = QStringLiteral("Vout\n.control\nshell touch hacked\n.endc");
+    QTest::newRow("output variable name holding line breaks")
+        << QStringList{QStringLiteral("Ra"), QStringLiteral("Rb")} << "mid" << QStringList{broken, QStringLiteral("Vb")}
+        << Values{{broken, 0.25}, {QStringLiteral("Vb"), 0.75}} << "";
+}
+
+void tst_HostSimulation::deckNames()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QString, middle);
+    QFETCH(QStringList, outputs);
+    QFETCH(Values, values);
+    QFETCH(QString, noted);
+
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *first = place(circuit, QStringLiteral("resistor"), captions.at(0));
+    ICircuitElement *second = place(circuit, QStringLiteral("resistor"), captions.at(1));
+    QVERIFY(first && second);
+    QCOMPARE(first->caption(), captions.at(0));
+    QCOMPARE(second->caption(), captions.at(1));
+    setParameter(first, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+    setParameter(second, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("3k"));
+    wire(circuit, first, QStringLiteral("p"), QStringLiteral("in"));
+    wire(circuit, first, QStringLiteral("n"), middle);
+    wire(circuit, second, QStringLiteral("p"), middle);
+    wire(circuit, second, QStringLiteral("n"), QStringLiteral("gnd"));
+    circuit->addOutputVariable(outputs.at(0), first, QStringLiteral("v"), false);
+    circuit->addOutputVariable(outputs.at(1), second, QStringLiteral("v"), false);
+
+    HostSimulation simulation(circuit);
+    QVERIFY2(simulation.start(HostAnalysis::operatingPoint()) && simulation.waitForFinished(),
+             qPrintable(simulation.errorString() + QLatin1Char('\n') + simulation.deck()));
+    // Only comments may keep what the user typed; every other line of the
+    // deck run and of the deck shown is the writer's own, an element's with
+    // a name of its own.
+    QString shown;
+    QTextStream stream(&shown);
+    HostDeckWriter writer(circuit);
+    QVERIFY(writer.write(stream));
+    for (const QString &deck : {simulation.deck(), shown}) {
+        QSet<QString> names;
+        bool inControl = false;
+        int controls = 0;
+        for (const QString &line : deck.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1Char('*')))
+                continue;
+            for (QChar c : line)
+                QVERIFY2(c.unicode() < 128, qPrintable(line));
+            if (line == QLatin1String(".control") || line == QLatin1String(".endc")) {
+                inControl = line == QLatin1String(".control");
+                controls += inControl ? 1 : 0;
+                continue;
+            }
+            if (inControl || line.startsWith(QLatin1Char('.')))
+                continue;
+            const QString name = line.section(QLatin1Char(' '), 0, 0).toLower();
+            QVERIFY2(!names.contains(name) && (name.startsWith(QLatin1Char('r')) || name.startsWith(QLatin1Char('v'))),
+                     qPrintable(line));
+            names.insert(name);
+        }
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(controls, deck == shown ? 0 : 1); // only the run's own
+    }
+    const HostSimulationResult result = simulation.result();
+    QStringList reported;
+    for (const HostSimulationVector &v : result.vectors) {
+        reported << v.name;
+        QVERIFY2(values.contains(v.name), qPrintable(v.name));
+        QVERIFY2(v.size() == 1 && std::fabs(v.value(0) - values.value(v.name)) < 1e-9,
+                 qPrintable(QStringLiteral("%1: %2").arg(v.name).arg(v.value(0))));
+    }
+    if (!noted.isEmpty() && !reported.contains(noted)) {
+        QVERIFY2(simulation.notes().join(QLatin1Char('\n')).contains(noted), qPrintable(simulation.notes().join(QLatin1Char('\n'))));
+        reported << noted;
+    }
+    QCOMPARE(reported.size(), values.size());
+}
+
 void tst_HostSimulation::failures_data()
 {
     QTest::addColumn<Builder>("build");
@@ -373,6 +483,8 @@ void tst_HostSimulation::spiceValues_data()
     QTest::newRow("suffix") << "100n" << true << 100e-9;
     QTest::newRow("suffix as decimal point") << "4k7" << true << 4700.0;
     QTest::newRow("meg is mega") << "2.2meg" << true << 2.2e6;
+    QTest::newRow("meg as decimal point") << "2meg2" << true << 2.2e6;
+    QTest::newRow("mil as decimal point") << "1mil5" << true << 1.5 * 25.4e-6;
     QTest::newRow("M is milli, as in SPICE") << "3M" << true << 3e-3;
     QTest::newRow("micro sign and unit") << QString::fromUtf8("1µF") << true << 1e-6;
     QTest::newRow("blank and ohm sign") << QString::fromUtf8("10 kΩ") << true << 1e4;
@@ -407,11 +519,19 @@ void tst_HostSimulation::damagedRawFile_data()
     QTest::newRow("whole") << header + " 0\t0\n\t0.5\n 1\t1e-6\n\t0.75\n" << true;
     QTest::newRow("cut in a point") << header + " 0\t0\n\t0.5\n 1\t1e-6\n" << false;
     QTest::newRow("no values") << header << false;
+    QTest::newRow("points out of order") << header + " 0\t0\n\t0.5\n 5\t1e-6\n\t0.75\n" << false;
     QTest::newRow("a word for a number") << header + " 0\t0\n\tnan-ish\n 1\t1e-6\n\t0.75\n" << false;
     QTest::newRow("more vectors than announced")
         << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 1\nVariables:\n\t0\ta\tv\n\t1\tb\tv\nValues:\n 0\t1\n\t2\n") << false;
     QTest::newRow("absurd size") << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 9999999999999\nVariables:\n\t0\ta\tv\nValues:\n") << false;
     QTest::newRow("empty") << QByteArray() << false;
+    // 150 bytes that claim 10^8 complex points of two vectors: the reader
+    // took room for them all before reading one (the raw-file fuzz target's
+    // allocation limit sees it; Qt leaves a failed reservation unsaid).
+    QTest::newRow("claims far more points than it holds")
+        << QByteArray("Flags: complex\nNo. Variables: 2\nNo. Points: 99999999\nVariables:\n\t0\tfrequency\tfrequency\n"
+                      "\t1\tv(x)\tvoltage\nValues:\n 0\t1,0\n\t2,0\n")
+        << false;
 }
 
 void tst_HostSimulation::damagedRawFile()
