@@ -127,18 +127,23 @@ QStringList HostNgspiceRunner::failureReasons(const QString &output, const QStri
         QStringLiteral("singular matrix|timestep too small|simulation\\(s\\) aborted|iteration limit reached"
                        "|no convergence|non-convergence|without convergence|(dc|transient) solution failed"
                        "|operating point failed|transient op failed|interrupted due to error|lu decomposition failed"
-                       "|is not available or has zero length|^\\s*error\\b"),
+                       "|is not available or has zero length|can't find model|^\\s*error\\b"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList reasons;
     for (const QString &text : {errorOutput, output}) {
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
             // Progress of "Trying gmin" runs into the warning on one line.
-            QString reason = line.simplified();
+            QString reason = lines.at(i).simplified();
             const qsizetype at = reason.indexOf(QLatin1String("Warning:"));
             if (at > 0)
                 reason = reason.mid(at);
-            if (!reason.isEmpty() && failed.match(reason).hasMatch() && !reasons.contains(reason))
-                reasons << reason;
+            if (reason.isEmpty() || !failed.match(reason).hasMatch() || reasons.contains(reason))
+                continue;
+            // "Error on line 4 or its substitute:" names the line next.
+            if (reason.endsWith(QLatin1Char(':')) && i + 1 < lines.size() && !lines.at(i + 1).trimmed().isEmpty())
+                reason += QLatin1Char(' ') + lines.at(++i).simplified();
+            reasons << reason;
         }
     }
     return reasons;
