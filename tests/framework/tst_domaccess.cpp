@@ -163,7 +163,7 @@ void tst_DomAccess::parse()
 void tst_DomAccess::noOtherWayIntoXml()
 {
     const QDir source(QStringLiteral(SUBCKT_SOURCE_DIR));
-    const QRegularExpression parsing(QStringLiteral("\\bsetContent\\s*\\(|\\bQXmlStreamReader\\s+\\w+\\s*[({]"));
+    const QRegularExpression parsing(QStringLiteral("\\bsetContent\\s*\\(|\\bQXmlStreamReader\\s+\\w+\\s*[({;]|\\bnew\\s+QXmlStreamReader\\b"));
     const QHash<QString, QString> allowed{
         {QStringLiteral("framework/domaccess.cpp"), QStringLiteral("the way in")},
         {QStringLiteral("element/csubcircuitdesc.cpp"), QStringLiteral("stops at DomAccess::MaxNestingDepth")},
