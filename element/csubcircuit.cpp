@@ -458,8 +458,13 @@ QVariant CSubCircuit::innerTerminalValue(CSubCircuitElementNode *terminal, const
         }
         return value;
     }
-    if (it != d->openTerminalNames.end() && !it.value().isEmpty())
-        return it.value();
+    // Open already, its net keeps its name (a terminal made since at the
+    // address of one gone finds its own net under another name).
+    if (it != d->openTerminalNames.end() && !it.value().isEmpty() && terminal->internalPropertyIndex() >= 0) {
+        IEditableProperties *props = ElementCasts::editableProperties(terminal->internalElement());
+        if (props && props->propertyValue(terminal->internalPropertyIndex()).toString() == it.value())
+            return it.value();
+    }
     const QString name = names ? holdNodeName(names, QLatin1String("sc_") + terminal->nodeDescription())
                                : QStringLiteral("%1_%2_open").arg(d->caption, terminal->nodeName());
     d->openTerminalNames.insert(terminal, name);

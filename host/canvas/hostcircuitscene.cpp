@@ -188,10 +188,10 @@ public:
     }
 
     // Items leave their parent's list of children by a search from its
-    // front, or, while its order has no gaps, straight from their place,
-    // and those behind them shift: a parent deletes its children from the
-    // front, which cost a layer of tens of thousands the square of their
-    // number. Its order made whole once, they go from the back, each at once.
+    // front once the list has a gap, or straight from their place while it
+    // has none: the terminals of an element placed after others, taken one
+    // by one, cost each a search past all the others'. The list's order
+    // made whole once, they go from the back, each at once.
     void dropChildren(QGraphicsItem *parent, const QList<QGraphicsItem *> &going)
     {
         const QList<QGraphicsItem *> children = parent->childItems();
@@ -555,11 +555,11 @@ void HostCircuitScenePrivate::dropEverything()
         highlighted = nullptr;
     wireFrom = nullptr;
     wireLine = nullptr;
-    beforeRemoval();
-    for (QGraphicsItem *layer : {terminalLayer, nodeLayer}) {
-        if (layer)
-            dropChildren(layer, layer->childItems());
-    }
+    // Items the scene has yet to polish are each searched for in its queue
+    // when they go: all of a placement not yet shown cost the square of
+    // their number. Polished first, they go at once (the index is emptied
+    // before anything goes, so it need not catch up).
+    QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
     terminalLayer = nullptr;
     nodeLayer = nullptr;
     elements.clear();
