@@ -53,6 +53,7 @@ private slots:
     void openTerminalKeepsTheNetInside();
     void innerNetsNeverMeetOuterOnes_data();
     void innerNetsNeverMeetOuterOnes();
+    void ownTerminalOnItsInnerNetsName();
     void cancel();
     void spiceValues_data();
     void spiceValues();
@@ -543,6 +544,32 @@ void tst_HostSimulation::innerNetsNeverMeetOuterOnes()
         QVERIFY(v);
         QVERIFY2(std::fabs(v->value(0) - 1) < 1e-9, qPrintable(QStringLiteral("%1 = %2").arg(name).arg(v->value(0))));
     }
+}
+
+// The filter's own output typed with the name of its middle net: the output
+// joins the node of that name, the middle stays a net of its own. With 1 ohm
+// from that node to ground, 1 V drives R1 + R2 (1k each) + 1 ohm.
+void tst_HostSimulation::ownTerminalOnItsInnerNetsName()
+{
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *x = instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    QVERIFY(x);
+    const QStringList inner = innerOnlyNetNames(x, {QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("gnd")});
+    QCOMPARE(inner.size(), 1);
+    setParameter(x, QStringLiteral("Nodes"), QStringLiteral("out"), inner.first());
+    ICircuitElement *r = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rpull"));
+    setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1"));
+    wire(circuit, r, QStringLiteral("p"), inner.first());
+    wire(circuit, r, QStringLiteral("n"), QStringLiteral("gnd"));
+    QCOMPARE(circuit->nodeOf(x->elementNode(QStringLiteral("out"))), circuit->nodeOf(r->elementNode(QStringLiteral("p"))));
+
+    HostSimulationResult result;
+    QVERIFY(simulate(circuit, HostAnalysis::operatingPoint(), &result));
+    const HostSimulationVector *vmid = vector(result, QStringLiteral("X1.Vmid"));
+    const HostSimulationVector *vout = vector(result, QStringLiteral("X1.Vout"));
+    QVERIFY(vmid && vout);
+    QVERIFY2(std::fabs(vmid->value(0) - 1001.0 / 2001) < 1e-9, qPrintable(QString::number(vmid->value(0), 'g', 9)));
+    QVERIFY2(std::fabs(vout->value(0) - 1.0 / 2001) < 1e-9, qPrintable(QString::number(vout->value(0), 'g', 9)));
 }
 
 void tst_HostSimulation::cancel()
