@@ -53,6 +53,7 @@ private slots:
     void openTerminalKeepsTheNetInside();
     void innerNetsNeverMeetOuterOnes_data();
     void innerNetsNeverMeetOuterOnes();
+    void ownTerminalOnItsInnerNetsName_data();
     void ownTerminalOnItsInnerNetsName();
     void cancel();
     void spiceValues_data();
@@ -546,30 +547,52 @@ void tst_HostSimulation::innerNetsNeverMeetOuterOnes()
     }
 }
 
-// The filter's own output typed with the name of its middle net: the output
-// joins the node of that name, the middle stays a net of its own. With 1 ohm
-// from that node to ground, 1 V drives R1 + R2 (1k each) + 1 ohm.
+// One of the filter's own terminals typed with the name of its middle net:
+// the terminal joins the node of that name, the middle stays a net of its
+// own. The output with 1 ohm from that node to ground: 1 V drives R1 + R2
+// (1k each) + 1 ohm. The ground terminal with a ground on that node: the
+// capacitors' common net inside (a net of its own, joined to the terminal)
+// is ground, and the operating point is 1 V throughout.
+void tst_HostSimulation::ownTerminalOnItsInnerNetsName_data()
+{
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<double>("vmid");
+    QTest::addColumn<double>("vout");
+    QTest::newRow("the output, pulled down") << "out" << 1001.0 / 2001 << 1.0 / 2001;
+    QTest::newRow("the ground, grounded") << "gnd" << 1.0 << 1.0;
+}
+
 void tst_HostSimulation::ownTerminalOnItsInnerNetsName()
 {
+    QFETCH(QString, terminal);
+    QFETCH(double, vmid);
+    QFETCH(double, vout);
     source(circuit, QStringLiteral("1"));
     ICircuitElement *x = instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
     QVERIFY(x);
     const QStringList inner = innerOnlyNetNames(x, {QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("gnd")});
     QCOMPARE(inner.size(), 1);
-    setParameter(x, QStringLiteral("Nodes"), QStringLiteral("out"), inner.first());
-    ICircuitElement *r = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rpull"));
-    setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1"));
-    wire(circuit, r, QStringLiteral("p"), inner.first());
-    wire(circuit, r, QStringLiteral("n"), QStringLiteral("gnd"));
-    QCOMPARE(circuit->nodeOf(x->elementNode(QStringLiteral("out"))), circuit->nodeOf(r->elementNode(QStringLiteral("p"))));
+    setParameter(x, QStringLiteral("Nodes"), terminal, inner.first());
+    ICircuitElement *other = nullptr;
+    if (terminal == QLatin1String("out")) {
+        other = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rpull"));
+        setParameter(other, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1"));
+        wire(circuit, other, QStringLiteral("p"), inner.first());
+        wire(circuit, other, QStringLiteral("n"), QStringLiteral("gnd"));
+    } else {
+        other = place(circuit, QStringLiteral("ground"), QStringLiteral("GND2"));
+        wire(circuit, other, QStringLiteral("gnd"), inner.first());
+    }
+    const QString otherTerminal = terminal == QLatin1String("out") ? QStringLiteral("p") : QStringLiteral("gnd");
+    QCOMPARE(circuit->nodeOf(x->elementNode(terminal)), circuit->nodeOf(other->elementNode(otherTerminal)));
 
     HostSimulationResult result;
     QVERIFY(simulate(circuit, HostAnalysis::operatingPoint(), &result));
-    const HostSimulationVector *vmid = vector(result, QStringLiteral("X1.Vmid"));
-    const HostSimulationVector *vout = vector(result, QStringLiteral("X1.Vout"));
-    QVERIFY(vmid && vout);
-    QVERIFY2(std::fabs(vmid->value(0) - 1001.0 / 2001) < 1e-9, qPrintable(QString::number(vmid->value(0), 'g', 9)));
-    QVERIFY2(std::fabs(vout->value(0) - 1.0 / 2001) < 1e-9, qPrintable(QString::number(vout->value(0), 'g', 9)));
+    const HostSimulationVector *mid = vector(result, QStringLiteral("X1.Vmid"));
+    const HostSimulationVector *out = vector(result, QStringLiteral("X1.Vout"));
+    QVERIFY(mid && out);
+    QVERIFY2(std::fabs(mid->value(0) - vmid) < 1e-9, qPrintable(QString::number(mid->value(0), 'g', 9)));
+    QVERIFY2(std::fabs(out->value(0) - vout) < 1e-9, qPrintable(QString::number(out->value(0), 'g', 9)));
 }
 
 void tst_HostSimulation::cancel()
