@@ -9,6 +9,10 @@
 #include <hostsimulation.h>
 #include <hostspicevalue.h>
 
+#include "libraryentrycheck.h"
+
+#include <ielementdescdict.h>
+
 #include <QCommandLineParser>
 #include <QDomElement>
 #include <QFile>
@@ -118,9 +122,11 @@ bool SimulateCommand::isRequested(const QCommandLineParser &parser) const
 
 int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTextStream &err)
 {
-    const auto fail = [&err, &out](const QString &message) {
+    // Every refusal names the project it is about.
+    const QString projectFile = parser.value(simulateOption);
+    const auto fail = [&err, &out, &projectFile](const QString &message) {
         out.flush();
-        err << "subckt-host: " << message << '\n';
+        err << "subckt-host: " << projectFile << ": " << message << '\n';
         err.flush();
         return 1;
     };
@@ -157,27 +163,39 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
     HostCircuit *circuit = model ? model->circuit() : nullptr;
     if (!circuit)
         return fail(QStringLiteral("the host has no circuit"));
-    const QString projectFile = parser.value(simulateOption);
     const QDomDocument doc = HostProjectFile::read(projectFile);
     if (doc.isNull())
-        return fail(QStringLiteral("%1 is no project file that can be read").arg(projectFile));
-    circuit->clear();
-    HostProjectFile::apply(doc, circuit, model->objectLoadSave());
-    // An element whose type is missing would leave a different circuit.
+        return fail(QStringLiteral("no project file that can be read"));
+    // An element whose type is missing, or an entry that cannot be placed
+    // whole (damaged, recursive, holding such an entry), would leave a
+    // circuit other than the one saved.
     int savedCount = 0;
-    QStringList missing;
+    QStringList missing, seen;
+    IElementDescDict *dict = model->elementDescDict();
     const QDomElement elements = doc.documentElement().firstChildElement(QStringLiteral("Elements"));
     for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Element"))) {
         ++savedCount;
         const QString type = e.attribute(QStringLiteral("Type"));
-        if (!model->elementDescDict()->elementDesc(type) && !missing.contains(type))
+        if (seen.contains(type))
+            continue;
+        seen << type;
+        IElementDesc *desc = dict->elementDesc(type);
+        if (!desc) {
             missing << type;
+            continue;
+        }
+        const LibraryEntryCheck::Problem problem = LibraryEntryCheck::check(dict, desc);
+        if (!problem.isEmpty())
+            return fail(QStringLiteral("uses %1, which is %2: %3").arg(type, problem.kind, problem.reason));
     }
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("uses element types the host does not have: %1").arg(missing.join(QStringLiteral(", "))));
+    circuit->clear();
+    HostProjectFile::apply(doc, circuit, model->objectLoadSave());
     if (circuit->elementCount() != savedCount) {
         circuit->clear();
-        return fail(QStringLiteral("%1 uses element types the host does not have: %2")
-                        .arg(projectFile, missing.isEmpty() ? QStringLiteral("(unknown)") : missing.join(QStringLiteral(", "))));
+        return fail(QStringLiteral("%1 of its %2 elements could not be placed").arg(savedCount - circuit->elementCount()).arg(savedCount));
     }
 
     HostSimulation simulation(circuit);

@@ -1,7 +1,8 @@
 // One library entry with many terminals: every terminal of N/2 unconnected
 // resistors is exposed. Listing the entry, placing it, placing it with the
 // host canvas showing the circuit, connecting every terminal, removing it
-// and clearing the circuit, each timed as N grows.
+// and clearing the circuit (on the canvas also with two such elements, the
+// second removed first), each timed as N grows.
 //
 //     subckt-bench-terminals [SIZES...]        (default 1000 10000 50000)
 
@@ -159,9 +160,41 @@ int main(int argc, char *argv[])
             canvas = r == 0 ? shown : std::min(canvas, shown);
             canvasClear = r == 0 ? cleared : std::min(canvasClear, cleared);
         }
+        // Two of them, as "--instantiate TYPE --count 2" places them: the
+        // canvas's layers hold the terminals and nodes of both.
+        double twoClear = 0, secondRemoval = 0;
+        for (int r = 0; r < runs; ++r) {
+            connectAll(circuit, circuit->placeElement(type));
+            ICircuitElement *second = circuit->placeElement(type);
+            connectAll(circuit, second);
+            QCoreApplication::processEvents();
+            Stopwatch timer;
+            {
+                const Window window(QStringLiteral("canvas: removal of the second of two"));
+                timer.restart();
+                circuit->removeElement(second);
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            const double removed = timer.nsecsElapsed() / 1e6;
+            secondRemoval = r == 0 ? removed : std::min(secondRemoval, removed);
+            connectAll(circuit, circuit->placeElement(type));
+            QCoreApplication::processEvents();
+            {
+                const Window window(QStringLiteral("canvas: clear of two"));
+                timer.restart();
+                circuit->clear();
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            const double cleared = timer.nsecsElapsed() / 1e6;
+            twoClear = r == 0 ? cleared : std::min(twoClear, cleared);
+        }
         scene.setCircuit(nullptr);
         table.row(count, QStringLiteral("canvas: place, connect"), canvas, parse);
         table.row(count, QStringLiteral("canvas: clear"), canvasClear, parse);
+        table.row(count, QStringLiteral("canvas: removal of the second of two"), secondRemoval, parse);
+        table.row(count, QStringLiteral("canvas: clear of two"), twoClear, parse);
         QFile::remove(path);
     }
     out << '\n';

@@ -3,6 +3,7 @@
 #include "csubcircuit_p.h"
 #include "csubcircuitelementnode.h"
 #include "csubcircuithostservices.h"
+#include "csubcircuitinnernames.h"
 #include "csubcircuitinternalnode.h"
 #include "csubcircuitloader.h"
 #include "elementcasts_p.h"
@@ -388,12 +389,86 @@ void CSubCircuit::makeNodeNamesUnique()
         const int dollar = base.indexOf(QLatin1Char('$'));
         if (dollar >= 0)
             base.truncate(dollar);
-        const QString name = names->uniqueName(base + QLatin1Char('$'));
-        node->setNodeName(name);
-        names->registerName(name);
-        d->nodeNames.insert(name, true);
+        node->setNodeName(holdNodeName(names, base));
     }
     releaseUnusedNodeNames(names);
+}
+
+// A new name for a net of the element's own inside, registered and held.
+QString CSubCircuit::holdNodeName(INameService *names, const QString &base)
+{
+    const QString name = names->uniqueName(base + QLatin1Char('$'));
+    names->registerName(name);
+    d->nodeNames.insert(name, true);
+    CSubCircuitInnerNames::instance()->hold(name, this, names);
+    return name;
+}
+
+// The host claims name for a net outside: the nets inside that carry it
+// and join no terminal connected to that outer net take new names, and the
+// name is the host's.
+void CSubCircuit::yieldNodeName(const QString &name)
+{
+    INameService *names = CSubCircuitHostServices::nameService();
+    if (!names || !d->nodeNames.contains(name))
+        return;
+    QSet<ICircuitElementNode *> outside;
+    for (const SubCircuitProperty &record : std::as_const(d->properties)) {
+        if (record.group == NodesGroup && record.terminal && record.value.toString() == name)
+            outside.insert(record.terminal->internalNode());
+    }
+    const QList<ICircuitNode *> nodes = d->nodes;
+    for (ICircuitNode *node : nodes) {
+        if (node->nodeName() != name)
+            continue;
+        bool joinsOutside = false;
+        for (int i = 0; i < node->elementNodeCount() && !joinsOutside; ++i)
+            joinsOutside = outside.contains(node->elementNode(i));
+        if (!joinsOutside)
+            node->setNodeName(holdNodeName(names, name.left(name.indexOf(QLatin1Char('$')))));
+    }
+    for (auto it = d->openTerminalNames.begin(); it != d->openTerminalNames.end(); ++it) {
+        if (it.value() == name)
+            it.value().clear();
+    }
+    d->nodeNames.remove(name);
+    CSubCircuitInnerNames::instance()->release(name, this);
+    names->releaseName(name);
+}
+
+// What a terminal passes to the terminal inside it is bound to: the outer
+// node's name, or, when it is open outside, a name of the element's own, so
+// the net inside stays whole (an empty name would split it).
+QVariant CSubCircuit::innerTerminalValue(CSubCircuitElementNode *terminal, const QVariant &value)
+{
+    const bool open = value.toString().isEmpty();
+    if (!open && d->openTerminalNames.isEmpty())
+        return value;
+    INameService *names = CSubCircuitHostServices::cachedNameService();
+    const auto it = d->openTerminalNames.find(terminal);
+    if (!open) {
+        // Its net inside carries the outer name now: the own one goes back.
+        if (it != d->openTerminalNames.end()) {
+            if (!it.value().isEmpty() && names && d->nodeNames.contains(it.value())) {
+                d->nodeNames.remove(it.value());
+                CSubCircuitInnerNames::instance()->release(it.value(), this);
+                names->releaseName(it.value());
+            }
+            d->openTerminalNames.erase(it);
+        }
+        return value;
+    }
+    // Open already, its net keeps its name (a terminal made since at the
+    // address of one gone finds its own net under another name).
+    if (it != d->openTerminalNames.end() && !it.value().isEmpty() && terminal->internalPropertyIndex() >= 0) {
+        IEditableProperties *props = ElementCasts::editableProperties(terminal->internalElement());
+        if (props && props->propertyValue(terminal->internalPropertyIndex()).toString() == it.value())
+            return it.value();
+    }
+    const QString name = names ? holdNodeName(names, QLatin1String("sc_") + terminal->nodeDescription())
+                               : QStringLiteral("%1_%2_open").arg(d->caption, terminal->nodeName());
+    d->openTerminalNames.insert(terminal, name);
+    return name;
 }
 
 void CSubCircuit::releaseUnusedNodeNames(INameService *names)
@@ -419,6 +494,7 @@ void CSubCircuit::releaseUnusedNodeNames(INameService *names)
             continue;
         names->releaseName(name);
         d->nodeNames.remove(name);
+        CSubCircuitInnerNames::instance()->release(name, this);
     }
 }
 
@@ -575,11 +651,12 @@ void CSubCircuit::passPendingTerminals()
 }
 
 // The terminal's value goes to the internal element it is bound to.
-void CSubCircuit::passTerminal(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value)
+void CSubCircuit::passTerminal(CSubCircuitElementNode *terminal, const QString &name, const QVariant &given)
 {
     ICircuitElement *internal = terminal->internalElement();
     if (!internal)
         return;
+    const QVariant value = innerTerminalValue(terminal, given);
     if (terminal->internalPropertyIndex() >= 0) {
         if (IEditableProperties *props = ElementCasts::editableProperties(internal))
             props->setPropertyValue(terminal->internalPropertyIndex(), value);

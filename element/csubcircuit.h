@@ -215,9 +215,13 @@ private:
     friend class CSubCircuitBuilder;
     friend class CSubCircuitLoader;
     friend class CSubCircuitUpdatePrivate;
+    friend class CSubCircuitInnerNames;
     void applyFlip();
     void makeNodeNamesUnique();
     void releaseUnusedNodeNames(INameService *names);
+    QString holdNodeName(INameService *names, const QString &base);
+    void yieldNodeName(const QString &name);
+    QVariant innerTerminalValue(CSubCircuitElementNode *terminal, const QVariant &value);
     void setTerminalPropertyValue(int index, const QVariant &value);
     static void holdInnerNames(bool hold);
     void holdTerminal(CSubCircuitElementNode *terminal);

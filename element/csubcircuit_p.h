@@ -102,6 +102,8 @@ public:
     // Names registered with the host for internal nodes; one a node no
     // longer holds goes back to the host.
     CompactMap<QString, bool> nodeNames;
+    // Terminals open outside, and the name each gave its net inside.
+    QHash<CSubCircuitElementNode *, QString> openTerminalNames;
     // The entry's file these contents were rebuilt from after an edit; null
     // for contents made when the element was, from what its type read then.
     QDomDocument rebuiltFrom;

@@ -88,7 +88,7 @@ bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
 
     QFile file(path);
     QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) {
+    if (!file.open(QIODevice::ReadOnly) || !Dorn::DomAccess::parse(file.readAll(), &document)) {
         d->error = tr("Could not read %1.").arg(QDir::toNativeSeparators(path));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "hostelementdescdict.h"
 
 #include <datastore.h>
+#include <domaccess.h>
 #include <icircuitelementsymbol.h>
 #include <ielementbasicparametersdesc.h>
 #include <ielementdesc.h>
@@ -95,12 +96,11 @@ QString damageOf(IElementDesc *desc)
     QFile file(subCircuit->subCircuitFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return HostElementExplorer::tr("The file cannot be read: %1").arg(file.errorString());
-    QDomDocument doc;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, &message, &line, &column))
-        return HostElementExplorer::tr("The file is damaged: %1 (line %2, column %3)").arg(message).arg(line).arg(column);
+    // Through the depth-limited reader: a file of deeply nested elements
+    // would hold the DOM parser for minutes.
+    QString why;
+    if (!Dorn::DomAccess::parse(file.readAll(), nullptr, &why))
+        return HostElementExplorer::tr("The file is damaged: %1").arg(why);
     return HostElementExplorer::tr("The file holds no sub-circuit.");
 }
 

@@ -4,6 +4,7 @@
 #include "hostproject.h"
 #include "hostprojectfile.h"
 
+#include <domaccess.h>
 #include <icircuitelement.h>
 #include <icircuitnode.h>
 #include <icircuitoutputvariable.h>
@@ -86,7 +87,7 @@ public:
     void restore(const QString &form)
     {
         QDomDocument doc;
-        if (!doc.setContent(form))
+        if (!Dorn::DomAccess::parse(form.toUtf8(), &doc))
             return;
         ++restoring;
         circuit->clear();

@@ -2,6 +2,8 @@
 
 #include "hostelementtype.h"
 
+#include <domaccess.h>
+
 #include <QDomDocument>
 #include <QFile>
 #include <QHash>
@@ -78,7 +80,7 @@ bool HostCatalog::load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!Dorn::DomAccess::parse(file.readAll(), &doc))
         return false;
     const QDomElement root = doc.documentElement();
     for (QDomElement e = root.firstChildElement(QStringLiteral("ElementType")); !e.isNull();

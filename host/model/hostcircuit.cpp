@@ -2,6 +2,7 @@
 
 #include "hostelementfactory.h"
 #include "hostelementplacement.h"
+#include "hostnameservice.h"
 #include "hostnode.h"
 #include "hostoutputvariable.h"
 
@@ -167,6 +168,13 @@ public:
     QSet<HostNode *> nameOwners;
     void claimName(HostNode *node, const QString &name)
     {
+        // Ours offers a name held for a net inside an element back first.
+        auto *service = names ? qobject_cast<HostNameService *>(names->containerObject()) : nullptr;
+        if (service) {
+            if (service->claimName(name))
+                nameOwners.insert(node);
+            return;
+        }
         if (names && !names->isNameRegistered(name)) {
             names->registerName(name);
             nameOwners.insert(node);

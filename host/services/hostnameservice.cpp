@@ -66,6 +66,18 @@ void HostNameService::releaseName(const QString &name)
     d->registered.remove(name);
 }
 
+bool HostNameService::claimName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    if (d->registered.contains(name))
+        emit nameClaimed(name);
+    if (d->registered.contains(name))
+        return false;
+    d->registered.insert(name);
+    return true;
+}
+
 int HostNameService::registeredNameCount() const
 {
     return int(d->registered.size());

@@ -29,6 +29,16 @@ public:
     // How many names are held: what gives names back keeps it from growing.
     int registeredNameCount() const;
 
+    // Registers name for a net of the host's own. A name registered already
+    // is first offered back through nameClaimed(): a component that holds it
+    // for a net inside an element gives it up (two nets that were never
+    // connected would otherwise meet by name). True when the name is the
+    // caller's now; false when another holder keeps it (an element's caption).
+    bool claimName(const QString &name);
+
+signals:
+    void nameClaimed(const QString &name);
+
 private:
     HostNameServicePrivate *const d;
 };

@@ -1,6 +1,7 @@
 #include "hostngspicerunner.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 class HostNgspiceRunnerPrivate
@@ -115,4 +116,35 @@ void HostNgspiceRunner::cancel()
         return;
     d->stopReason = Outcome::Cancelled;
     d->process->kill();
+}
+
+QStringList HostNgspiceRunner::failureReasons(const QString &output, const QString &errorOutput)
+{
+    // A floating node (singular matrix), no convergence, a time step too
+    // small, an error message, a vector it could not make. Notes such as a
+    // failed gmin step that a later method made good are no failure.
+    static const QRegularExpression failed(
+        QStringLiteral("singular matrix|timestep too small|simulation\\(s\\) aborted|iteration limit reached"
+                       "|no convergence|non-convergence|without convergence|(dc|transient) solution failed"
+                       "|operating point failed|transient op failed|interrupted due to error|lu decomposition failed"
+                       "|is not available or has zero length|can't find model|^\\s*error\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList reasons;
+    for (const QString &text : {errorOutput, output}) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            // Progress of "Trying gmin" runs into the warning on one line.
+            QString reason = lines.at(i).simplified();
+            const qsizetype at = reason.indexOf(QLatin1String("Warning:"));
+            if (at > 0)
+                reason = reason.mid(at);
+            if (reason.isEmpty() || !failed.match(reason).hasMatch() || reasons.contains(reason))
+                continue;
+            // "Error on line 4 or its substitute:" names the line next.
+            if (reason.endsWith(QLatin1Char(':')) && i + 1 < lines.size() && !lines.at(i + 1).trimmed().isEmpty())
+                reason += QLatin1Char(' ') + lines.at(++i).simplified();
+            reasons << reason;
+        }
+    }
+    return reasons;
 }

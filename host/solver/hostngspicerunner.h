@@ -32,6 +32,11 @@ public:
     void cancel();
     bool isRunning() const;
 
+    // What in ngspice's output says the run did not finish cleanly: one line
+    // per reason, empty for a clean run. Its exit code cannot tell: in batch
+    // mode with a .control block it exits 1 after a clean run too.
+    static QStringList failureReasons(const QString &output, const QString &errorOutput);
+
 signals:
     // Once per start(); output and errorOutput are ngspice's stdout and stderr.
     void finished(HostNgspiceRunner::Outcome outcome, const QString &output, const QString &errorOutput);

@@ -148,6 +148,13 @@ HostSimulation::HostSimulation(HostCircuit *circuit, QObject *parent)
                     break;
                 case HostNgspiceRunner::Outcome::Finished:
                     d->error.clear();
+                    // Numbers ngspice's fallbacks left after a failure are
+                    // not the circuit's: the run failed, with its reasons.
+                    if (const QStringList reasons = HostNgspiceRunner::failureReasons(output, errorOutput);
+                        !reasons.isEmpty()) {
+                        d->error = QStringLiteral("ngspice did not finish the run cleanly:\n") + reasons.join(QLatin1Char('\n'));
+                        break;
+                    }
                     d->succeeded = d->readResults(errorOutput);
                     if (!d->succeeded) {
                         const QString said = solverErrorText(output, errorOutput);

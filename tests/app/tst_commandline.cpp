@@ -30,8 +30,16 @@ QByteArray entryHolding(const QStringList &types)
           "</SubCircuitInfo></SubCircuit>\n";
 }
 
+// A project holding one element of that type, its terminals open.
+QByteArray projectUsing(const QString &type)
+{
+    return "<!DOCTYPE VelmarProject>\n<VelmarProject Version=\"1\"><Elements><Element Caption=\"X1\" Type=\""
+        + type.toUtf8() + "\" Model=\"\"/></Elements></VelmarProject>\n";
+}
+
 // The library files a row names; "deep0.subckt+" stands for a chain of 70
-// entries, each holding the next.
+// entries, each holding the next; "uses_T.vmproj" is a project holding one
+// element of type T (T.subckt when there is such an entry in the row).
 bool writeLibrary(const QString &folder, const QStringList &files)
 {
     QStringList names;
@@ -56,6 +64,12 @@ bool writeLibrary(const QString &folder, const QStringList &files)
             bytes = "garbage, not XML\n";
         else if (name == QLatin1String("wrongroot.subckt"))
             bytes = "<Other/>\n";
+        else if (name == QLatin1String("deep200k.subckt"))
+            bytes = "<SubCircuit>\n" + QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) + "</SubCircuit>";
+        else if (name.startsWith(QLatin1String("uses_")) && name.endsWith(QLatin1String(".vmproj")))
+            bytes = projectUsing(files.contains(name.mid(5).chopped(7) + QLatin1String(".subckt"))
+                                     ? name.mid(5).chopped(7) + QLatin1String(".subckt")
+                                     : name.mid(5).chopped(7));
         else if (name == QLatin1String("deep.subckt"))
             bytes = "<SubCircuit>" + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) + "</SubCircuit>";
         else if (name == QLatin1String("self.subckt"))
@@ -112,6 +126,9 @@ void tst_CommandLine::exitCodeAndReason_data()
     QTest::newRow("library: nested too deep") << host << QStringList{"deep.subckt"} << QStringList{"--library"} << 1
                                               << "  damaged: nested deeper than 256 elements"
                                               << "deep.subckt: nested deeper than 256 elements";
+    QTest::newRow("library: 200,000 nested elements, read in bounded time")
+        << host << QStringList{"deep200k.subckt"} << QStringList{"--library"} << 1
+        << "  damaged: nested deeper than 256 elements" << "deep200k.subckt: nested deeper than 256 elements";
     QTest::newRow("library: recursive") << host << QStringList{"ping.subckt", "pong.subckt"} << QStringList{"--library"} << 1
                                         << "ping.subckt\n  refused: recursive: ping.subckt includes pong.subckt includes ping.subckt"
                                         << "pong.subckt: recursive: pong.subckt includes ping.subckt includes pong.subckt";
@@ -171,7 +188,30 @@ void tst_CommandLine::exitCodeAndReason_data()
         << host << examples << QStringList{"--simulate", "%DIR%/none.vmproj", "--op", "--dc", "V1", "0", "1", "0.1"} << 2
         << "" << "choose one analysis, not op and dc";
     QTest::newRow("simulate: no such project") << host << examples << QStringList{"--simulate", "%DIR%/none.vmproj"} << 1
-                                               << "" << "none.vmproj is no project file that can be read";
+                                               << "" << "/none.vmproj: no project file that can be read";
+    // A project using an entry that cannot be placed whole would simulate
+    // another circuit: refused, naming the project, the entry and why.
+    QTest::newRow("simulate: a damaged entry")
+        << host << QStringList{"bad.subckt", "uses_bad.vmproj"} << QStringList{"--simulate", "%DIR%/SubCircuits/uses_bad.vmproj"}
+        << 1 << "" << "SubCircuits/uses_bad.vmproj: uses bad.subckt, which is damaged: not XML: ";
+    QTest::newRow("simulate: a recursive entry")
+        << host << QStringList{"ping.subckt", "pong.subckt", "uses_ping.vmproj"}
+        << QStringList{"--simulate", "%DIR%/SubCircuits/uses_ping.vmproj"} << 1 << ""
+        << "SubCircuits/uses_ping.vmproj: uses ping.subckt, which is refused: recursive: ping.subckt includes pong.subckt "
+           "includes ping.subckt";
+    QTest::newRow("simulate: an entry holding a damaged one")
+        << host << QStringList{"outer.subckt", "bad.subckt", "uses_outer.vmproj"}
+        << QStringList{"--simulate", "%DIR%/SubCircuits/uses_outer.vmproj"} << 1 << ""
+        << "SubCircuits/uses_outer.vmproj: uses outer.subckt, which is incomplete: holds bad.subckt, which is damaged: not XML";
+    QTest::newRow("simulate: a type the host does not have")
+        << host << QStringList{"uses_nothing.vmproj"} << QStringList{"--simulate", "%DIR%/SubCircuits/uses_nothing.vmproj"}
+        << 1 << "" << "SubCircuits/uses_nothing.vmproj: uses element types the host does not have: nothing";
+    QTest::newRow("simulate: ngspice refuses the deck")
+        << host << QStringList{"uses_and_gate.vmproj"} << QStringList{"--simulate", "%DIR%/SubCircuits/uses_and_gate.vmproj"}
+        << 1 << "" << "SubCircuits/uses_and_gate.vmproj: ngspice did not finish the run cleanly";
+    QTest::newRow("simulate: options that do not fit name the project too")
+        << host << examples << QStringList{"--simulate", "%DIR%/p.vmproj", "--tran", "1u"} << 1 << ""
+        << "/p.vmproj: --tran takes 2 values, 1 given";
 
     // symbolshot
     const QString shot = QStringLiteral("symbolshot");

@@ -1,5 +1,7 @@
 #include <domaccess.h>
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +37,7 @@ private slots:
     void manyMatches();
     void parse_data();
     void parse();
+    void noOtherWayIntoXml();
 };
 
 void tst_DomAccess::query_data()
@@ -151,6 +154,37 @@ void tst_DomAccess::parse()
         QVERIFY2(why.startsWith(error), qPrintable(why));
         QVERIFY(document.documentElement().isNull());
     }
+}
+
+// Library entries and projects are read through parse() alone, which stops a
+// deeply nested file before the DOM parser spends minutes on it. The only
+// other reader is the entry description's stream reader, which stops at the
+// same depth.
+void tst_DomAccess::noOtherWayIntoXml()
+{
+    const QDir source(QStringLiteral(SUBCKT_SOURCE_DIR));
+    const QRegularExpression parsing(QStringLiteral("\\bsetContent\\s*\\(|\\bQXmlStreamReader\\s+\\w+\\s*[({;]|\\bnew\\s+QXmlStreamReader\\b"));
+    const QHash<QString, QString> allowed{
+        {QStringLiteral("framework/domaccess.cpp"), QStringLiteral("the way in")},
+        {QStringLiteral("element/csubcircuitdesc.cpp"), QStringLiteral("stops at DomAccess::MaxNestingDepth")},
+    };
+    QStringList offenders;
+    int files = 0;
+    for (const char *folder : {"app", "element", "format", "framework", "graphics", "host", "interfaces", "plugin", "wizard"}) {
+        QDirIterator it(source.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            ++files;
+            const QString relative = source.relativeFilePath(file.fileName());
+            const QString text = QString::fromUtf8(file.readAll());
+            if (parsing.match(text).hasMatch() && !allowed.contains(relative))
+                offenders << relative;
+        }
+    }
+    QVERIFY2(files > 100, "the sources were not found");
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1String(", "))));
 }
 
 void tst_DomAccess::manyMatches()

@@ -1,7 +1,10 @@
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 // subckt-host --list-types, with a plugin folder that may hold a library the
 // framework refuses.
@@ -14,6 +17,7 @@ private slots:
     void listTypes();
     void simulate_data();
     void simulate();
+    void innerNetsMeetNoRestoredName();
 };
 
 void tst_HostApp::listTypes_data()
@@ -81,7 +85,7 @@ void tst_HostApp::simulate_data()
     QTest::newRow("sweep of no source")
         << QStringList{"--simulate", project, "--dc", "X1", "0", "1", "0.5"} << 1 << "" << "no voltage or current source X1";
     QTest::newRow("no project") << QStringList{"--simulate", "/nonexistent.vmproj"} << 1 << ""
-                                << "/nonexistent.vmproj is no project file that can be read";
+                                << "subckt-host: /nonexistent.vmproj: no project file that can be read";
 }
 
 void tst_HostApp::simulate()
@@ -114,6 +118,61 @@ void tst_HostApp::simulate()
     if (!output.isEmpty())
         QVERIFY2(lines.contains(output), qPrintable(out));
     QVERIFY2(err.contains(errors), qPrintable(err));
+}
+
+namespace {
+
+QByteArray element(const QString &caption, const QString &type, const QList<QStringList> &properties)
+{
+    QString text = QStringLiteral("  <Element Caption=\"%1\" Type=\"%2\" Model=\"\">\n").arg(caption, type);
+    for (const QStringList &p : properties)
+        text += QStringLiteral("   <EditableProperty Group=\"%1\" Name=\"%2\" Value=\"%3\"/>\n").arg(p.at(0), p.at(1), p.at(2));
+    return (text + QStringLiteral("  </Element>\n")).toUtf8();
+}
+
+} // namespace
+
+// A project opened in a new process: its sub-circuit takes names for the
+// nets inside before the project's own nodes are restored, and the first
+// names the host hands out are N$0, N$1, ... Resistors of 1 ohm to ground
+// on nodes of those names must not reach into the nested filter, whose
+// middle and output sit at the 1 V of the source (an operating point).
+void tst_HostApp::innerNetsMeetNoRestoredName()
+{
+    QByteArray project = "<!DOCTYPE VelmarProject>\n<VelmarProject Version=\"1\">\n <Elements>\n";
+    project += element(QStringLiteral("V1"), QStringLiteral("voltage_source"),
+                       {{"Nodes", "p", "in"}, {"Nodes", "n", "gnd"}, {"rparams", "DC", "1"}});
+    project += element(QStringLiteral("GND"), QStringLiteral("ground"), {{"Nodes", "gnd", "gnd"}});
+    project += element(QStringLiteral("X1"), QStringLiteral("nested_rc_filter.subckt"),
+                       {{"Nodes", "in", "in"}, {"Nodes", "out", "out"}, {"Nodes", "gnd", "gnd"}});
+    for (int i = 0; i < 8; ++i) {
+        project += element(QStringLiteral("R%1").arg(i), QStringLiteral("resistor"),
+                           {{"Nodes", "p", QStringLiteral("N$%1").arg(i)}, {"Nodes", "n", "gnd"}, {"rparams", "R", "1"}});
+    }
+    project += " </Elements>\n</VelmarProject>\n";
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("pulled.vmproj")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(project);
+    file.close();
+
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(SUBCKT_HOST_APP), {QStringLiteral("--simulate"), file.fileName()});
+    QVERIFY(app.waitForFinished(120000));
+    const QString out = QString::fromUtf8(app.readAllStandardOutput());
+    QVERIFY2(app.exitCode() == 0, qPrintable(out + QString::fromUtf8(app.readAllStandardError())));
+    int found = 0;
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 2 || (fields.at(0) != QLatin1String("X1.Vmid") && fields.at(0) != QLatin1String("X1.Vout")))
+            continue;
+        ++found;
+        QVERIFY2(std::fabs(fields.at(1).toDouble() - 1) < 1e-6, qPrintable(line));
+    }
+    QCOMPARE(found, 2);
 }
 
 QTEST_MAIN(tst_HostApp)

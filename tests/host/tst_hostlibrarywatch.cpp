@@ -25,6 +25,7 @@ private slots:
 
     void addedReplacedRemoved();
     void presentAtStartIsWatched();
+    void damagedFileSaysWhy_data();
     void damagedFileSaysWhy();
     void describesTheType_data();
     void describesTheType();
@@ -106,16 +107,30 @@ void tst_HostLibraryWatch::presentAtStartIsWatched()
     QTRY_VERIFY(!item(name));
 }
 
+void tst_HostLibraryWatch::damagedFileSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("unclosed") << QByteArray("<SubCircuit><Nodes>\n<unclosed>") << "line 2";
+    // 1.4 MB that held the DOM parser for minutes; a stall here runs into
+    // the test's time limit.
+    QTest::newRow("200,000 nested elements")
+        << QByteArray("<SubCircuit>\n" + QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) + "</SubCircuit>")
+        << "nested deeper than 256 elements (line 2)";
+}
+
 void tst_HostLibraryWatch::damagedFileSaysWhy()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
     const QString path = QDir(library()).filePath(QStringLiteral("broken.subckt"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<SubCircuit><Nodes>\n<unclosed>");
+    file.write(content);
     file.close();
     QTRY_VERIFY(item(QStringLiteral("broken.subckt")));
     QListWidgetItem *broken = item(QStringLiteral("broken.subckt"));
-    QVERIFY2(broken->toolTip().contains(QStringLiteral("damaged")) && broken->toolTip().contains(QStringLiteral("line 2")),
+    QVERIFY2(broken->toolTip().contains(QStringLiteral("damaged")) && broken->toolTip().contains(why),
              qPrintable(broken->toolTip()));
     QVERIFY(!broken->icon().isNull());
     QVERIFY(!(broken->flags() & Qt::ItemIsDragEnabled));

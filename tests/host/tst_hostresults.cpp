@@ -45,6 +45,7 @@ private slots:
     void transientPlotOfTwoInstances();
     void acPlotHasLogarithmicFrequency();
     void operatingPointShowsTableOnly();
+    void solverErrorIsShown_data();
     void solverErrorIsShown();
     void cancelFromProgressDialog();
 
@@ -243,18 +244,36 @@ void tst_HostResults::operatingPointShowsTableOnly()
     QVERIFY(!tabs->isTabVisible(tabs->indexOf(results->chartView())));
 }
 
+void tst_HostResults::solverErrorIsShown_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("floatingNode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no ngspice") << "/nonexistent/ngspice" << false << "Install ngspice";
+    // ngspice's fallback leaves numbers behind: an error all the same.
+    QTest::newRow("a floating node") << "ngspice" << true << "singular matrix";
+}
+
 void tst_HostResults::solverErrorIsShown()
 {
+    QFETCH(QString, program);
+    QFETCH(bool, floatingNode);
+    QFETCH(QString, said);
     twoLowPasses(circuit);
+    if (floatingNode) {
+        ICircuitElement *r = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rfloat"));
+        wire(circuit, r, QStringLiteral("p"), QStringLiteral("fa"));
+        wire(circuit, r, QStringLiteral("n"), QStringLiteral("fb"));
+    }
     HostSimulationController controller(circuit, nullptr);
-    controller.simulation()->setProgram(QStringLiteral("/nonexistent/ngspice"));
+    controller.simulation()->setProgram(program);
     QSignalSpy finished(&controller, &HostSimulationController::finished);
     QString shown;
     answerMessageBox(&shown);
     QVERIFY(controller.start(HostAnalysis::operatingPoint()));
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QVERIFY2(shown.contains(QStringLiteral("Install ngspice")), qPrintable(shown));
+    QVERIFY2(shown.contains(said), qPrintable(shown));
     QVERIFY(!controller.resultsWindow());
 }
 

@@ -8,9 +8,18 @@
 #include <hostsimulation.h>
 #include <hostspicevalue.h>
 
+#include <icircuit.h>
+#include <icircuiteditor.h>
+#include <icircuiteditorext.h>
+#include <icircuitview.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTemporaryDir>
 
 #include <QBuffer>
 #include <QSet>
@@ -42,6 +51,13 @@ private slots:
     void deckNames();
     void failures_data();
     void failures();
+    void harmlessWarnings();
+    void openTerminalKeepsTheNetInside_data();
+    void openTerminalKeepsTheNetInside();
+    void innerNetsNeverMeetOuterOnes_data();
+    void innerNetsNeverMeetOuterOnes();
+    void ownTerminalOnItsInnerNetsName_data();
+    void ownTerminalOnItsInnerNetsName();
     void cancel();
     void spiceValues_data();
     void spiceValues();
@@ -93,6 +109,49 @@ double ladderMid(double x)
 }
 
 using Builder = std::function<void(HostCircuit *)>;
+
+// An ngspice that runs the real one and then says more on its error output,
+// as ngspice does when a run goes wrong: the run's numbers are all there,
+// only its words tell.
+QString ngspiceSaying(const QString &words)
+{
+    static QTemporaryDir folder;
+    static int made = 0;
+    const QString path = folder.filePath(QStringLiteral("ngspice%1").arg(++made));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    QString quoted = words;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    script.write(QStringLiteral("#!/bin/sh\nngspice \"$@\"\nstatus=$?\nprintf '%s\\n' '%1' >&2\nexit $status\n")
+                     .arg(quoted)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// Names of the nets inside element (at any depth) that join no terminal of
+// it to the outside: only the element knows them.
+QStringList innerOnlyNetNames(ICircuitElement *element, const QSet<QString> &outer)
+{
+    QStringList names;
+    auto *inner = static_cast<ICircuit *>(element->containerObject()->qt_metacast("com.tarnwick.ICircuit/1.0"));
+    if (!inner)
+        return names;
+    for (int i = 0; i < inner->nodeCount(); ++i) {
+        const QString name = inner->node(i)->nodeName();
+        if (!outer.contains(name) && !names.contains(name))
+            names << name;
+    }
+    for (int i = 0; i < inner->elementCount(); ++i) {
+        for (const QString &name : innerOnlyNetNames(inner->element(i), outer)) {
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    return names;
+}
 
 } // namespace
 
@@ -428,6 +487,26 @@ void tst_HostSimulation::failures_data()
     }) << "ngspice" << 60000 << true << "line break";
     QTest::newRow("no source to sweep") << lowPass << "ngspice" << 60000 << true << "no voltage or current source";
     QTest::newRow("time limit") << lowPass << "ngspice" << 1 << false << "longer than";
+    // ngspice's fallbacks still write numbers after these; they are not the
+    // circuit's. Its exit code is 1 either way.
+    QTest::newRow("a floating node: singular matrix") << Builder([](HostCircuit *c) {
+        source(c);
+        instance(c, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("Rfloat"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("fa"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("fb"));
+    }) << "ngspice" << 60000 << false << "singular matrix";
+    QTest::newRow("time step too small")
+        << lowPass << ngspiceSaying("doAnalyses: TRAN:  Timestep too small; time = 1.5e-06, timestep = 1.25e-22: trouble with node \"x1\"")
+        << 60000 << false << "Timestep too small";
+    QTest::newRow("no convergence") << lowPass << ngspiceSaying("Error: Transient op failed, cause unrecorded") << 60000 << false
+                                    << "Transient op failed";
+    QTest::newRow("aborted") << lowPass << ngspiceSaying("tran simulation(s) aborted") << 60000 << false << "aborted";
+    QTest::newRow("an error message") << lowPass << ngspiceSaying("Error: circuit not parsed.") << 60000 << false
+                                      << "circuit not parsed";
+    QTest::newRow("a vector it could not make")
+        << lowPass << ngspiceSaying("Warning from checkvalid: vector ov_x1_vout is not available or has zero length.") << 60000
+        << false << "not available";
 }
 
 void tst_HostSimulation::failures()
@@ -455,6 +534,175 @@ void tst_HostSimulation::failures()
     QVERIFY2(simulation.errorString().contains(message), qPrintable(simulation.errorString()));
     QVERIFY(simulation.result().vectors.isEmpty());
     QVERIFY(!simulation.isRunning());
+}
+
+// Warnings of a run that ngspice finished cleanly all the same: results,
+// with the warnings beside them.
+void tst_HostSimulation::harmlessWarnings()
+{
+    source(circuit, QStringLiteral("1"));
+    instance(circuit, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    HostSimulation simulation(circuit);
+    simulation.setProgram(ngspiceSaying("Warning: Dynamic gmin stepping failed\nNote: Starting true gmin stepping\n"
+                                        "Note: One successful gmin step"));
+    QVERIFY2(simulation.start(HostAnalysis::operatingPoint()) && simulation.waitForFinished(), qPrintable(simulation.errorString()));
+    const HostSimulationVector *vout = vector(simulation.result(), QStringLiteral("X1.Vout"));
+    QVERIFY(vout);
+    QVERIFY(std::fabs(vout->value(0) - 4.7 / 14.7) < 1e-9);
+    QVERIFY(simulation.result().warnings.contains(QStringLiteral("Warning: Dynamic gmin stepping failed")));
+}
+
+// A terminal let go outside leaves the circuit inside as drawn: Rtop and
+// Rbottom of the divider stay in series between in and gnd.
+void tst_HostSimulation::openTerminalKeepsTheNetInside_data()
+{
+    QTest::addColumn<bool>("byCanvas");
+    QTest::newRow("an empty \"Nodes\" value") << false;
+    QTest::newRow("Delete on the node in the canvas") << true;
+}
+
+void tst_HostSimulation::openTerminalKeepsTheNetInside()
+{
+    QFETCH(bool, byCanvas);
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *x = instance(circuit, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    QVERIFY(x);
+    setParameter(x, QStringLiteral("rparams"), QStringLiteral("Rtop"), QStringLiteral("1k"));
+    setParameter(x, QStringLiteral("rparams"), QStringLiteral("Rbottom"), QStringLiteral("3k"));
+    ICircuitElementNode *out = x->elementNode(QStringLiteral("out"));
+    if (byCanvas) {
+        auto *editor = PluginHost::service<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
+        QVERIFY(editor && editor->circuitView());
+        auto *ext = qobject_cast<ICircuitEditorExt *>(editor->containerObject());
+        QVERIFY(ext);
+        QGraphicsView *view = editor->circuitView()->graphicsView();
+        QVERIFY(view);
+        ICircuitNode *node = circuit->nodeOf(out);
+        QGraphicsItem *shown = nullptr;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            if (ext->itemKind(item) == ICircuitEditorExt::NodeItem && ext->itemNode(item) == node)
+                shown = item;
+        }
+        QVERIFY(shown);
+        view->scene()->clearSelection();
+        shown->setSelected(true);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+    } else {
+        setParameter(x, QStringLiteral("Nodes"), QStringLiteral("out"), QString());
+    }
+    QCOMPARE(circuit->nodeOf(out), nullptr);
+
+    HostSimulationResult result;
+    QVERIFY(simulate(circuit, HostAnalysis::operatingPoint(), &result));
+    const HostSimulationVector *iin = vector(result, QStringLiteral("X1.Iin"));
+    const HostSimulationVector *vout = vector(result, QStringLiteral("X1.Vout"));
+    QVERIFY(iin && vout);
+    QVERIFY2(std::fabs(std::fabs(iin->value(0)) - 1.0 / 4000) < 1e-12, qPrintable(QString::number(iin->value(0))));
+    QVERIFY2(std::fabs(vout->value(0) - 0.75) < 1e-9, qPrintable(QString::number(vout->value(0))));
+
+    // Connected again, it carries the outer node once more.
+    wire(circuit, x, QStringLiteral("out"), QStringLiteral("out"));
+    ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rload"));
+    setParameter(load, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("3k"));
+    wire(circuit, load, QStringLiteral("p"), QStringLiteral("out"));
+    wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    QVERIFY(simulate(circuit, HostAnalysis::operatingPoint(), &result));
+    vout = vector(result, QStringLiteral("X1.Vout"));
+    QVERIFY(vout);
+    QVERIFY2(std::fabs(vout->value(0) - 0.6) < 1e-9, qPrintable(QString::number(vout->value(0)))); // 1.5k of 2.5k
+}
+
+// The nested filter fed with 1 V holds its middle and its output at 1 V
+// (an operating point: its capacitors are open). A 1 ohm resistor to ground
+// from a node outside named like a net inside would pull that net down if
+// the two met.
+void tst_HostSimulation::innerNetsNeverMeetOuterOnes_data()
+{
+    QTest::addColumn<bool>("byRenaming");
+    QTest::newRow("an outer node typed with an inner net's name") << false;
+    QTest::newRow("an outer node renamed to an inner net's name") << true;
+}
+
+void tst_HostSimulation::innerNetsNeverMeetOuterOnes()
+{
+    QFETCH(bool, byRenaming);
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *x = instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    QVERIFY(x);
+    const QStringList inner = innerOnlyNetNames(x, {QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("gnd")});
+    QCOMPARE(inner.size(), 1); // the middle: each section's nets are its terminals
+    for (int i = 0; i < inner.size(); ++i) {
+        ICircuitElement *r = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rpull%1").arg(i));
+        setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1"));
+        wire(circuit, r, QStringLiteral("n"), QStringLiteral("gnd"));
+        if (byRenaming) {
+            wire(circuit, r, QStringLiteral("p"), QStringLiteral("pull%1").arg(i));
+            circuit->nodeOf(r->elementNode(QStringLiteral("p")))->setNodeName(inner.at(i));
+        } else {
+            wire(circuit, r, QStringLiteral("p"), inner.at(i));
+        }
+        QCOMPARE(circuit->nodeOf(r->elementNode(QStringLiteral("p")))->nodeName(), inner.at(i));
+    }
+    const QStringList now = innerOnlyNetNames(x, {QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("gnd")});
+    for (const QString &name : inner)
+        QVERIFY2(!now.contains(name), qPrintable(name));
+
+    HostSimulationResult result;
+    QVERIFY(simulate(circuit, HostAnalysis::operatingPoint(), &result));
+    for (const char *name : {"X1.Vmid", "X1.Vout"}) {
+        const HostSimulationVector *v = vector(result, QLatin1String(name));
+        QVERIFY(v);
+        QVERIFY2(std::fabs(v->value(0) - 1) < 1e-9, qPrintable(QStringLiteral("%1 = %2").arg(name).arg(v->value(0))));
+    }
+}
+
+// One of the filter's own terminals typed with the name of its middle net:
+// the terminal joins the node of that name, the middle stays a net of its
+// own. The output with 1 ohm from that node to ground: 1 V drives R1 + R2
+// (1k each) + 1 ohm. The ground terminal with a ground on that node: the
+// capacitors' common net inside (a net of its own, joined to the terminal)
+// is ground, and the operating point is 1 V throughout.
+void tst_HostSimulation::ownTerminalOnItsInnerNetsName_data()
+{
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<double>("vmid");
+    QTest::addColumn<double>("vout");
+    QTest::newRow("the output, pulled down") << "out" << 1001.0 / 2001 << 1.0 / 2001;
+    QTest::newRow("the ground, grounded") << "gnd" << 1.0 << 1.0;
+}
+
+void tst_HostSimulation::ownTerminalOnItsInnerNetsName()
+{
+    QFETCH(QString, terminal);
+    QFETCH(double, vmid);
+    QFETCH(double, vout);
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *x = instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    QVERIFY(x);
+    const QStringList inner = innerOnlyNetNames(x, {QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("gnd")});
+    QCOMPARE(inner.size(), 1);
+    setParameter(x, QStringLiteral("Nodes"), terminal, inner.first());
+    ICircuitElement *other = nullptr;
+    if (terminal == QLatin1String("out")) {
+        other = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rpull"));
+        setParameter(other, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1"));
+        wire(circuit, other, QStringLiteral("p"), inner.first());
+        wire(circuit, other, QStringLiteral("n"), QStringLiteral("gnd"));
+    } else {
+        other = place(circuit, QStringLiteral("ground"), QStringLiteral("GND2"));
+        wire(circuit, other, QStringLiteral("gnd"), inner.first());
+    }
+    const QString otherTerminal = terminal == QLatin1String("out") ? QStringLiteral("p") : QStringLiteral("gnd");
+    QCOMPARE(circuit->nodeOf(x->elementNode(terminal)), circuit->nodeOf(other->elementNode(otherTerminal)));
+
+    HostSimulationResult result;
+    QVERIFY(simulate(circuit, HostAnalysis::operatingPoint(), &result));
+    const HostSimulationVector *mid = vector(result, QStringLiteral("X1.Vmid"));
+    const HostSimulationVector *out = vector(result, QStringLiteral("X1.Vout"));
+    QVERIFY(mid && out);
+    QVERIFY2(std::fabs(mid->value(0) - vmid) < 1e-9, qPrintable(QString::number(mid->value(0), 'g', 9)));
+    QVERIFY2(std::fabs(out->value(0) - vout) < 1e-9, qPrintable(QString::number(out->value(0), 'g', 9)));
 }
 
 void tst_HostSimulation::cancel()
