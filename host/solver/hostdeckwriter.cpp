@@ -327,6 +327,9 @@ void HostDeckWriterPrivate::reset()
     places.clear();
     prefixes.clear();
     takenNodes.insert(QStringLiteral("0"));
+    // ngspice takes a node named "gnd" for ground: a net of that name that
+    // no ground terminal joins is named otherwise.
+    takenNodes.insert(QStringLiteral("gnd"));
 }
 
 void HostDeckWriterPrivate::collectGround(ICircuit *c, int depth)
@@ -725,6 +728,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         def.key = key;
         def.type = type;
         def.parent = parent;
+        def.taken = {QStringLiteral("0"), QStringLiteral("gnd")};
         QString base = safeName(type.endsWith(QLatin1String(".subckt")) ? type.chopped(7) : type);
         if (base.isEmpty() || base.at(0).isDigit())
             base.prepend(QStringLiteral("sub_"));
