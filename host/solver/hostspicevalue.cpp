@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -134,7 +133,7 @@ bool HostSpiceValue::isOutOfRange(const QString &input)
     const qsizetype exponent = number.indexOf('e') >= 0 ? number.indexOf('e') : number.indexOf('E');
     const QByteArray digits = exponent >= 0 ? number.left(exponent) : number;
     const bool nonZero = std::any_of(digits.cbegin(), digits.cend(), [](char c) { return c >= '1' && c <= '9'; });
-    return nonZero && (value == 0 || std::fabs(value) < std::numeric_limits<double>::min());
+    return nonZero && value == 0;
 }
 
 QString HostSpiceValue::toSpice(const QString &text)
