@@ -1,6 +1,7 @@
 #include "hostdeckwriter.h"
 
 #include "hostanalysis.h"
+#include "hostentryfile.h"
 #include "hostcircuit.h"
 #include "hostoutputvariable.h"
 #include "hostspicevalue.h"
@@ -108,20 +109,12 @@ bool breaksLine(const QString &text)
 
 ISubCircuitElementDesc *entryOf(ICircuitElement *element)
 {
-    IElementDesc *desc = element ? element->elementDesc() : nullptr;
-    void *found = nullptr;
-    return desc && desc->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &found) && found
-        ? static_cast<ISubCircuitElementDesc *>(found)
-        : nullptr;
+    return HostEntryFile::entryOf(element);
 }
 
-// The element's ID in its entry's file, as the plugin recorded it; -1 when none.
 int uniqueIdOf(ICircuitElement *element)
 {
-    QObject *object = element ? element->containerObject() : nullptr;
-    bool ok = false;
-    const int id = object ? object->property("_UniqueId_").toInt(&ok) : -1;
-    return ok ? id : -1;
+    return HostEntryFile::elementId(element);
 }
 
 bool hasProperty(ICircuitElement *element, const QString &group, const QString &name)
@@ -147,22 +140,6 @@ int idAttribute(const QDomElement &e)
     bool ok = false;
     const int id = e.attribute(QStringLiteral("ElementID")).toInt(&ok);
     return ok ? id : -1;
-}
-
-// The internal terminal a symbol terminal stands for: its original name is
-// the element's caption when it was saved, "_", and the terminal's name.
-QString boundTerminal(ICircuitElement *element, const QString &originalName, const QString &savedCaption)
-{
-    const QStringList names = element->elementNodeNames();
-    const QString prefix = savedCaption + QLatin1Char('_');
-    if (!savedCaption.isEmpty() && originalName.startsWith(prefix) && names.contains(originalName.mid(prefix.size())))
-        return originalName.mid(prefix.size());
-    QString best;
-    for (const QString &name : names) {
-        if ((originalName == name || originalName.endsWith(QLatin1Char('_') + name)) && name.size() > best.size())
-            best = name;
-    }
-    return best;
 }
 
 // A 0 V source put between a terminal and its node: it measures the
@@ -584,12 +561,13 @@ void HostDeckWriterPrivate::collectTerminals()
     for (const DeckElement &e : std::as_const(elements)) {
         for (const QString &terminal : e.element->elementNodeNames()) {
             const auto ammeter = e.ammeters.constFind(terminal);
-            terminals.append({e.path, terminal, ammeter != e.ammeters.constEnd() ? ammeter->outerNode : terminalNode(e, terminal)});
+            terminals.append({e.path, terminal, ammeter != e.ammeters.constEnd() ? ammeter->outerNode : terminalNode(e, terminal),
+                              propertyText(e.element, true, terminal)});
         }
     }
     for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
         for (const QString &terminal : it.key()->elementNodeNames())
-            terminals.append({it->path, terminal, it->nodes.value(terminal, QStringLiteral("0"))});
+            terminals.append({it->path, terminal, it->nodes.value(terminal, QStringLiteral("0")), propertyText(it.key(), true, terminal)});
     }
     std::sort(terminals.begin(), terminals.end(), [](const HostDeckTerminal &a, const HostDeckTerminal &b) {
         return a.element != b.element ? a.element < b.element : a.terminal < b.terminal;
@@ -759,15 +737,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
     const auto isSubCircuit = [](ICircuitElement *element) {
         return elementInfoText(element, QStringLiteral("LineTemplate")).isEmpty() && innerCircuitOf(element) && entryOf(element);
     };
-    QHash<int, QString> savedCaptions;
     const QDomElement circuitInfo = root.firstChildElement(QStringLiteral("CircuitInfo"));
-    for (const QDomElement &e : childElements(circuitInfo.firstChildElement(QStringLiteral("Elements")), QStringLiteral("Element"))) {
-        for (const QDomElement &p : childElements(e, QStringLiteral("Property"))) {
-            if (p.attribute(QStringLiteral("Name")) == QLatin1String("Caption"))
-                savedCaptions.insert(e.attribute(QStringLiteral("ID")).toInt(), p.attribute(QStringLiteral("Value")));
-        }
-    }
-
     // Exposed parameters: a parameter of the definition, or text written in.
     QHash<int, QHash<QString, QString>> primitiveGiven, nestedGiven;
     const QDomElement info = root.firstChildElement(QStringLiteral("SubCircuitInfo"));
@@ -858,27 +828,14 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
                 grounded.insert(find(keyOf(id, terminal)));
         }
     }
-    // The symbol's terminals, in order, and the internal terminal each is
-    // bound to; a terminal bound to nothing joins nothing, as in the
-    // flattened deck. A net a terminal stands for is named after it.
-    struct Binding
-    {
-        QString name;
-        int id;
-        QString terminal;
-    };
-    QList<Binding> bindings;
-    for (const QDomElement &node : childElements(info.firstChildElement(QStringLiteral("Nodes")), QStringLiteral("Node"))) {
-        const int id = node.hasAttribute(QStringLiteral("ElementID")) ? idAttribute(node) : -1;
-        ICircuitElement *element = byId.value(id);
-        const QString terminal = element ? boundTerminal(element, node.attribute(QStringLiteral("ElementNodeOriginalName")),
-                                                         savedCaptions.value(id))
-                                         : QString();
-        if (terminal.isEmpty())
-            continue;
-        bindings.append({node.attribute(QStringLiteral("ElementNodeName")), id, terminal});
-        nameOf.insert(find(keyOf(id, terminal)), bindings.constLast().name);
-    }
+    // A net a terminal of the symbol stands for is named after it; a
+    // terminal bound to nothing joins nothing, as in the flattened deck.
+    QList<HostEntryFile::Terminal> bindings = HostEntryFile::terminals(s);
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                  [&byId](const HostEntryFile::Terminal &t) { return !byId.contains(t.elementId); }),
+                   bindings.end());
+    for (const HostEntryFile::Terminal &binding : std::as_const(bindings))
+        nameOf.insert(find(keyOf(binding.elementId, binding.internalTerminal)), binding.name);
     QHash<QString, QString> localOf;
     for (ICircuitElement *element : std::as_const(order)) {
         const int id = uniqueIdOf(element);
@@ -898,11 +855,11 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         }
     }
 
-    for (const Binding &binding : std::as_const(bindings)) {
+    for (const HostEntryFile::Terminal &binding : std::as_const(bindings)) {
         const QString &name = binding.name;
         if (def.portTerminals.contains(name))
             continue;
-        const QString local = def.nodeById.value(binding.id).value(binding.terminal);
+        const QString local = def.nodeById.value(binding.elementId).value(binding.internalTerminal);
         if (local == QLatin1String("0")) {
             def.groundTerminals.insert(name);
             continue;

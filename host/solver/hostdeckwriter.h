@@ -30,6 +30,7 @@ struct SUBCKTHOST_EXPORT HostDeckTerminal
     QString element;
     QString terminal;
     QString node;
+    QString net; // the circuit's name of the node; empty when the terminal is open
 };
 
 // Writes the solver's input, an ngspice deck: one line per element from its
