@@ -3,6 +3,7 @@
 #include <ccircuitsolvercomponent.h>
 #include <componentfactory.h>
 #include <hostcircuit.h>
+#include <hostcircuitcheck.h>
 #include <hostelementdescdict.h>
 #include <hostobjectloadsave.h>
 #include <hostprojectfile.h>
@@ -185,6 +186,11 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
         return fail(QStringLiteral("%1 uses element types the host does not have: %2")
                         .arg(projectFile, missing.isEmpty() ? QStringLiteral("(unknown)") : missing.join(QStringLiteral(", "))));
     }
+
+    // What the check before simulating finds is told; the run goes on.
+    for (const HostCheckFinding &finding : HostCircuitCheck(circuit).findings())
+        err << "subckt-host: " << projectFile << ": " << finding.toString() << '\n';
+    err.flush();
 
     HostSimulation simulation(circuit);
     simulation.setTimeLimit(int(seconds * 1000));

@@ -6,7 +6,7 @@
 
 #include <icircuit.h>
 #include <icircuitelement.h>
-#include <ieditableproperties.h>
+#include <icircuitnode.h>
 #include <ielementdesc.h>
 
 #include <QHash>
@@ -25,16 +25,20 @@ ICircuit *innerCircuitOf(ICircuitElement *element)
     return object ? static_cast<ICircuit *>(object->qt_metacast("com.tarnwick.ICircuit/1.0")) : nullptr;
 }
 
-QString nodeOf(ICircuitElement *element, const QString &terminal)
+// A terminal the host placed keeps a node of its own until it is wired.
+bool isWired(HostCircuit *circuit, ICircuitElement *element, const QString &terminal)
 {
-    QObject *object = element->containerObject();
-    auto *props = object ? static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"))
-                         : nullptr;
-    for (int i = 0; props && i < props->propertyCount(); ++i) {
-        if (props->propertyGroup(i) == QLatin1String("Nodes") && props->propertyName(i) == terminal)
-            return props->propertyValueString(i);
-    }
-    return {};
+    ICircuitNode *node = circuit->nodeOf(element->elementNode(terminal));
+    return node && node->elementNodeCount() > 1;
+}
+
+bool isWiredNet(HostCircuit *circuit, const QString &net)
+{
+    if (net.isEmpty())
+        return false;
+    const QList<ICircuitNode *> nodes = circuit->findNodes(net);
+    // A net inside an entry: the host does not hold it.
+    return nodes.isEmpty() || std::any_of(nodes.cbegin(), nodes.cend(), [](ICircuitNode *n) { return n->elementNodeCount() > 1; });
 }
 
 } // namespace
@@ -113,7 +117,7 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
         if (!HostEntryFile::entryOf(element))
             continue;
         for (const QString &terminal : element->elementNodeNames()) {
-            if (nodeOf(element, terminal).isEmpty())
+            if (!isWired(d->circuit, element, terminal))
                 found.append({HostCheckFinding::Severity::Warning,
                               QStringLiteral("%1: terminal %2 is connected to nothing").arg(element->caption(), terminal)});
         }
@@ -133,7 +137,7 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
             continue;
         const HostDeckTerminal &t = on.first();
         found.append({HostCheckFinding::Severity::Warning,
-                      t.net.isEmpty() ? QStringLiteral("%1: terminal %2 is connected to nothing").arg(t.element, t.terminal)
+                      !isWiredNet(d->circuit, t.net) ? QStringLiteral("%1: terminal %2 is connected to nothing").arg(t.element, t.terminal)
                                       : QStringLiteral("net %1 has one connection only (%2 terminal %3)").arg(t.net, t.element, t.terminal)});
     }
     std::stable_sort(found.begin(), found.end(), [](const HostCheckFinding &a, const HostCheckFinding &b) {
