@@ -32,13 +32,16 @@ bool isWired(HostCircuit *circuit, ICircuitElement *element, const QString &term
     return node && node->elementNodeCount() > 1;
 }
 
-bool isWiredNet(HostCircuit *circuit, const QString &net)
+QString alone(const QString &element, const QString &terminal, const QString &net)
 {
-    if (net.isEmpty())
-        return false;
-    const QList<ICircuitNode *> nodes = circuit->findNodes(net);
-    // A net inside an entry: the host does not hold it.
-    return nodes.isEmpty() || std::any_of(nodes.cbegin(), nodes.cend(), [](ICircuitNode *n) { return n->elementNodeCount() > 1; });
+    return net.isEmpty() ? QStringLiteral("%1: terminal %2 is connected to no other terminal").arg(element, terminal)
+                         : QStringLiteral("%1: terminal %2 (net %3) is connected to no other terminal").arg(element, terminal, net);
+}
+
+QString netOf(HostCircuit *circuit, ICircuitElement *element, const QString &terminal)
+{
+    ICircuitNode *node = circuit->nodeOf(element->elementNode(terminal));
+    return node ? node->nodeName() : QString();
 }
 
 } // namespace
@@ -118,8 +121,7 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
             continue;
         for (const QString &terminal : element->elementNodeNames()) {
             if (!isWired(d->circuit, element, terminal))
-                found.append({HostCheckFinding::Severity::Warning,
-                              QStringLiteral("%1: terminal %2 is connected to nothing").arg(element->caption(), terminal)});
+                found.append({HostCheckFinding::Severity::Warning, alone(element->caption(), terminal, netOf(d->circuit, element, terminal))});
         }
     }
     QHash<QString, QList<HostDeckTerminal>> byNode;
@@ -136,9 +138,7 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
         if (on.size() != 1)
             continue;
         const HostDeckTerminal &t = on.first();
-        found.append({HostCheckFinding::Severity::Warning,
-                      !isWiredNet(d->circuit, t.net) ? QStringLiteral("%1: terminal %2 is connected to nothing").arg(t.element, t.terminal)
-                                      : QStringLiteral("net %1 has one connection only (%2 terminal %3)").arg(t.net, t.element, t.terminal)});
+        found.append({HostCheckFinding::Severity::Warning, alone(t.element, t.terminal, t.net)});
     }
     std::stable_sort(found.begin(), found.end(), [](const HostCheckFinding &a, const HostCheckFinding &b) {
         return a.severity == HostCheckFinding::Severity::Error && b.severity != HostCheckFinding::Severity::Error;

@@ -24,7 +24,8 @@ struct SUBCKTHOST_EXPORT HostCheckFinding
 // the deck), whatever else keeps the deck from describing the circuit, a
 // terminal of a library entry bound to nothing inside it (a wire drawn to
 // it goes nowhere), no ground. Warnings: a terminal of a placed sub-circuit
-// left unconnected, a net with one connection only.
+// or of any element inside or outside one that shares its net with no other
+// terminal (an open terminal, a net with one connection).
 class SUBCKTHOST_EXPORT HostCircuitCheck final
 {
 public:

@@ -94,13 +94,13 @@ void tst_CircuitCheck::findings_data()
         ICircuitElement *x = place(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"));
         wire(c, x, QStringLiteral("in"), QStringLiteral("in"));
         wire(c, x, QStringLiteral("gnd"), QStringLiteral("gnd"));
-    }) << QStringList{"warning: X1: terminal out is connected to nothing"};
+    }) << QStringList{"warning: X1: terminal out is connected to no other terminal"};
     QTest::newRow("a net with one connection") << Builder([](HostCircuit *c) {
         source(c);
         ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
         wire(c, r, QStringLiteral("p"), QStringLiteral("in"));
         wire(c, r, QStringLiteral("n"), QStringLiteral("dangling"));
-    }) << QStringList{"warning: R1: terminal n is connected to nothing"};
+    }) << QStringList{"warning: R1: terminal n (net dangling) is connected to no other terminal"};
     // Inside an entry the host holds no nets: the deck's count tells.
     QTest::newRow("an open terminal inside an entry") << Builder([](HostCircuit *c) {
         source(c);
@@ -131,8 +131,8 @@ void tst_CircuitCheck::findings_data()
         ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
         wire(c, r, QStringLiteral("p"), QStringLiteral("a"));
         setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QString());
-    }) << QStringList{"error: R1: R has no value", "error: the circuit has no ground", "warning: R1: terminal n is connected to nothing",
-                      "warning: R1: terminal p is connected to nothing"};
+    }) << QStringList{"error: R1: R has no value", "error: the circuit has no ground", "warning: R1: terminal n is connected to no other terminal",
+                      "warning: R1: terminal p (net a) is connected to no other terminal"};
 }
 
 void tst_CircuitCheck::findings()
