@@ -253,6 +253,9 @@ public:
     QHash<ICircuitElement *, QString> prefixes;  // placed sub-circuits -> "x1.x2"
 
     void reset();
+    QHash<QString, QString> joined; // host node -> a node it is joined to through an entry
+    QString joinedNode(QString hostNode) const;
+    void collectJoins(ICircuit *c, int depth);
     void collectGround(ICircuit *c, int depth);
     void collectElements(ICircuit *c, int depth, const QString &path = QString());
     QString unique(QSet<QString> &taken, const QString &prefix, const QString &base) const;
@@ -296,6 +299,7 @@ void HostDeckWriterPrivate::reset()
     vectorNames.clear();
     scaleUnit.clear();
     terminals.clear();
+    joined.clear();
     definitions.clear();
     topDefinitions.clear();
     topByKey.clear();
@@ -309,6 +313,38 @@ void HostDeckWriterPrivate::reset()
     takenNodes.insert(QStringLiteral("gnd"));
 }
 
+// Two terminals of an entry bound to one net inside it join the nets drawn
+// to them, though each carries its own name down: the names are made one.
+void HostDeckWriterPrivate::collectJoins(ICircuit *c, int depth)
+{
+    for (int i = 0; depth <= maxDepth && i < c->elementCount(); ++i) {
+        ICircuitElement *element = c->element(i);
+        ICircuit *inner = innerCircuitOf(element);
+        if (!inner)
+            continue;
+        for (const QStringList &group : HostEntryFile::joinedTerminals(element)) {
+            QString first;
+            for (const QString &terminal : group) {
+                const QString node = propertyText(element, true, terminal);
+                if (node.isEmpty())
+                    continue;
+                if (first.isEmpty())
+                    first = node;
+                else if (joinedNode(node) != joinedNode(first))
+                    joined.insert(joinedNode(node), joinedNode(first));
+            }
+        }
+        collectJoins(inner, depth + 1);
+    }
+}
+
+QString HostDeckWriterPrivate::joinedNode(QString hostNode) const
+{
+    for (auto it = joined.constFind(hostNode); it != joined.constEnd(); it = joined.constFind(hostNode))
+        hostNode = it.value();
+    return hostNode;
+}
+
 void HostDeckWriterPrivate::collectGround(ICircuit *c, int depth)
 {
     if (depth > maxDepth)
@@ -320,7 +356,7 @@ void HostDeckWriterPrivate::collectGround(ICircuit *c, int depth)
             if (t && t->nodeDescription() == QLatin1String("g")) {
                 const QString node = propertyText(element, true, name);
                 if (!node.isEmpty())
-                    groundNodes.insert(node);
+                    groundNodes.insert(joinedNode(node));
             }
         }
         if (ICircuit *inner = innerCircuitOf(element))
@@ -371,8 +407,9 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QStrin
     }
 }
 
-QString HostDeckWriterPrivate::deckNode(const QString &hostNode)
+QString HostDeckWriterPrivate::deckNode(const QString &node)
 {
+    const QString hostNode = joinedNode(node);
     if (groundNodes.contains(hostNode) || hostNode == QLatin1String("0"))
         return QStringLiteral("0");
     auto it = nodeNames.constFind(hostNode);
@@ -601,6 +638,7 @@ void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
         writeHierarchical(stream);
         return;
     }
+    collectJoins(circuit, 0);
     collectGround(circuit, 0);
     collectElements(circuit, 0);
     // Terminals name nodes; without the voltages they wait until the lines
@@ -765,7 +803,19 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         } else if (breaksLine(text)) {
             text = QStringLiteral("0"); // HostValueCheck names it
         }
-        (isSubCircuit(target) ? nestedGiven : primitiveGiven)[id].insert(parameter, text);
+        if (!isSubCircuit(target)) {
+            primitiveGiven[id].insert(parameter, text);
+            continue;
+        }
+        // A grouped parameter of a nested entry carries its group: setting
+        // one sets every member.
+        const QString group = p.attribute(QStringLiteral("ParameterType"));
+        IEditableProperties *props = propertiesOf(target);
+        for (int i = 0; props && i < props->propertyCount(); ++i) {
+            if (props->propertyName(i) == parameter
+                || (group.contains(QLatin1String("Group")) && props->propertyGroup(i) == group))
+                nestedGiven[id].insert(props->propertyName(i), text);
+        }
     }
 
     // Nested entries first: ground inside them grounds the nets they touch here.
@@ -1012,8 +1062,13 @@ void HostDeckWriterPrivate::addHierarchicalVector(const QString &name, ICircuitE
         notes << QStringLiteral("%1: the solver has no expression for %2 of %3").arg(name, var, element->caption());
         return;
     }
+    // ngspice names an element inside x1.x2 "l.x1.l.x2.l1": its letter, before each level.
     const auto expanded = [&p](const QString &deckName) {
-        return QStringLiteral("%1.%2.%3").arg(deckName.left(1), p.prefix, deckName).toLower();
+        const QStringList levels = p.prefix.split(QLatin1Char('.'));
+        QString name = deckName;
+        for (qsizetype i = levels.size() - 1; i >= 0; --i)
+            name = deckName.left(1) + QLatin1Char('.') + levels.at(i) + QLatin1Char('.') + name;
+        return name.toLower();
     };
     static const QRegularExpression field(QStringLiteral("\\{(name|v:([^}]*)|i:([^}]*))\\}"));
     const QString text = substitute(solver, field, [&](const QRegularExpressionMatch &m) {

@@ -6,6 +6,9 @@
 #include <isubcircuitelementdesc.h>
 
 #include <QDomElement>
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,4 +99,49 @@ QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element
         result.append(t);
     }
     return result;
+}
+
+QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element)
+{
+    QList<QStringList> groups;
+    ISubCircuitElementDesc *entry = entryOf(element);
+    if (!entry)
+        return groups;
+    // The file's nets, each terminal of an internal element keyed by its
+    // element's ID and its name.
+    QHash<QString, QString> parentOf;
+    const auto find = [&parentOf](QString key) {
+        while (parentOf.contains(key) && parentOf.value(key) != key)
+            key = parentOf.value(key);
+        return key;
+    };
+    const QDomElement nodes = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("CircuitInfo"))
+                                  .firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();
+         node = node.nextSiblingElement(QStringLiteral("Node"))) {
+        QString first;
+        for (QDomElement en = node.firstChildElement(QStringLiteral("ElementNode")); !en.isNull();
+             en = en.nextSiblingElement(QStringLiteral("ElementNode"))) {
+            const QString key = en.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + en.attribute(QStringLiteral("ElementNodeName"));
+            if (first.isEmpty())
+                first = key;
+            else if (find(key) != find(first))
+                parentOf.insert(find(key), find(first));
+        }
+    }
+    QHash<QString, int> groupOf;
+    for (const Terminal &t : terminals(element)) {
+        if (t.elementId < 0)
+            continue;
+        const QString net = find(QString::number(t.elementId) + QLatin1Char('\n') + t.internalTerminal);
+        if (!groupOf.contains(net)) {
+            groupOf.insert(net, groups.size());
+            groups.append(QStringList());
+        }
+        QStringList &group = groups[groupOf.value(net)];
+        if (!group.contains(t.name))
+            group.append(t.name);
+    }
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [](const QStringList &g) { return g.size() < 2; }), groups.end());
+    return groups;
 }

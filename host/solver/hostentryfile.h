@@ -31,4 +31,8 @@ public:
     // The symbol's terminals in order, each with what it is bound to inside
     // element (a placed sub-circuit).
     static QList<Terminal> terminals(ICircuitElement *element);
+    // The symbol's terminals that the file binds to one internal net, in
+    // groups of two or more: whatever is drawn to one of a group is joined
+    // to what is drawn to the others.
+    static QList<QStringList> joinedTerminals(ICircuitElement *element);
 };

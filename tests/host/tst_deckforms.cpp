@@ -11,6 +11,8 @@
 #include <hostrawfile.h>
 #include <hostsimulationresult.h>
 
+#include <csubcircuitwriter.h>
+
 #include <icircuit.h>
 #include <icircuitelement.h>
 #include <ielementdesc.h>
@@ -180,6 +182,126 @@ Builder harness(const QString &entry)
     };
 }
 
+SubCircuitSymbolNode symbolNode(ICircuitElement *element, const QString &terminal, const QString &exposed)
+{
+    SubCircuitSymbolNode node;
+    node.terminal = element->elementNode(terminal);
+    node.originalName = element->caption() + QLatin1Char('_') + terminal;
+    node.name = exposed;
+    return node;
+}
+
+ExposedParameter exposedParameter(ICircuitElement *element, const QString &type, const QString &name, const QString &parameter,
+                                  int group = 0)
+{
+    ExposedParameter p;
+    p.element = element;
+    p.type = type;
+    p.name = name;
+    p.originalName = element->caption() + QLatin1Char('_') + parameter;
+    p.elementParameter = parameter;
+    p.group = group;
+    return p;
+}
+
+ExposedOutputVariable exposedOutput(ICircuitElement *element, const QString &name, const QString &variable)
+{
+    ExposedOutputVariable v;
+    v.element = element;
+    v.name = name;
+    v.originalName = element->caption() + QLatin1Char('_') + variable;
+    v.type = QStringLiteral("OutVar");
+    v.outVarName = variable;
+    return v;
+}
+
+// Entries written with the save wizard's writer from circuits built here,
+// holding what the examples do not: ground, a source and an inductor
+// inside, a grouped and a text parameter, two terminals on one net inside,
+// and the first nested in a third.
+bool writeEntries(HostCircuit *c)
+{
+    c->clear();
+    ICircuitElement *r1 = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+    ICircuitElement *r2 = place(c, QStringLiteral("resistor"), QStringLiteral("R2"));
+    ICircuitElement *l1 = place(c, QStringLiteral("inductor"), QStringLiteral("L1"));
+    ICircuitElement *c1 = place(c, QStringLiteral("capacitor"), QStringLiteral("C1"));
+    ICircuitElement *v2 = place(c, QStringLiteral("voltage_source"), QStringLiteral("V2"));
+    ICircuitElement *g = place(c, QStringLiteral("ground"), QStringLiteral("G"));
+    // One group, one value: members saved with values of their own come
+    // back with whichever the plugin restores last.
+    setParameter(r1, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k"));
+    setParameter(r2, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k"));
+    setParameter(v2, QStringLiteral("rparams"), QStringLiteral("DC"), QStringLiteral("0.5"));
+    setParameter(v2, QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0.5 0.2 10u 1u 1u 20u 100u)"));
+    wire(c, r1, QStringLiteral("p"), QStringLiteral("a"));
+    wire(c, r1, QStringLiteral("n"), QStringLiteral("mid"));
+    wire(c, l1, QStringLiteral("p"), QStringLiteral("mid"));
+    wire(c, l1, QStringLiteral("n"), QStringLiteral("b"));
+    wire(c, c1, QStringLiteral("p"), QStringLiteral("mid"));
+    wire(c, c1, QStringLiteral("n"), QStringLiteral("ref"));
+    wire(c, r2, QStringLiteral("p"), QStringLiteral("bias"));
+    wire(c, r2, QStringLiteral("n"), QStringLiteral("mid"));
+    wire(c, v2, QStringLiteral("p"), QStringLiteral("bias"));
+    wire(c, v2, QStringLiteral("n"), QStringLiteral("ref"));
+    wire(c, g, QStringLiteral("gnd"), QStringLiteral("ref"));
+    SubCircuitContents biased;
+    biased.symbol.nodes = {symbolNode(r1, QStringLiteral("p"), QStringLiteral("in")),
+                           symbolNode(l1, QStringLiteral("n"), QStringLiteral("out")),
+                           symbolNode(c1, QStringLiteral("n"), QStringLiteral("ref"))};
+    biased.parameters = {exposedParameter(r1, QStringLiteral("rparams"), QStringLiteral("Rin"), QStringLiteral("R"), 1),
+                         exposedParameter(r2, QStringLiteral("rparams"), QStringLiteral("Rbias"), QStringLiteral("R"), 1),
+                         exposedParameter(l1, QStringLiteral("rparams"), QStringLiteral("L"), QStringLiteral("L")),
+                         exposedParameter(v2, QStringLiteral("sparams"), QStringLiteral("Wave"), QStringLiteral("Waveform"))};
+    biased.outputVariables = {exposedOutput(l1, QStringLiteral("Il"), QStringLiteral("i")),
+                              exposedOutput(v2, QStringLiteral("Ibias"), QStringLiteral("i")),
+                              exposedOutput(r1, QStringLiteral("Iin"), QStringLiteral("i")),
+                              exposedOutput(c1, QStringLiteral("Vc"), QStringLiteral("v"))};
+    if (PluginHost::writeSubCircuit(QStringLiteral("biased"), biased).isEmpty())
+        return false;
+
+    c->clear();
+    ICircuitElement *r3 = place(c, QStringLiteral("resistor"), QStringLiteral("R3"));
+    ICircuitElement *r4 = place(c, QStringLiteral("resistor"), QStringLiteral("R4"));
+    wire(c, r3, QStringLiteral("p"), QStringLiteral("a"));
+    wire(c, r4, QStringLiteral("p"), QStringLiteral("a"));
+    wire(c, r3, QStringLiteral("n"), QStringLiteral("z"));
+    wire(c, r4, QStringLiteral("n"), QStringLiteral("z"));
+    SubCircuitContents twoOnOne;
+    twoOnOne.symbol.nodes = {symbolNode(r3, QStringLiteral("p"), QStringLiteral("a1")),
+                             symbolNode(r4, QStringLiteral("p"), QStringLiteral("a2")),
+                             symbolNode(r3, QStringLiteral("n"), QStringLiteral("z"))};
+    twoOnOne.outputVariables = {exposedOutput(r3, QStringLiteral("I3"), QStringLiteral("i"))};
+    if (PluginHost::writeSubCircuit(QStringLiteral("two_on_one"), twoOnOne).isEmpty())
+        return false;
+    return true;
+}
+
+// Written once the first is in the library: it holds a placed "biased".
+bool writeWrapper(HostCircuit *c)
+{
+    c->clear();
+    ICircuitElement *x = place(c, QStringLiteral("biased.subckt"), QStringLiteral("Xb"));
+    ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R5"));
+    if (!x || !r)
+        return false;
+    wire(c, x, QStringLiteral("out"), QStringLiteral("o"));
+    wire(c, r, QStringLiteral("p"), QStringLiteral("o"));
+    wire(c, r, QStringLiteral("n"), QStringLiteral("r"));
+    wire(c, x, QStringLiteral("ref"), QStringLiteral("r"));
+    SubCircuitContents wrapper;
+    wrapper.symbol.nodes = {symbolNode(x, QStringLiteral("in"), QStringLiteral("in")),
+                            symbolNode(r, QStringLiteral("p"), QStringLiteral("out"))};
+    wrapper.parameters = {exposedParameter(x, QStringLiteral("rparams - Group 1"), QStringLiteral("Rin"), QStringLiteral("Rin")),
+                          exposedParameter(x, QStringLiteral("sparams"), QStringLiteral("Wave"), QStringLiteral("Wave")),
+                          exposedParameter(r, QStringLiteral("rparams"), QStringLiteral("Rload"), QStringLiteral("R"))};
+    wrapper.outputVariables = {exposedOutput(x, QStringLiteral("Il"), QStringLiteral("Il")),
+                               exposedOutput(x, QStringLiteral("Vc"), QStringLiteral("Vc"))};
+    const bool written = !PluginHost::writeSubCircuit(QStringLiteral("wrapper"), wrapper).isEmpty();
+    c->clear();
+    return written;
+}
+
 void loadProject(HostCircuit *c, const QString &fileName)
 {
     auto *model = qobject_cast<CCircuitSolverComponent *>(
@@ -209,6 +331,11 @@ void tst_DeckForms::initTestCase()
     QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     circuit = PluginHost::circuit();
     QVERIFY(circuit);
+    QVERIFY(writeEntries(circuit));
+    QTRY_VERIFY(circuit->placeElement(QStringLiteral("biased.subckt")));
+    QVERIFY(writeWrapper(circuit));
+    QTRY_VERIFY(circuit->placeElement(QStringLiteral("wrapper.subckt")));
+    circuit->clear();
 }
 
 void tst_DeckForms::cleanupTestCase()
@@ -233,6 +360,23 @@ void tst_DeckForms::formsAgree_data()
         QTest::newRow(qPrintable(QStringLiteral("example entry ") + entry)) << harness(entry);
     for (const QString &path : testEntries)
         QTest::newRow(qPrintable(QStringLiteral("test entry ") + QFileInfo(path).fileName())) << harness(QFileInfo(path).fileName());
+
+    for (const char *entry : {"biased.subckt", "two_on_one.subckt", "wrapper.subckt"})
+        QTest::newRow(qPrintable(QStringLiteral("written here: ") + QLatin1String(entry))) << harness(QLatin1String(entry));
+    QTest::newRow("two wrappers, a text parameter of their own each") << Builder([](HostCircuit *c) {
+        source(c, QStringLiteral("1"));
+        ICircuitElement *one = instance(c, QStringLiteral("wrapper.subckt"), QStringLiteral("X1"), QStringLiteral("o1"));
+        ICircuitElement *two = instance(c, QStringLiteral("wrapper.subckt"), QStringLiteral("X2"), QStringLiteral("o2"));
+        ICircuitElement *three = instance(c, QStringLiteral("wrapper.subckt"), QStringLiteral("X3"), QStringLiteral("o3"));
+        for (ICircuitElement *x : {one, two, three}) {
+            wire(c, x, QStringLiteral("out"), x == one ? QStringLiteral("o1") : x == two ? QStringLiteral("o2") : QStringLiteral("o3"));
+            ICircuitElement *load = place(c, QStringLiteral("resistor"), x->caption() + QStringLiteral("load"));
+            wire(c, load, QStringLiteral("p"), x == one ? QStringLiteral("o1") : x == two ? QStringLiteral("o2") : QStringLiteral("o3"));
+            wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
+        }
+        setParameter(two, QStringLiteral("sparams"), QStringLiteral("Wave"), QStringLiteral("SIN(0.5 0.3 20k)"));
+        setParameter(three, QStringLiteral("rparams - Group 1"), QStringLiteral("Rin"), QStringLiteral("3k"));
+    });
 
     // The circuits the simulation tests build.
     QTest::newRow("divider with its parameters set") << Builder([](HostCircuit *c) {
