@@ -140,10 +140,7 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
         const HostDeckTerminal &t = on.first();
         found.append({HostCheckFinding::Severity::Warning, alone(t.element, t.terminal, t.net)});
     }
-    std::stable_sort(found.begin(), found.end(), [](const HostCheckFinding &a, const HostCheckFinding &b) {
-        return a.severity == HostCheckFinding::Severity::Error && b.severity != HostCheckFinding::Severity::Error;
-    });
-    return found;
+    return found; // the errors were all found before the first warning
 }
 
 bool HostCircuitCheck::hasErrors(const QList<HostCheckFinding> &findings)
