@@ -1,6 +1,7 @@
 #include "hostmainwindow.h"
 
 #include "entryupdatereporter.h"
+#include "simulationcheckprompt.h"
 
 #include <ccircuiteditorcomponent.h>
 #include <ccircuitsolvercomponent.h>
@@ -22,6 +23,7 @@
 #include <icircuitview.h>
 #include <ipropertyeditor.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsItem>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -392,10 +395,35 @@ void HostMainWindow::addSimulateMenu(HostCircuit *circuit)
     action->setObjectName(QStringLiteral("simulateAction"));
     action->setShortcut(Qt::Key_F5);
     action->setToolTip(tr("Simulate the circuit with ngspice (F5)"));
-    connect(action, &QAction::triggered, controller, &HostSimulationController::run);
+    auto *check = new QAction(tr("&Check Before Simulating"), this);
+    check->setObjectName(QStringLiteral("checkBeforeSimulatingAction"));
+    check->setCheckable(true);
+    check->setChecked(true);
+    check->setToolTip(tr("List what the check before simulating finds and ask before each run"));
+    connect(action, &QAction::triggered, controller, [this, circuit, check, controller] {
+        if (!check->isChecked() || SimulationCheckPrompt::confirm(circuit, this))
+            controller->run();
+    });
     connect(controller->simulation(), &HostSimulation::started, action, [action] { action->setEnabled(false); });
     connect(controller, &HostSimulationController::finished, action, [action] { action->setEnabled(true); });
-    menuBar()->addMenu(tr("&Simulate"))->addAction(action);
+    QMenu *menu = menuBar()->addMenu(tr("&Simulate"));
+    menu->addAction(action);
+    menu->addAction(check);
+    // Flat: the deck every result so far was checked with, and one that
+    // ngspice takes without its warning about nested definitions with
+    // parameters. Hierarchical: the form other circuit GUIs write.
+    QMenu *forms = menu->addMenu(tr("&Deck Form"));
+    auto *group = new QActionGroup(this);
+    for (HostDeckWriter::Form form : {HostDeckWriter::Form::Flat, HostDeckWriter::Form::Hierarchical}) {
+        auto *choice = new QAction(form == HostDeckWriter::Form::Flat ? tr("&Flat (every sub-circuit written out)")
+                                                                      : tr("&Hierarchical (one .subckt definition per entry)"),
+                                   group);
+        choice->setObjectName(QStringLiteral("deckForm_") + HostDeckWriter::formName(form));
+        choice->setCheckable(true);
+        choice->setChecked(form == controller->simulation()->deckForm());
+        connect(choice, &QAction::triggered, controller, [controller, form] { controller->simulation()->setDeckForm(form); });
+        forms->addAction(choice);
+    }
     QToolBar *bar = addToolBar(tr("Simulate"));
     bar->setObjectName(QStringLiteral("simulateToolBar"));
     bar->addAction(action);

@@ -1,3 +1,4 @@
+#include "checkcommand.h"
 #include "hostmainwindow.h"
 #include "instantiatecommand.h"
 #include "libraryentrycheck.h"
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
     commands.push_back(std::make_unique<InstantiateCommand>());
     commands.push_back(std::make_unique<ReplaceEntryCommand>());
     commands.push_back(std::make_unique<SimulateCommand>());
+    commands.push_back(std::make_unique<CheckCommand>());
     for (const auto &command : commands)
         command->addOptions(parser);
     // Wrong options are told apart from a command that failed.

@@ -3,6 +3,7 @@
 #include <ccircuitsolvercomponent.h>
 #include <componentfactory.h>
 #include <hostcircuit.h>
+#include <hostcircuitcheck.h>
 #include <hostelementdescdict.h>
 #include <hostobjectloadsave.h>
 #include <hostprojectfile.h>
@@ -28,6 +29,7 @@ const QString expectOption = QStringLiteral("expect");
 const QString toleranceOption = QStringLiteral("tolerance");
 const QString timeLimitOption = QStringLiteral("time-limit");
 const QString deckOption = QStringLiteral("deck");
+const QString deckFormOption = QStringLiteral("deck-form");
 const QStringList analysisOptions = {QStringLiteral("op"), QStringLiteral("tran"), QStringLiteral("ac"), QStringLiteral("dc")};
 
 struct Expected
@@ -100,6 +102,11 @@ void SimulateCommand::addOptions(QCommandLineParser &parser)
                                         QStringLiteral("REL"), QStringLiteral("0.001")));
     parser.addOption(QCommandLineOption(deckOption, QStringLiteral("With --simulate: also write the ngspice deck to FILE."),
                                         QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        deckFormOption,
+        QStringLiteral("With --simulate: the deck ngspice gets, flat (every sub-circuit written out, the default) or "
+                       "hierarchical (one .subckt definition per library entry)."),
+        QStringLiteral("FORM"), QStringLiteral("flat")));
     parser.addOption(QCommandLineOption(timeLimitOption,
                                         QStringLiteral("With --simulate: stop ngspice after SECONDS (default 60)."),
                                         QStringLiteral("SECONDS"), QStringLiteral("60")));
@@ -112,7 +119,7 @@ QString SimulateCommand::option() const
 
 QStringList SimulateCommand::companionOptions() const
 {
-    return analysisOptions + QStringList{csvOption, expectOption, toleranceOption, deckOption, timeLimitOption};
+    return analysisOptions + QStringList{csvOption, expectOption, toleranceOption, deckOption, deckFormOption, timeLimitOption};
 }
 
 bool SimulateCommand::isRequested(const QCommandLineParser &parser) const
@@ -154,6 +161,9 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
     const double seconds = parser.value(timeLimitOption).toDouble(&ok);
     if (!ok || seconds <= 0 || seconds > 24 * 3600)
         return fail(QStringLiteral("--time-limit takes a number of seconds above 0"));
+    HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
+    if (!HostDeckWriter::formFromName(parser.value(deckFormOption), &deckForm))
+        return fail(QStringLiteral("--deck-form takes flat or hierarchical"));
     QList<Expected> expected;
     if (parser.isSet(expectOption) && !readExpected(parser.value(expectOption), &expected, &error))
         return fail(error);
@@ -198,8 +208,14 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
         return fail(QStringLiteral("%1 of its %2 elements could not be placed").arg(savedCount - circuit->elementCount()).arg(savedCount));
     }
 
+    // What the check before simulating finds is told; the run goes on.
+    for (const HostCheckFinding &finding : HostCircuitCheck(circuit).findings())
+        err << "subckt-host: " << projectFile << ": " << finding.toString() << '\n';
+    err.flush();
+
     HostSimulation simulation(circuit);
     simulation.setTimeLimit(int(seconds * 1000));
+    simulation.setDeckForm(deckForm);
     const bool started = simulation.start(analysis);
     const bool succeeded = started && simulation.waitForFinished();
     if (parser.isSet(deckOption)) {

@@ -7,6 +7,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Groups whose values the solver reads as numbers.
@@ -57,9 +60,26 @@ bool isPlainSolverNumber(QStringView text)
 
 // A number as the solver reads it: 4.7k, 4k7, 1e-3, 10uF; or an expression
 // in braces.
+// "1e999" and "1e-999" have the form of a number but no double holds them:
+// ngspice would read another value.
+bool fitsDouble(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return true;
+    bool ok = false;
+    const double value = m.captured().toDouble(&ok);
+    const QString mantissa = m.captured(1);
+    const bool zero = std::none_of(mantissa.cbegin(), mantissa.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    return std::isfinite(value) && (zero || value != 0);
+}
+
 bool isSolverNumber(const QString &text)
 {
     const QString trimmed = text.trimmed();
+    if (!fitsDouble(trimmed))
+        return false;
     if (isPlainSolverNumber(trimmed))
         return true;
     static const QRegularExpression number(QStringLiteral(

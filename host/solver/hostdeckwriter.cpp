@@ -1,9 +1,11 @@
 #include "hostdeckwriter.h"
 
 #include "hostanalysis.h"
+#include "hostentryfile.h"
 #include "hostcircuit.h"
 #include "hostoutputvariable.h"
 #include "hostspicevalue.h"
+#include "hostvaluecheck.h"
 
 #include <icircuitblockoutputvariablespartwriter.h>
 #include <icircuitelement.h>
@@ -12,7 +14,9 @@
 #include <ieditableproperties.h>
 #include <ielementbasicparametersdesc.h>
 #include <ielementdesc.h>
+#include <isubcircuitelementdesc.h>
 
+#include <QDomElement>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -116,6 +120,41 @@ QString commentText(QString text)
     return text;
 }
 
+ISubCircuitElementDesc *entryOf(ICircuitElement *element)
+{
+    return HostEntryFile::entryOf(element);
+}
+
+int uniqueIdOf(ICircuitElement *element)
+{
+    return HostEntryFile::elementId(element);
+}
+
+bool hasProperty(ICircuitElement *element, const QString &group, const QString &name)
+{
+    IEditableProperties *props = propertiesOf(element);
+    for (int i = 0; props && i < props->propertyCount(); ++i) {
+        if (props->propertyGroup(i) == group && props->propertyName(i) == name)
+            return true;
+    }
+    return false;
+}
+
+QList<QDomElement> childElements(const QDomElement &parent, const QString &tag)
+{
+    QList<QDomElement> result;
+    for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
+        result.append(e);
+    return result;
+}
+
+int idAttribute(const QDomElement &e)
+{
+    bool ok = false;
+    const int id = e.attribute(QStringLiteral("ElementID")).toInt(&ok);
+    return ok ? id : -1;
+}
+
 // A 0 V source put between a terminal and its node: it measures the
 // terminal's current in every analysis.
 struct Ammeter
@@ -131,7 +170,68 @@ struct DeckElement
     QString lineTemplate;
     QString base;                     // stands for {caption}
     QString name;                     // the deck name: the template's letter and base
+    QString path;                     // captions from the circuit down, "X1/R1$3"
     QMap<QString, Ammeter> ammeters; // by terminal
+    // Inside a definition: the local node of each terminal, and the text of
+    // each parameter given by the definition ("{p_R}").
+    QHash<QString, QString> nodeFor;
+    QHash<QString, QString> paramFor;
+};
+
+// An X line: one placed sub-circuit.
+struct Instance
+{
+    ICircuitElement *element = nullptr;
+    QString name;
+    int definition = -1;
+    QStringList nodes;              // one per port of its definition
+    QHash<QString, QString> given; // exposed property -> text its parent's definition gives it
+};
+
+// One value of an exposed parameter as a placed sub-circuit has it: passed
+// to its definition as a parameter (a number, "{global}", "{p_x}"), or, for
+// text no parameter can carry (a waveform, a model family), written into
+// the definition itself.
+struct ExposedValue
+{
+    QString property;
+    QString text;
+    bool passed = false;
+};
+
+// One .subckt definition: an entry with the values written into it.
+struct Definition
+{
+    QString key;
+    QString name;
+    QString type;
+    int parent = -1;
+    QStringList ports;         // the .subckt line's nodes
+    QStringList portTerminals; // the exposed terminal each stands for
+    QList<QPair<QString, QString>> params;   // name, default
+    QHash<QString, QString> paramOfProperty; // exposed property -> param
+    QList<DeckElement> elements;
+    QHash<int, int> elementById;
+    QList<Instance> instances;
+    QHash<int, int> instanceById;
+    QList<int> children;
+    QHash<QString, int> childByKey;
+    QSet<QString> groundTerminals;               // exposed terminals on ground inside
+    QHash<int, QHash<QString, QString>> nodeById; // element ID -> terminal -> local node
+    QHash<QString, int> portOf;                   // local node -> port
+    QStringList joins;                            // 0 V sources joining a port to another
+    QSet<QString> taken;                          // local names, lower case
+};
+
+// Where an element inside a placed sub-circuit ended up: its definition and
+// the expanded names of its nodes, as ngspice names them ("x1.x2.n").
+struct Place
+{
+    int definition = -1;
+    int element = -1;
+    QString prefix; // "x1.x2"
+    QString path;   // captions, "X1/X2$4/R1$3"
+    QHash<QString, QString> nodes;
 };
 
 } // namespace
@@ -152,10 +252,25 @@ public:
     QList<HostDeckVector> vectors;
     QSet<QString> vectorNames;
     QString scaleUnit;
+    HostDeckWriter::Form form = HostDeckWriter::Form::Flat;
+    bool terminalVoltages = false;
+    QList<HostDeckTerminal> terminals;
+
+    // The hierarchical form.
+    QList<Definition> definitions;
+    QList<int> topDefinitions;
+    QHash<QString, int> topByKey;
+    QSet<QString> takenDefinitions;
+    QList<Instance> topInstances;
+    QHash<ICircuitElement *, Place> places;       // elements inside placed sub-circuits
+    QHash<ICircuitElement *, QString> prefixes;  // placed sub-circuits -> "x1.x2"
 
     void reset();
+    QHash<QString, QString> joined; // host node -> a node it is joined to through an entry
+    QString joinedNode(QString hostNode) const;
+    void collectJoins(ICircuit *c, int depth);
     void collectGround(ICircuit *c, int depth);
-    void collectElements(ICircuit *c, int depth);
+    void collectElements(ICircuit *c, int depth, const QString &path = QString());
     QString unique(QSet<QString> &taken, const QString &prefix, const QString &base) const;
     QString deckNode(const QString &hostNode);
     QString terminalNode(const DeckElement &e, const QString &terminal);
@@ -164,7 +279,21 @@ public:
     QString expression(DeckElement &e, const QString &solver);
     void addVector(const QString &name, ICircuitElement *element, const QString &variable, bool ac);
     void collectVectors();
+    void collectTerminals();
     void writeCircuit(QTextStream &stream);
+
+    QList<ExposedValue> exposedValues(ICircuitElement *s, const QHash<QString, QString> &given) const;
+    QString passedText(const QString &value) const;
+    int definitionOf(ICircuitElement *s, const QHash<QString, QString> &given, int parent, int depth);
+    QString instanceLine(const Instance &x);
+    DeckElement deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken) const;
+    void writeGlobals(QTextStream &stream);
+    void place(ICircuitElement *s, int definition, const QString &prefix, const QString &path, const QStringList &portNodes,
+               int depth);
+    void addHierarchicalVector(const QString &name, ICircuitElement *element, const QString &variable);
+    void pushVector(const QString &name, const QString &unit, const QString &expression);
+    void writeDefinition(QTextStream &stream, int index);
+    void writeHierarchical(QTextStream &stream);
 };
 
 void HostDeckWriterPrivate::reset()
@@ -182,7 +311,51 @@ void HostDeckWriterPrivate::reset()
     vectors.clear();
     vectorNames.clear();
     scaleUnit.clear();
+    terminals.clear();
+    joined.clear();
+    definitions.clear();
+    topDefinitions.clear();
+    topByKey.clear();
+    takenDefinitions.clear();
+    topInstances.clear();
+    places.clear();
+    prefixes.clear();
     takenNodes.insert(QStringLiteral("0"));
+    // ngspice takes a node named "gnd" for ground: a net of that name that
+    // no ground terminal joins is named otherwise.
+    takenNodes.insert(QStringLiteral("gnd"));
+}
+
+// Two terminals of an entry bound to one net inside it join the nets drawn
+// to them, though each carries its own name down: the names are made one.
+void HostDeckWriterPrivate::collectJoins(ICircuit *c, int depth)
+{
+    for (int i = 0; depth <= maxDepth && i < c->elementCount(); ++i) {
+        ICircuitElement *element = c->element(i);
+        ICircuit *inner = innerCircuitOf(element);
+        if (!inner)
+            continue;
+        for (const QStringList &group : HostEntryFile::joinedTerminals(element)) {
+            QString first;
+            for (const QString &terminal : group) {
+                const QString node = propertyText(element, true, terminal);
+                if (node.isEmpty())
+                    continue;
+                if (first.isEmpty())
+                    first = node;
+                else if (joinedNode(node) != joinedNode(first))
+                    joined.insert(joinedNode(node), joinedNode(first));
+            }
+        }
+        collectJoins(inner, depth + 1);
+    }
+}
+
+QString HostDeckWriterPrivate::joinedNode(QString hostNode) const
+{
+    for (auto it = joined.constFind(hostNode); it != joined.constEnd(); it = joined.constFind(hostNode))
+        hostNode = it.value();
+    return hostNode;
 }
 
 void HostDeckWriterPrivate::collectGround(ICircuit *c, int depth)
@@ -196,7 +369,7 @@ void HostDeckWriterPrivate::collectGround(ICircuit *c, int depth)
             if (t && t->nodeDescription() == QLatin1String("g")) {
                 const QString node = propertyText(element, true, name);
                 if (!node.isEmpty())
-                    groundNodes.insert(node);
+                    groundNodes.insert(joinedNode(node));
             }
         }
         if (ICircuit *inner = innerCircuitOf(element))
@@ -213,10 +386,11 @@ QString HostDeckWriterPrivate::unique(QSet<QString> &taken, const QString &prefi
     return candidate;
 }
 
-void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth)
+void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path)
 {
     for (int i = 0; i < c->elementCount(); ++i) {
         ICircuitElement *element = c->element(i);
+        const QString elementPath = path.isEmpty() ? element->caption() : path + QLatin1Char('/') + element->caption();
         const QString lineTemplate = elementInfoText(element, QStringLiteral("LineTemplate"));
         if (!lineTemplate.isEmpty()) {
             DeckElement e;
@@ -229,11 +403,12 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth)
                 base = QStringLiteral("x");
             e.base = prefix.isEmpty() ? base : unique(takenNames, prefix, base);
             e.name = prefix + e.base;
+            e.path = elementPath;
             byCaption.insert(element->caption(), elements.size());
             elements.append(e);
         } else if (ICircuit *inner = innerCircuitOf(element)) {
             if (depth < maxDepth)
-                collectElements(inner, depth + 1);
+                collectElements(inner, depth + 1, elementPath);
             else
                 problems << QStringLiteral("%1: sub-circuits nest deeper than %2 levels").arg(element->caption()).arg(maxDepth);
         } else {
@@ -245,8 +420,9 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth)
     }
 }
 
-QString HostDeckWriterPrivate::deckNode(const QString &hostNode)
+QString HostDeckWriterPrivate::deckNode(const QString &node)
 {
+    const QString hostNode = joinedNode(node);
     if (groundNodes.contains(hostNode) || hostNode == QLatin1String("0"))
         return QStringLiteral("0");
     auto it = nodeNames.constFind(hostNode);
@@ -265,6 +441,9 @@ QString HostDeckWriterPrivate::terminalNode(const DeckElement &e, const QString 
     const auto ammeter = e.ammeters.constFind(terminal);
     if (ammeter != e.ammeters.constEnd())
         return ammeter->innerNode;
+    const auto local = e.nodeFor.constFind(terminal);
+    if (local != e.nodeFor.constEnd())
+        return local.value();
     const QString node = propertyText(e.element, true, terminal);
     // An open terminal still needs a node of its own.
     return deckNode(node.isEmpty() ? QStringLiteral("nc_%1_%2").arg(e.element->caption(), terminal) : node);
@@ -272,11 +451,13 @@ QString HostDeckWriterPrivate::terminalNode(const DeckElement &e, const QString 
 
 QString HostDeckWriterPrivate::parameterText(const DeckElement &e, const QString &name)
 {
+    const auto given = e.paramFor.constFind(name);
+    if (given != e.paramFor.constEnd())
+        return given.value();
     const QString value = propertyText(e.element, false, name).trimmed();
-    if (breaksLine(value)) {
-        problems << QStringLiteral("%1: the value of %2 holds a line break").arg(e.element->caption(), name);
+    // HostValueCheck has said so, naming the element: nothing may leave its line.
+    if (breaksLine(value))
         return QStringLiteral("0");
-    }
     if (globals.contains(value))
         return QLatin1Char('{') + value + QLatin1Char('}');
     const QString number = HostSpiceValue::toSpice(value);
@@ -334,6 +515,10 @@ void HostDeckWriterPrivate::addVector(const QString &name, ICircuitElement *elem
         notes << QStringLiteral("%1: a vector of that name is written already").arg(name);
         return;
     }
+    if (form == HostDeckWriter::Form::Hierarchical && prefixes.contains(element)) {
+        addHierarchicalVector(name, element, variable);
+        return;
+    }
     // A sub-circuit names the element and variable its exposed one stands
     // for, through every level of nesting: "name=VAR_of_CAPTION".
     QString targetCaption = element->caption();
@@ -366,10 +551,16 @@ void HostDeckWriterPrivate::addVector(const QString &name, ICircuitElement *elem
         notes << QStringLiteral("%1: the solver has no expression for %2 of %3").arg(name, targetVariable, targetCaption);
         return;
     }
+    pushVector(name, info.value(QStringLiteral("OutputVariableUnit")).toMap().value(targetVariable).toString(),
+               expression(target, solver));
+}
+
+void HostDeckWriterPrivate::pushVector(const QString &name, const QString &unit, const QString &expression)
+{
     HostDeckVector vector;
     vector.name = name;
-    vector.unit = info.value(QStringLiteral("OutputVariableUnit")).toMap().value(targetVariable).toString();
-    vector.expression = expression(target, solver);
+    vector.unit = unit;
+    vector.expression = expression;
     // "X1.Vout" is a fine ngspice vector name; anything else is made one.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*\\.[A-Za-z0-9_]+$"));
     vector.deckName = plain.match(name).hasMatch() ? name : QStringLiteral("ov_") + safeName(name);
@@ -405,21 +596,36 @@ void HostDeckWriterPrivate::collectVectors()
             continue;
         addVector(var->variableName(), var->element(), var->elementVariableName(), var->isAcVariable());
     }
+    if (!terminalVoltages)
+        return;
+    for (const HostDeckTerminal &t : std::as_const(terminals)) {
+        const QString name = t.element + QLatin1Char(':') + t.terminal;
+        if (t.node != QLatin1String("0") && !vectorNames.contains(name.toLower()))
+            pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(t.node));
+    }
 }
 
-void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
+// Every terminal, outside the 0 V sources that measure currents.
+void HostDeckWriterPrivate::collectTerminals()
 {
-    reset();
-    for (int i = 0; i < circuit->globalVariableCount(); ++i) {
-        const QString name = circuit->globalVariableName(i);
-        if (!circuit->isStringGlobalVariable(i) && safeName(name) == name && !name.isEmpty() && !name.at(0).isDigit())
-            globals << name;
+    for (const DeckElement &e : std::as_const(elements)) {
+        for (const QString &terminal : e.element->elementNodeNames()) {
+            const auto ammeter = e.ammeters.constFind(terminal);
+            terminals.append({e.path, terminal, ammeter != e.ammeters.constEnd() ? ammeter->outerNode : terminalNode(e, terminal),
+                              propertyText(e.element, true, terminal)});
+        }
     }
-    collectGround(circuit, 0);
-    collectElements(circuit, 0);
-    collectVectors();
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        for (const QString &terminal : it.key()->elementNodeNames())
+            terminals.append({it->path, terminal, it->nodes.value(terminal, QStringLiteral("0")), propertyText(it.key(), true, terminal)});
+    }
+    std::sort(terminals.begin(), terminals.end(), [](const HostDeckTerminal &a, const HostDeckTerminal &b) {
+        return a.element != b.element ? a.element < b.element : a.terminal < b.terminal;
+    });
+}
 
-    stream << "* circuit written by the reference host\n";
+void HostDeckWriterPrivate::writeGlobals(QTextStream &stream)
+{
     for (int i = 0; i < circuit->globalVariableCount(); ++i) {
         const QString name = circuit->globalVariableName(i);
         if (!globals.contains(name))
@@ -430,6 +636,32 @@ void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
         else
             stream << ".param " << name << '=' << value << '\n';
     }
+}
+
+void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
+{
+    reset();
+    for (int i = 0; i < circuit->globalVariableCount(); ++i) {
+        const QString name = circuit->globalVariableName(i);
+        if (!circuit->isStringGlobalVariable(i) && safeName(name) == name && !name.isEmpty() && !name.at(0).isDigit())
+            globals << name;
+    }
+    problems << HostValueCheck(circuit).problems();
+    if (form == HostDeckWriter::Form::Hierarchical) {
+        writeHierarchical(stream);
+        return;
+    }
+    collectJoins(circuit, 0);
+    collectGround(circuit, 0);
+    collectElements(circuit, 0);
+    // Terminals name nodes; without the voltages they wait until the lines
+    // have named theirs, so the deck reads as it always did.
+    if (terminalVoltages)
+        collectTerminals();
+    collectVectors();
+
+    stream << "* circuit written by the reference host\n";
+    writeGlobals(stream);
     for (const DeckElement &e : std::as_const(elements)) {
         stream << line(e) << '\n';
         for (const Ammeter &a : e.ammeters)
@@ -437,6 +669,538 @@ void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
     }
     for (const QString &comment : std::as_const(comments))
         stream << "* " << commentText(comment) << '\n';
+    if (!terminalVoltages)
+        collectTerminals();
+}
+
+// ---- The hierarchical form -------------------------------------------------
+
+DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken) const
+{
+    DeckElement e;
+    e.element = element;
+    e.lineTemplate = lineTemplate;
+    const qsizetype at = lineTemplate.indexOf(QLatin1String("{caption}"));
+    const QString prefix = at > 0 && !lineTemplate.startsWith(QLatin1Char('*')) ? lineTemplate.left(at) : QString();
+    QString base = safeName(element->caption());
+    if (base.isEmpty())
+        base = QStringLiteral("x");
+    e.base = prefix.isEmpty() ? base : unique(taken, prefix, base);
+    e.name = prefix + e.base;
+    return e;
+}
+
+// A value a definition's parameter can carry, as the X line writes it;
+// empty for text that must be written into the definition.
+QString HostDeckWriterPrivate::passedText(const QString &value) const
+{
+    if (value.size() > 2 && value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')) && !breaksLine(value))
+        return value;
+    if (globals.contains(value))
+        return QLatin1Char('{') + value + QLatin1Char('}');
+    return HostSpiceValue::toSpice(value);
+}
+
+QList<ExposedValue> HostDeckWriterPrivate::exposedValues(ICircuitElement *s, const QHash<QString, QString> &given) const
+{
+    QList<ExposedValue> values;
+    ISubCircuitElementDesc *entry = entryOf(s);
+    if (!entry)
+        return values;
+    const QDomElement info = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"));
+    QSet<QString> seen;
+    for (const QDomElement &p : childElements(info.firstChildElement(QStringLiteral("Parameters")), QStringLiteral("Parameter"))) {
+        const QString name = p.attribute(QStringLiteral("Name"));
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        ExposedValue v;
+        v.property = name;
+        const QString raw = given.contains(name) ? given.value(name) : propertyText(s, false, name).trimmed();
+        const QString passed = passedText(raw);
+        v.passed = !passed.isEmpty();
+        v.text = v.passed ? passed : raw;
+        values.append(v);
+    }
+    return values;
+}
+
+// The definition of s's entry with the values s has (given by the parent's
+// definition where it gives them), found in the parent's scope or written
+// there; -1 when there is none to write.
+int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString, QString> &given, int parent, int depth)
+{
+    ISubCircuitElementDesc *entry = entryOf(s);
+    ICircuit *inner = innerCircuitOf(s);
+    IElementDesc *desc = s->elementDesc();
+    const QString type = desc ? desc->elementTypeName() : QString();
+    if (!entry || !inner) {
+        problems << QStringLiteral("%1: no library entry to write a definition from").arg(s->caption());
+        return -1;
+    }
+    if (depth >= maxDepth) {
+        problems << QStringLiteral("%1: sub-circuits nest deeper than %2 levels").arg(s->caption()).arg(maxDepth);
+        return -1;
+    }
+    const QDomElement root = entry->subCircuitDocument().documentElement();
+    const QList<ExposedValue> values = exposedValues(s, given);
+    QString key = type;
+    for (const ExposedValue &v : values)
+        key += v.passed ? QStringLiteral("\n#") : QStringLiteral("\n=") + v.text;
+    const int found = parent < 0 ? topByKey.value(key, -1) : definitions.at(parent).childByKey.value(key, -1);
+    if (found >= 0)
+        return found;
+
+    const int index = definitions.size();
+    {
+        Definition def;
+        def.key = key;
+        def.type = type;
+        def.parent = parent;
+        def.taken = {QStringLiteral("0"), QStringLiteral("gnd")};
+        QString base = safeName(type.endsWith(QLatin1String(".subckt")) ? type.chopped(7) : type);
+        if (base.isEmpty() || base.at(0).isDigit())
+            base.prepend(QStringLiteral("sub_"));
+        def.name = unique(takenDefinitions, QString(), base);
+        definitions.append(def);
+    }
+    if (parent < 0) {
+        topByKey.insert(key, index);
+        topDefinitions.append(index);
+    } else {
+        definitions[parent].childByKey.insert(key, index);
+        definitions[parent].children.append(index);
+    }
+
+    // The entry's elements by their IDs in its file.
+    QList<ICircuitElement *> order;
+    QHash<int, ICircuitElement *> byId;
+    for (int i = 0; i < inner->elementCount(); ++i) {
+        ICircuitElement *element = inner->element(i);
+        const int id = uniqueIdOf(element);
+        if (id < 0 || byId.contains(id)) {
+            problems << QStringLiteral("%1 (%2): element %3 is not one of the entry's file").arg(s->caption(), type, element->caption());
+            continue;
+        }
+        byId.insert(id, element);
+        order.append(element);
+    }
+    const auto isSubCircuit = [](ICircuitElement *element) {
+        return elementInfoText(element, QStringLiteral("LineTemplate")).isEmpty() && innerCircuitOf(element) && entryOf(element);
+    };
+    const QDomElement circuitInfo = root.firstChildElement(QStringLiteral("CircuitInfo"));
+    // Exposed parameters: a parameter of the definition, or text written in.
+    QHash<int, QHash<QString, QString>> primitiveGiven, nestedGiven;
+    const QDomElement info = root.firstChildElement(QStringLiteral("SubCircuitInfo"));
+    for (const QDomElement &p : childElements(info.firstChildElement(QStringLiteral("Parameters")), QStringLiteral("Parameter"))) {
+        const QString name = p.attribute(QStringLiteral("Name"));
+        const int id = idAttribute(p);
+        ICircuitElement *target = byId.value(id);
+        const QString parameter = p.attribute(QStringLiteral("ElementParameter"));
+        if (!target || !hasProperty(target, p.attribute(QStringLiteral("ParameterType")), parameter))
+            continue; // the element keeps its own value, as the placed one does
+        auto value = std::find_if(values.cbegin(), values.cend(), [&name](const ExposedValue &v) { return v.property == name; });
+        if (value == values.cend())
+            continue;
+        QString text = value->text;
+        if (value->passed) {
+            Definition &def = definitions[index];
+            QString param = def.paramOfProperty.value(name);
+            if (param.isEmpty()) {
+                param = QStringLiteral("p_") + unique(def.taken, QStringLiteral("p_"), safeName(name));
+                const QString saved = HostSpiceValue::toSpice(p.attribute(QStringLiteral("ParameterValue")));
+                def.params.append({param, saved.isEmpty() ? QStringLiteral("0") : saved});
+                def.paramOfProperty.insert(name, param);
+            }
+            text = QLatin1Char('{') + param + QLatin1Char('}');
+        } else if (breaksLine(text)) {
+            text = QStringLiteral("0"); // HostValueCheck names it
+        }
+        if (!isSubCircuit(target)) {
+            primitiveGiven[id].insert(parameter, text);
+            continue;
+        }
+        // A grouped parameter of a nested entry carries its group: setting
+        // one sets every member.
+        const QString group = p.attribute(QStringLiteral("ParameterType"));
+        IEditableProperties *props = propertiesOf(target);
+        for (int i = 0; props && i < props->propertyCount(); ++i) {
+            if (props->propertyName(i) == parameter
+                || (group.contains(QLatin1String("Group")) && props->propertyGroup(i) == group))
+                nestedGiven[id].insert(props->propertyName(i), text);
+        }
+    }
+
+    // Nested entries first: ground inside them grounds the nets they touch here.
+    QList<Instance> instances;
+    QHash<int, int> instanceById;
+    for (ICircuitElement *element : std::as_const(order)) {
+        if (!isSubCircuit(element))
+            continue;
+        const int id = uniqueIdOf(element);
+        Instance x;
+        x.element = element;
+        x.given = nestedGiven.value(id);
+        x.definition = definitionOf(element, x.given, index, depth + 1);
+        if (x.definition < 0)
+            continue;
+        instanceById.insert(id, instances.size());
+        instances.append(x);
+    }
+
+    Definition &def = definitions[index];
+    // Nets as the entry's file joins its terminals.
+    QHash<QString, QString> parentOf;
+    const auto find = [&parentOf](QString key) {
+        while (parentOf.contains(key) && parentOf.value(key) != key)
+            key = parentOf.value(key);
+        return key;
+    };
+    const auto keyOf = [](int id, const QString &terminal) { return QString::number(id) + QLatin1Char('\n') + terminal; };
+    QList<QPair<QString, QString>> netNames; // a terminal's key, the node's name in the file
+    for (const QDomElement &node : childElements(circuitInfo.firstChildElement(QStringLiteral("Nodes")), QStringLiteral("Node"))) {
+        QString first;
+        for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
+            const int id = idAttribute(en);
+            const QString terminal = en.attribute(QStringLiteral("ElementNodeName"));
+            ICircuitElement *element = byId.value(id);
+            if (!element || !element->elementNodeNames().contains(terminal))
+                continue;
+            const QString key = keyOf(id, terminal);
+            if (first.isEmpty())
+                first = key;
+            else if (find(key) != find(first))
+                parentOf.insert(find(key), find(first));
+        }
+        if (!first.isEmpty())
+            netNames.append({first, node.attribute(QStringLiteral("Name"))});
+    }
+    QHash<QString, QString> nameOf;
+    for (const auto &n : std::as_const(netNames)) {
+        if (!nameOf.contains(find(n.first)))
+            nameOf.insert(find(n.first), n.second);
+    }
+    QSet<QString> grounded;
+    for (ICircuitElement *element : std::as_const(order)) {
+        const int id = uniqueIdOf(element);
+        const int x = instanceById.value(id, -1);
+        for (const QString &terminal : element->elementNodeNames()) {
+            ICircuitElementNode *t = element->elementNode(terminal);
+            if ((t && t->nodeDescription() == QLatin1String("g"))
+                || (x >= 0 && definitions.at(instances.at(x).definition).groundTerminals.contains(terminal)))
+                grounded.insert(find(keyOf(id, terminal)));
+        }
+    }
+    // A net a terminal of the symbol stands for is named after it; a
+    // terminal bound to nothing joins nothing, as in the flattened deck.
+    QList<HostEntryFile::Terminal> bindings = HostEntryFile::terminals(s);
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                  [&byId](const HostEntryFile::Terminal &t) { return !byId.contains(t.elementId); }),
+                   bindings.end());
+    for (const HostEntryFile::Terminal &binding : std::as_const(bindings))
+        nameOf.insert(find(keyOf(binding.elementId, binding.internalTerminal)), binding.name);
+    QHash<QString, QString> localOf;
+    for (ICircuitElement *element : std::as_const(order)) {
+        const int id = uniqueIdOf(element);
+        for (const QString &terminal : element->elementNodeNames()) {
+            const QString net = find(keyOf(id, terminal));
+            if (!localOf.contains(net)) {
+                if (grounded.contains(net)) {
+                    localOf.insert(net, QStringLiteral("0"));
+                } else {
+                    QString base = safeName(nameOf.value(net, QStringLiteral("nc_%1_%2").arg(element->caption(), terminal)));
+                    if (base.isEmpty() || base.at(0).isDigit())
+                        base.prepend(QLatin1Char('n'));
+                    localOf.insert(net, unique(def.taken, QString(), base));
+                }
+            }
+            def.nodeById[id].insert(terminal, localOf.value(net));
+        }
+    }
+
+    for (const HostEntryFile::Terminal &binding : std::as_const(bindings)) {
+        const QString &name = binding.name;
+        if (def.portTerminals.contains(name))
+            continue;
+        const QString local = def.nodeById.value(binding.elementId).value(binding.internalTerminal);
+        if (local == QLatin1String("0")) {
+            def.groundTerminals.insert(name);
+            continue;
+        }
+        QString port = local;
+        if (def.portOf.contains(local)) {
+            // Two terminals on one net inside: their nets outside are joined.
+            port = unique(def.taken, QString(), QStringLiteral("j_") + safeName(name));
+            def.joins << QStringLiteral("V%1 %2 %3 0").arg(unique(def.taken, QStringLiteral("V"), QStringLiteral("join_") + safeName(name)), port, local);
+        } else {
+            def.portOf.insert(local, def.ports.size());
+        }
+        def.ports << port;
+        def.portTerminals << name;
+    }
+
+    for (ICircuitElement *element : std::as_const(order)) {
+        const int id = uniqueIdOf(element);
+        const QString lineTemplate = elementInfoText(element, QStringLiteral("LineTemplate"));
+        if (lineTemplate.isEmpty()) {
+            if (!instanceById.contains(id) && !innerCircuitOf(element)) {
+                IElementDesc *d = element->elementDesc();
+                const QString elementType = d ? d->elementTypeName() : QString();
+                comments << QStringLiteral("%1: no solver line for type %2").arg(element->caption(), elementType);
+                problems << QStringLiteral("%1: the element type %2 has no solver line").arg(element->caption(), elementType);
+            }
+            continue;
+        }
+        DeckElement e = deckElement(element, lineTemplate, def.taken);
+        e.nodeFor = def.nodeById.value(id);
+        e.paramFor = primitiveGiven.value(id);
+        def.elementById.insert(id, def.elements.size());
+        def.elements.append(e);
+    }
+    for (auto it = instanceById.constBegin(); it != instanceById.constEnd(); ++it) {
+        Instance x = instances.at(it.value());
+        QString base = safeName(x.element->caption());
+        if (!base.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
+            base.prepend(QLatin1Char('x'));
+        x.name = unique(def.taken, QString(), base);
+        const Definition &child = definitions.at(x.definition);
+        for (const QString &terminal : child.portTerminals)
+            x.nodes << def.nodeById.value(it.key()).value(terminal, QStringLiteral("0"));
+        def.instanceById.insert(it.key(), def.instances.size());
+        def.instances.append(x);
+    }
+    return index;
+}
+
+QString HostDeckWriterPrivate::instanceLine(const Instance &x)
+{
+    const Definition &def = definitions.at(x.definition);
+    QString text = x.name;
+    for (const QString &node : x.nodes)
+        text += QLatin1Char(' ') + node;
+    text += QLatin1Char(' ') + def.name;
+    if (def.params.isEmpty())
+        return text;
+    QHash<QString, QString> textOf;
+    for (const ExposedValue &v : exposedValues(x.element, x.given)) {
+        const QString param = def.paramOfProperty.value(v.property);
+        if (v.passed && !param.isEmpty())
+            textOf.insert(param, v.text);
+    }
+    text += QLatin1String(" params:");
+    for (const auto &param : def.params)
+        text += QLatin1Char(' ') + param.first + QLatin1Char('=') + textOf.value(param.first, param.second);
+    return text;
+}
+
+// Where each element inside the placed sub-circuit s is, by the names
+// ngspice gives on expanding: "x1.x2.node", the ports being the nodes outside.
+void HostDeckWriterPrivate::place(ICircuitElement *s, int definition, const QString &prefix, const QString &path,
+                                  const QStringList &portNodes, int depth)
+{
+    prefixes.insert(s, prefix);
+    ICircuit *inner = innerCircuitOf(s);
+    if (!inner || depth > maxDepth)
+        return;
+    const Definition &def = definitions.at(definition);
+    const auto global = [&](const QString &local) {
+        if (local == QLatin1String("0"))
+            return local;
+        const int port = def.portOf.value(local, -1);
+        return port >= 0 ? portNodes.value(port) : (prefix + QLatin1Char('.') + local).toLower();
+    };
+    for (int i = 0; i < inner->elementCount(); ++i) {
+        ICircuitElement *element = inner->element(i);
+        const int id = uniqueIdOf(element);
+        const QString elementPath = path + QLatin1Char('/') + element->caption();
+        if (def.elementById.contains(id)) {
+            Place p;
+            p.definition = definition;
+            p.element = def.elementById.value(id);
+            p.prefix = prefix;
+            p.path = elementPath;
+            const QHash<QString, QString> nodes = def.nodeById.value(id);
+            for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it)
+                p.nodes.insert(it.key(), global(it.value()));
+            places.insert(element, p);
+        } else if (def.instanceById.contains(id)) {
+            const Instance &x = def.instances.at(def.instanceById.value(id));
+            QStringList nodes;
+            for (const QString &node : x.nodes)
+                nodes << global(node);
+            place(element, x.definition, prefix + QLatin1Char('.') + x.name.toLower(), elementPath, nodes, depth + 1);
+        }
+    }
+}
+
+// An output variable of a placed sub-circuit, followed through the entries'
+// files down to the element that has it, read by its expanded name.
+void HostDeckWriterPrivate::addHierarchicalVector(const QString &name, ICircuitElement *element, const QString &variable)
+{
+    QString var = variable;
+    for (int depth = 0; !places.contains(element); ++depth) {
+        ISubCircuitElementDesc *entry = entryOf(element);
+        ICircuit *inner = innerCircuitOf(element);
+        if (!entry || !inner || depth > maxDepth) {
+            notes << QStringLiteral("%1: %2 is no element of the deck").arg(name, element->caption());
+            return;
+        }
+        const QDomElement info = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"));
+        QDomElement exposed;
+        for (const QDomElement &o : childElements(info.firstChildElement(QStringLiteral("OutputVariables")), QStringLiteral("OutputVariable"))) {
+            if (o.attribute(QStringLiteral("Name")) == var) {
+                exposed = o;
+                break;
+            }
+        }
+        ICircuitElement *next = nullptr;
+        for (int i = 0; !exposed.isNull() && i < inner->elementCount() && !next; ++i) {
+            if (uniqueIdOf(inner->element(i)) == idAttribute(exposed))
+                next = inner->element(i);
+        }
+        if (!next) {
+            notes << QStringLiteral("%1: its entry names no element for %2").arg(name, var);
+            return;
+        }
+        element = next;
+        var = exposed.attribute(QStringLiteral("OutVarName"));
+    }
+    const Place p = places.value(element);
+    Definition &def = definitions[p.definition];
+    DeckElement &target = def.elements[p.element];
+    IElementDesc *desc = element->elementDesc();
+    const Dorn::DataStore info = desc ? desc->elementInfo() : Dorn::DataStore();
+    const QString solver = info.value(QStringLiteral("OutputVariableSolver")).toMap().value(var).toString();
+    if (solver.isEmpty()) {
+        notes << QStringLiteral("%1: the solver has no expression for %2 of %3").arg(name, var, element->caption());
+        return;
+    }
+    // ngspice names an element inside x1.x2 "l.x1.l.x2.l1": its letter, before each level.
+    const auto expanded = [&p](const QString &deckName) {
+        const QStringList levels = p.prefix.split(QLatin1Char('.'));
+        QString name = deckName;
+        for (qsizetype i = levels.size() - 1; i >= 0; --i)
+            name = deckName.left(1) + QLatin1Char('.') + levels.at(i) + QLatin1Char('.') + name;
+        return name.toLower();
+    };
+    static const QRegularExpression field(QStringLiteral("\\{(name|v:([^}]*)|i:([^}]*))\\}"));
+    const QString text = substitute(solver, field, [&](const QRegularExpressionMatch &m) {
+        if (m.captured(1) == QLatin1String("name"))
+            return expanded(target.name);
+        if (m.capturedStart(2) >= 0) {
+            const QString node = p.nodes.value(m.captured(2), QStringLiteral("0"));
+            return node == QLatin1String("0") ? node : QStringLiteral("v(%1)").arg(node);
+        }
+        const QString terminal = m.captured(3);
+        if (!target.ammeters.contains(terminal)) {
+            Ammeter ammeter;
+            ammeter.outerNode = target.nodeFor.value(terminal, QStringLiteral("0"));
+            const QString base = unique(def.taken, QStringLiteral("vamm_"), target.base + QLatin1Char('_') + safeName(terminal));
+            ammeter.source = QStringLiteral("vamm_") + base;
+            ammeter.innerNode = unique(def.taken, QString(), QStringLiteral("amm_") + base);
+            target.ammeters.insert(terminal, ammeter);
+        }
+        return QStringLiteral("i(%1)").arg(expanded(target.ammeters.value(terminal).source));
+    });
+    pushVector(name, info.value(QStringLiteral("OutputVariableUnit")).toMap().value(var).toString(), text);
+}
+
+void HostDeckWriterPrivate::writeDefinition(QTextStream &stream, int index)
+{
+    const Definition &def = definitions.at(index);
+    stream << ".subckt " << def.name;
+    for (const QString &port : def.ports)
+        stream << ' ' << port;
+    if (!def.params.isEmpty()) {
+        stream << " params:";
+        for (const auto &param : def.params)
+            stream << ' ' << param.first << '=' << param.second;
+    }
+    stream << "\n* " << def.type << '\n';
+    for (int child : def.children)
+        writeDefinition(stream, child);
+    for (const DeckElement &e : def.elements) {
+        stream << line(e) << '\n';
+        for (const Ammeter &a : e.ammeters)
+            stream << a.source << ' ' << a.outerNode << ' ' << a.innerNode << " 0\n";
+    }
+    for (const QString &join : def.joins)
+        stream << join << '\n';
+    for (const Instance &x : def.instances)
+        stream << instanceLine(x) << '\n';
+    stream << ".ends " << def.name << '\n';
+}
+
+void HostDeckWriterPrivate::writeHierarchical(QTextStream &stream)
+{
+    // Definitions first: ground inside an entry grounds the nets outside
+    // its terminal, as the flattened deck's shared names do.
+    for (int i = 0; i < circuit->elementCount(); ++i) {
+        ICircuitElement *element = circuit->element(i);
+        const QString lineTemplate = elementInfoText(element, QStringLiteral("LineTemplate"));
+        if (!lineTemplate.isEmpty()) {
+            DeckElement e = deckElement(element, lineTemplate, takenNames);
+            e.path = element->caption();
+            byCaption.insert(element->caption(), elements.size());
+            elements.append(e);
+        } else if (innerCircuitOf(element)) {
+            Instance x;
+            x.element = element;
+            x.definition = definitionOf(element, {}, -1, 0);
+            if (x.definition < 0)
+                continue;
+            QString base = safeName(element->caption());
+            if (!base.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
+                base.prepend(QLatin1Char('x'));
+            x.name = unique(takenNames, QString(), base);
+            topInstances.append(x);
+        } else {
+            IElementDesc *desc = element->elementDesc();
+            const QString type = desc ? desc->elementTypeName() : QString();
+            comments << QStringLiteral("%1: no solver line for type %2").arg(element->caption(), type);
+            problems << QStringLiteral("%1: the element type %2 has no solver line").arg(element->caption(), type);
+        }
+        for (const QString &name : element->elementNodeNames()) {
+            ICircuitElementNode *t = element->elementNode(name);
+            const QString node = propertyText(element, true, name);
+            if (t && t->nodeDescription() == QLatin1String("g") && !node.isEmpty())
+                groundNodes.insert(node);
+        }
+    }
+    for (Instance &x : topInstances) {
+        const Definition &def = definitions.at(x.definition);
+        for (const QString &terminal : def.groundTerminals) {
+            const QString node = propertyText(x.element, true, terminal);
+            if (!node.isEmpty())
+                groundNodes.insert(node);
+        }
+    }
+    for (Instance &x : topInstances) {
+        for (const QString &terminal : definitions.at(x.definition).portTerminals) {
+            const QString node = propertyText(x.element, true, terminal);
+            x.nodes << deckNode(node.isEmpty() ? QStringLiteral("nc_%1_%2").arg(x.element->caption(), terminal) : node);
+        }
+        place(x.element, x.definition, x.name.toLower(), x.element->caption(), x.nodes, 1);
+    }
+    if (terminalVoltages)
+        collectTerminals();
+    collectVectors();
+
+    stream << "* circuit written by the reference host, one definition per library entry\n";
+    writeGlobals(stream);
+    for (int index : std::as_const(topDefinitions))
+        writeDefinition(stream, index);
+    for (const DeckElement &e : std::as_const(elements)) {
+        stream << line(e) << '\n';
+        for (const Ammeter &a : e.ammeters)
+            stream << a.source << ' ' << a.outerNode << ' ' << a.innerNode << " 0\n";
+    }
+    for (const Instance &x : std::as_const(topInstances))
+        stream << instanceLine(x) << '\n';
+    for (const QString &comment : std::as_const(comments))
+        stream << "* " << commentText(comment) << '\n';
+    if (!terminalVoltages)
+        collectTerminals();
 }
 
 HostDeckWriter::HostDeckWriter(HostCircuit *circuit)
@@ -503,6 +1267,42 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     stream << "\n.endc\n.end\n";
     stream.flush();
     return stream.status() == QTextStream::Ok;
+}
+
+void HostDeckWriter::setForm(Form form)
+{
+    d->form = form;
+}
+
+HostDeckWriter::Form HostDeckWriter::form() const
+{
+    return d->form;
+}
+
+QString HostDeckWriter::formName(Form form)
+{
+    return form == Form::Hierarchical ? QStringLiteral("hierarchical") : QStringLiteral("flat");
+}
+
+bool HostDeckWriter::formFromName(const QString &name, Form *form)
+{
+    for (Form f : {Form::Flat, Form::Hierarchical}) {
+        if (name == formName(f)) {
+            *form = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+void HostDeckWriter::setTerminalVoltages(bool on)
+{
+    d->terminalVoltages = on;
+}
+
+QList<HostDeckTerminal> HostDeckWriter::terminals() const
+{
+    return d->terminals;
 }
 
 QList<HostDeckVector> HostDeckWriter::vectors() const

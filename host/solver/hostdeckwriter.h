@@ -22,6 +22,17 @@ struct SUBCKTHOST_EXPORT HostDeckVector
     QString deckName; // the vector's name in the deck
 };
 
+// One terminal of an element with a solver line, at any depth, and the deck
+// node it is on ("0" for ground). element is the path of captions from the
+// circuit down ("X1/R1$3").
+struct SUBCKTHOST_EXPORT HostDeckTerminal
+{
+    QString element;
+    QString terminal;
+    QString node;
+    QString net; // the circuit's name of the node; empty when the terminal is open
+};
+
 // Writes the solver's input, an ngspice deck: one line per element from its
 // type's line template ("LineTemplate" of the type's elementInfo), elements
 // that are circuits themselves (sub-circuits, nested too) flattened through
@@ -30,13 +41,31 @@ struct SUBCKTHOST_EXPORT HostDeckVector
 // With an analysis it adds the control block that runs it and writes every
 // exposed output variable of each sub-circuit ("X1.Vout") and every output
 // variable of the circuit as a vector of that name into an ASCII raw file.
+//
+// The hierarchical form writes the same circuit the way other circuit GUIs
+// do: one .subckt definition per library entry (its exposed parameters as
+// "params:", nested entries as definitions inside it, each placed by an X
+// line), read from the entry's own file rather than from the flattened
+// names. ngspice expands it itself, so the two forms check each other.
 class SUBCKTHOST_EXPORT HostDeckWriter final
 {
 public:
+    enum class Form { Flat, Hierarchical };
+
     explicit HostDeckWriter(HostCircuit *circuit);
     ~HostDeckWriter();
     HostDeckWriter(const HostDeckWriter &) = delete;
     HostDeckWriter &operator=(const HostDeckWriter &) = delete;
+
+    void setForm(Form form);
+    Form form() const;
+    // "flat", "hierarchical".
+    static QString formName(Form form);
+    static bool formFromName(const QString &name, Form *form);
+    // Also a vector per terminal of every element with a solver line that is
+    // not on ground, named "PATH:TERMINAL" (see HostDeckTerminal): every
+    // node voltage of the circuit, for comparing two decks of it.
+    void setTerminalVoltages(bool on);
 
     // The circuit alone, for people to read: the vectors as comments.
     bool write(QTextStream &stream);
@@ -50,6 +79,8 @@ public:
     // element without a solver line, a value that would break the deck).
     // The deck is not fit to run while this is not empty.
     QStringList problems() const;
+    // After write: every terminal of every element with a solver line.
+    QList<HostDeckTerminal> terminals() const;
     // After write: output variables left out, and why.
     QStringList notes() const;
     // After write with an analysis: the unit of the sweep ("s", "Hz", "V").

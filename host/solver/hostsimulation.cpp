@@ -67,6 +67,7 @@ public:
     QString error;
     QString deck;
     QStringList notes;
+    HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
     bool cancelled = false;
     bool succeeded = false;
 
@@ -193,6 +194,16 @@ int HostSimulation::timeLimit() const
     return d->runner.timeLimit();
 }
 
+void HostSimulation::setDeckForm(HostDeckWriter::Form form)
+{
+    d->deckForm = form;
+}
+
+HostDeckWriter::Form HostSimulation::deckForm() const
+{
+    return d->deckForm;
+}
+
 bool HostSimulation::start(const HostAnalysis &analysis)
 {
     if (d->runner.isRunning()) {
@@ -208,6 +219,7 @@ bool HostSimulation::start(const HostAnalysis &analysis)
         return false;
     }
     HostDeckWriter writer(d->circuit);
+    writer.setForm(d->deckForm);
     d->deck.clear();
     QTextStream deckStream(&d->deck);
     writer.write(deckStream, analysis, rawFileName);

@@ -3,6 +3,7 @@
 #include "subckthost_export.h"
 
 #include "hostanalysis.h"
+#include "hostdeckwriter.h"
 #include "hostsimulationresult.h"
 
 #include <QObject>
@@ -26,6 +27,9 @@ public:
     QString program() const;
     void setTimeLimit(int milliseconds);
     int timeLimit() const;
+    // Flat unless set: see HostDeckWriter.
+    void setDeckForm(HostDeckWriter::Form form);
+    HostDeckWriter::Form deckForm() const;
 
     // False, with errorString() set and no signal, when the circuit cannot
     // be simulated as it is or a run is going on.

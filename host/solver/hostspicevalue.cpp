@@ -1,7 +1,9 @@
 #include "hostspicevalue.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -110,6 +112,28 @@ bool HostSpiceValue::parse(const QString &input, double *value)
     if (value)
         *value = result;
     return true;
+}
+
+bool HostSpiceValue::isOutOfRange(const QString &input)
+{
+    static const QRegularExpression mantissa(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch m = mantissa.match(input);
+    if (!m.hasMatch())
+        return false;
+    // What follows the number must make a number of 1 too: a suffix, a unit.
+    double scale = 0;
+    if (!parse(QLatin1Char('1') + input.mid(m.capturedEnd(1)), &scale))
+        return false;
+    const QByteArray number = m.captured(1).toLatin1();
+    // C-locale reading; out of range it gives infinity or zero.
+    const double value = number.toDouble() * scale;
+    if (!std::isfinite(value))
+        return true;
+    // An underflow: digits that are not all zero, read as zero.
+    const qsizetype exponent = number.indexOf('e') >= 0 ? number.indexOf('e') : number.indexOf('E');
+    const QByteArray digits = exponent >= 0 ? number.left(exponent) : number;
+    const bool nonZero = std::any_of(digits.cbegin(), digits.cend(), [](char c) { return c >= '1' && c <= '9'; });
+    return nonZero && value == 0;
 }
 
 QString HostSpiceValue::toSpice(const QString &text)

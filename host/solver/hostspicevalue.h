@@ -14,6 +14,10 @@ class SUBCKTHOST_EXPORT HostSpiceValue final
 public:
     // False when the text is no number (an expression, a waveform, a name).
     static bool parse(const QString &text, double *value);
+    // True for a number as a user types it ("1e999", "1e-999", "1e308k")
+    // whose value a double cannot hold: parse() refuses it, and ngspice would
+    // read it as something else. Zero and numbers that fit answer false.
+    static bool isOutOfRange(const QString &text);
     // The number as the deck writes it, "4700" for "4k7"; empty for no number.
     static QString toSpice(const QString &text);
     static QString toSpice(double value);

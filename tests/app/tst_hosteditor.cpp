@@ -14,6 +14,8 @@
 #include <hostelementplacement.h>
 #include <hostnodeitem.h>
 #include <hostproject.h>
+#include <hostsimulation.h>
+#include <hostsimulationcontroller.h>
 #include <hostpropertyeditor.h>
 #include <hostsolver.h>
 #include <hostterminalitem.h>
@@ -27,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QFileDialog>
@@ -66,6 +69,9 @@ private slots:
     void internalCircuitAsksAndComesBack();
     void circuitFromAGoneCopyAsksForAName();
     void closeRequestEndsTheProgram();
+    void simulateAsksAfterTheCheck_data();
+    void simulateAsksAfterTheCheck();
+    void deckFormFromTheMenu();
 
 private:
     void run(const QString &step);
@@ -669,6 +675,96 @@ void tst_HostEditor::closeRequestEndsTheProgram()
     QCOMPARE(closing.size(), 1);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+// Simulate lists what the check before simulating finds and lets the user
+// stop or go on to the analysis dialog; the check can be turned off.
+void tst_HostEditor::simulateAsksAfterTheCheck_data()
+{
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<bool>("checking");
+    QTest::addColumn<bool>("goOn");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("errors found, the user stops") << false << true << false << true;
+    QTest::newRow("errors found, the user goes on") << false << true << true << true;
+    QTest::newRow("the check turned off") << false << false << false << false;
+    QTest::newRow("nothing found") << true << true << false << false;
+}
+
+void tst_HostEditor::simulateAsksAfterTheCheck()
+{
+    QFETCH(bool, sound);
+    QFETCH(bool, checking);
+    QFETCH(bool, goOn);
+    QFETCH(bool, asked);
+
+    if (sound) {
+        // V1 and R1 in a loop, grounded: every net joins two terminals or more.
+        ICircuitElement *v = circuit->placeElement(QStringLiteral("voltage_source"));
+        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+        ICircuitElement *g = circuit->placeElement(QStringLiteral("ground"));
+        QVERIFY(v && r && g);
+        circuit->connectTerminal(v->elementNode(QStringLiteral("p")), QStringLiteral("a"));
+        circuit->connectTerminal(r->elementNode(QStringLiteral("p")), QStringLiteral("a"));
+        circuit->connectTerminal(v->elementNode(QStringLiteral("n")), QStringLiteral("z"));
+        circuit->connectTerminal(r->elementNode(QStringLiteral("n")), QStringLiteral("z"));
+        circuit->connectTerminal(g->elementNode(QStringLiteral("gnd")), QStringLiteral("z"));
+    }
+    auto *check = window->findChild<QAction *>(QStringLiteral("checkBeforeSimulatingAction"));
+    auto *simulate = window->findChild<QAction *>(QStringLiteral("simulateAction"));
+    QVERIFY(check && simulate && check->isCheckable() && check->isChecked());
+    check->setChecked(checking);
+
+    QString listed;
+    bool analysisShown = false;
+    auto analysis = std::make_unique<ModalAnswer>();
+    const auto awaitAnalysis = [&analysis, &analysisShown] {
+        analysis->dialog([&analysisShown](QDialog *dialog) {
+            analysisShown = !qobject_cast<QMessageBox *>(dialog);
+            dialog->reject();
+        });
+    };
+    modal = std::make_unique<ModalAnswer>();
+    if (asked) {
+        modal->dialog([&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            QVERIFY(box && box->objectName() == QLatin1String("simulationCheckBox"));
+            listed = box->informativeText();
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == (goOn ? QMessageBox::AcceptRole : QMessageBox::RejectRole)) {
+                    awaitAnalysis(); // shown only when the user goes on
+                    button->click();
+                    return;
+                }
+            }
+            dialog->reject();
+        });
+    } else {
+        awaitAnalysis();
+    }
+    simulate->trigger();
+    check->setChecked(true);
+    QCOMPARE(modal->seen() || !asked, true);
+    QCOMPARE(!listed.isEmpty(), asked);
+    if (asked)
+        QVERIFY2(listed.contains(QLatin1String("error: the circuit is empty")), qPrintable(listed));
+    QCOMPARE(analysisShown, !asked || goOn);
+}
+
+void tst_HostEditor::deckFormFromTheMenu()
+{
+    auto *controller = window->findChild<HostSimulationController *>();
+    auto *flat = window->findChild<QAction *>(QStringLiteral("deckForm_flat"));
+    auto *hierarchical = window->findChild<QAction *>(QStringLiteral("deckForm_hierarchical"));
+    QVERIFY(controller && flat && hierarchical);
+    QVERIFY(flat->isChecked() && !hierarchical->isChecked());
+    QCOMPARE(controller->simulation()->deckForm(), HostDeckWriter::Form::Flat);
+    hierarchical->trigger();
+    QVERIFY(!flat->isChecked());
+    QCOMPARE(controller->simulation()->deckForm(), HostDeckWriter::Form::Hierarchical);
+    flat->trigger();
+    QCOMPARE(controller->simulation()->deckForm(), HostDeckWriter::Form::Flat);
 }
 
 QTEST_MAIN(tst_HostEditor)

@@ -86,6 +86,29 @@ void tst_HostApp::simulate_data()
         << QStringList{"--simulate", project, "--dc", "X1", "0", "1", "0.5"} << 1 << "" << "no voltage or current source X1";
     QTest::newRow("no project") << QStringList{"--simulate", "/nonexistent.vmproj"} << 1 << ""
                                 << "subckt-host: /nonexistent.vmproj: no project file that can be read";
+
+    QTest::newRow("hierarchical deck: every output variable as expected")
+        << QStringList{"--simulate", project, "--tran", "1u", "100u", "--expect", expected, "--deck-form", "hierarchical"} << 0
+        << "all 6 output variables match their expected values within 0.1 %" << "";
+    QTest::newRow("deck form unknown") << QStringList{"--simulate", project, "--deck-form", "tree"} << 1 << ""
+                                       << "--deck-form takes flat or hierarchical";
+    QTest::newRow("--deck-form without --simulate") << QStringList{"--deck-form", "flat"} << 2 << ""
+                                                    << "--deck-form needs --simulate";
+    // The check before simulating, alone and before a run.
+    QTest::newRow("check: outputs that lead nowhere else are warnings")
+        << QStringList{"--check", project} << 0 << project + ": 0 errors, 4 warnings" << "";
+    QTest::newRow("check: a warning names the net") << QStringList{"--check", project} << 0
+        << project + ": warning: X1: terminal out (net div) is connected to no other terminal" << "";
+    QTest::newRow("check: no ground") << QStringList{"--check", "NOGROUND"} << 1
+                                      << "NOGROUND: error: the circuit has no ground: place a ground element on the net that is 0 V"
+                                      << "";
+    QTest::newRow("check: an open terminal is a warning") << QStringList{"--check", "OPENOUT"} << 0
+                                                          << "OPENOUT: warning: X4: terminal out is connected to no other terminal" << "";
+    QTest::newRow("simulate: the check's findings on stderr, the run goes on")
+        << QStringList{"--simulate", "OPENOUT"} << 0 << "X4.Vmid  0               V"
+        << "subckt-host: OPENOUT: warning: X4: terminal out is connected to no other terminal";
+    QTest::newRow("check: no project") << QStringList{"--check", "/nonexistent.vmproj"} << 1 << ""
+                                       << "subckt-host: /nonexistent.vmproj: no project file that can be read";
 }
 
 void tst_HostApp::simulate()
@@ -98,6 +121,27 @@ void tst_HostApp::simulate()
     QTemporaryDir folder;
     const QString csv = folder.filePath(QStringLiteral("results.csv"));
     arguments.replaceInStrings(QRegularExpression(QStringLiteral("^CSV$")), csv);
+    // The example project without its ground element, and with X4's output open.
+    QFile demo(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj"));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(demo.readAll());
+    const QList<QPair<QString, QString>> variants = {
+        {QStringLiteral("NOGROUND"), QString(text).remove(QRegularExpression(QStringLiteral("<Element Caption=\"GND\".*?</Element>"),
+                                                                             QRegularExpression::DotMatchesEverythingOption))},
+        {QStringLiteral("OPENOUT"), QString(text)
+                                        .replace(QStringLiteral("Name=\"out\" Value=\"nf\""), QStringLiteral("Name=\"out\" Value=\"\""))
+                                        .remove(QRegularExpression(QStringLiteral("<Node Name=\"nf\".*?</Node>"),
+                                                                   QRegularExpression::DotMatchesEverythingOption))}};
+    for (const auto &variant : variants) {
+        QVERIFY(variant.second != text);
+        const QString path = folder.filePath(variant.first + QStringLiteral(".vmproj"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(variant.second.toUtf8()) > 0);
+        file.close();
+        arguments.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(variant.first)), path);
+        output.replace(variant.first, path);
+        errors.replace(variant.first, path);
+    }
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -15,6 +15,7 @@
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
+#include <ieditableproperties.h>
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -59,6 +60,10 @@ private slots:
     void ownTerminalOnItsInnerNetsName_data();
     void ownTerminalOnItsInnerNetsName();
     void cancel();
+    void valuesRefusedBeforeNgspice_data();
+    void valuesRefusedBeforeNgspice();
+    void outOfRange_data();
+    void outOfRange();
     void spiceValues_data();
     void spiceValues();
     void damagedRawFile_data();
@@ -153,6 +158,27 @@ QStringList innerOnlyNetNames(ICircuitElement *element, const QSet<QString> &out
     return names;
 }
 
+// voltage_divider with Rbottom no longer exposed and its resistor's R given
+// value (XML-escaped), as a damaged or hand-edited entry holds it.
+QByteArray dividerHolding(const QString &value)
+{
+    QFile file(QStringLiteral(SUBCKT_EXAMPLES_DIR "/voltage_divider.subckt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression exposed(QStringLiteral("\\s*<Parameter [^>]*Name=\"Rbottom\"[^>]*/>"));
+    text.remove(exposed);
+    text.replace(QStringLiteral("Name=\"R\" Value=\"4k7\""), QStringLiteral("Name=\"R\" Value=\"%1\"").arg(value));
+    return text.toUtf8();
+}
+
+// What the file holds as the element's value: the element keeps no value it
+// refuses, so a word or a number out of range is read as no value.
+const QList<QPair<QString, QString>> brokenEntries = {
+    {QStringLiteral("divider_empty.subckt"), QString()},
+    {QStringLiteral("divider_huge.subckt"), QStringLiteral("1e999")},
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(HostAnalysis)
@@ -167,6 +193,12 @@ void tst_HostSimulation::initTestCase()
     for (const char *entry : {"voltage_divider.subckt", "rc_lowpass.subckt", "nested_rc_filter.subckt"}) {
         QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/") + QLatin1String(entry),
                             library.filePath(QLatin1String(entry))));
+    }
+    for (const auto &broken : brokenEntries) {
+        QFile file(library.filePath(broken.first));
+        const QByteArray text = dividerHolding(broken.second);
+        QVERIFY(!text.isEmpty() && text.contains(broken.second.toUtf8()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
     }
     QString error;
     QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
@@ -719,6 +751,123 @@ void tst_HostSimulation::cancel()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(simulation.wasCancelled());
     QVERIFY(!simulation.isRunning());
+}
+
+// A value ngspice would read as another circuit ("R1 a b" is 1 mOhm to
+// it) is refused before it runs, naming the entry, the element and the
+// parameter.
+void tst_HostSimulation::valuesRefusedBeforeNgspice_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("reason");
+
+    const auto placing = [](const QString &entry) {
+        return Builder([entry](HostCircuit *c) {
+            source(c, QStringLiteral("1"));
+            instance(c, entry, QStringLiteral("Xdiv"), QStringLiteral("out"));
+        });
+    };
+    // An element inside an entry holding value, as no edit would let it.
+    const auto holding = [](const QString &value) {
+        return Builder([value](HostCircuit *c) {
+            source(c, QStringLiteral("1"));
+            ICircuitElement *x = instance(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("Xdiv"), QStringLiteral("out"));
+            auto *inner = static_cast<ICircuit *>(x->containerObject()->qt_metacast("com.tarnwick.ICircuit/1.0"));
+            setParameter(inner->element(1), QStringLiteral("rparams"), QStringLiteral("R"), value);
+        });
+    };
+    QTest::newRow("empty in the entry's file") << placing(QStringLiteral("divider_empty.subckt")) << "divider_empty.subckt"
+                                               << "R has no value";
+    QTest::newRow("too large in the entry's file") << placing(QStringLiteral("divider_huge.subckt")) << "divider_huge.subckt"
+                                                   << "R has no value";
+    QTest::newRow("a word inside an entry") << holding(QStringLiteral("four")) << "voltage_divider.subckt"
+                                            << "the value of R, \"four\", is refused";
+    QTest::newRow("too large inside an entry") << holding(QStringLiteral("1e999")) << "voltage_divider.subckt"
+                                               << "outside the range of a double";
+    QTest::newRow("too small inside an entry") << holding(QStringLiteral("-1e-999")) << "voltage_divider.subckt"
+                                               << "outside the range of a double";
+    QTest::newRow("a line break inside an entry") << holding(QStringLiteral("1k\n.control\nshell touch hacked\n.endc"))
+                                                  << "voltage_divider.subckt" << "the value of R holds a line break";
+    QTest::newRow("nested inside an entry") << Builder([](HostCircuit *c) {
+        source(c, QStringLiteral("1"));
+        ICircuitElement *x = instance(c, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("Xnest"), QStringLiteral("out"));
+        // The inner sections' C is exposed only for the second one: the
+        // first keeps the value it was saved with, here made empty.
+        auto *outer = static_cast<ICircuit *>(x->containerObject()->qt_metacast("com.tarnwick.ICircuit/1.0"));
+        ICircuitElement *section = outer->element(0);
+        setParameter(section, QStringLiteral("rparams"), QStringLiteral("C"), QString());
+    }) << "rc_lowpass.subckt" << "C has no value";
+    QTest::newRow("too large in the circuit") << Builder([](HostCircuit *c) {
+        source(c, QStringLiteral("1"));
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R7"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("gnd"));
+        setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1e999"));
+    }) << "R7" << "outside the range of a double";
+    QTest::newRow("too large in a waveform") << Builder([](HostCircuit *c) {
+        source(c, QStringLiteral("1"));
+        setParameter(c->element(0), QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1e999 0)"));
+        instance(c, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    }) << "V1" << "outside the range of a double";
+}
+
+void tst_HostSimulation::valuesRefusedBeforeNgspice()
+{
+    QFETCH(Builder, build);
+    QFETCH(QString, entry);
+    QFETCH(QString, reason);
+    build(circuit);
+    for (HostDeckWriter::Form form : {HostDeckWriter::Form::Flat, HostDeckWriter::Form::Hierarchical}) {
+        HostSimulation simulation(circuit);
+        simulation.setDeckForm(form);
+        QSignalSpy started(&simulation, &HostSimulation::started);
+        QVERIFY(!simulation.start(HostAnalysis::operatingPoint()));
+        QCOMPARE(started.size(), 0);
+        const QString error = simulation.errorString();
+        QVERIFY2(error.contains(entry) && error.contains(reason), qPrintable(error));
+        // Inside an entry, the element and where the entry is placed are named too.
+        if (entry.endsWith(QLatin1String(".subckt")))
+            QVERIFY2(error.contains(QLatin1String(" element ")) && error.contains(QLatin1String("(X")), qPrintable(error));
+        // Nothing of the value leaves its line.
+        QVERIFY2(!simulation.deck().contains(QLatin1String("\n.control\nshell")), qPrintable(simulation.deck()));
+    }
+}
+
+void tst_HostSimulation::outOfRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("outside");
+
+    QTest::newRow("too large") << "1e999" << true;
+    QTest::newRow("too large, negative") << "-1e999" << true;
+    QTest::newRow("too small") << "1e-999" << true;
+    QTest::newRow("too large by its suffix") << "1e308k" << true;
+    QTest::newRow("below the normal doubles, still held") << "1e-310" << false;
+    QTest::newRow("zero with a large exponent") << "0e999" << false;
+    QTest::newRow("largest") << "1e308" << false;
+    QTest::newRow("small") << "1e-300" << false;
+    QTest::newRow("with suffix and unit") << "2.2meg ohm" << false;
+    QTest::newRow("no number") << "PULSE(0 1 0)" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_HostSimulation::outOfRange()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, outside);
+    QCOMPARE(HostSpiceValue::isOutOfRange(text), outside);
+    if (outside)
+        QVERIFY(!HostSpiceValue::parse(text, nullptr));
+
+    // The element refuses what no double holds, as it refuses a word.
+    ICircuitElement *r = place(circuit, QStringLiteral("resistor"), QStringLiteral("R1"));
+    IEditableProperties *props = PluginHost::propertiesOf(r);
+    const int index = PluginHost::propertyIndex(r, QStringLiteral("rparams"), QStringLiteral("R"));
+    // (A suffix past the range is left to the deck's check.)
+    const bool plainNumber = HostSpiceValue::parse(text, nullptr) || outside;
+    if (plainNumber && !text.contains(QLatin1Char(' ')) && !text.endsWith(QLatin1Char('k')))
+        QCOMPARE(props->propertyValueFromString(index, text).isValid(), !outside);
 }
 
 void tst_HostSimulation::spiceValues_data()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "subckthost_export.h"
+
+#include <QList>
+#include <QString>
+
+class HostCircuit;
+class HostCircuitCheckPrivate;
+
+// One thing the check before simulating found.
+struct SUBCKTHOST_EXPORT HostCheckFinding
+{
+    enum class Severity { Error, Warning };
+    Severity severity = Severity::Error;
+    QString text;
+
+    // "error: TEXT", "warning: TEXT".
+    QString toString() const;
+};
+
+// The check before simulating (what other circuit GUIs call an electrical
+// rules check). Errors: a value an element refuses (or that would break
+// the deck), whatever else keeps the deck from describing the circuit, a
+// terminal of a library entry bound to nothing inside it (a wire drawn to
+// it goes nowhere), no ground. Warnings: a terminal of a placed sub-circuit
+// or of any element inside or outside one that shares its net with no other
+// terminal (an open terminal, a net with one connection).
+class SUBCKTHOST_EXPORT HostCircuitCheck final
+{
+public:
+    explicit HostCircuitCheck(HostCircuit *circuit);
+    ~HostCircuitCheck();
+    HostCircuitCheck(const HostCircuitCheck &) = delete;
+    HostCircuitCheck &operator=(const HostCircuitCheck &) = delete;
+
+    // Errors first, then warnings, each in the circuit's order.
+    QList<HostCheckFinding> findings() const;
+    static bool hasErrors(const QList<HostCheckFinding> &findings);
+
+private:
+    HostCircuitCheckPrivate *const d;
+};

@@ -1,0 +1,147 @@
+#include "hostentryfile.h"
+
+#include <icircuit.h>
+#include <icircuitelement.h>
+#include <ielementdesc.h>
+#include <isubcircuitelementdesc.h>
+
+#include <QDomElement>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+ICircuit *innerCircuitOf(ICircuitElement *element)
+{
+    QObject *object = element->containerObject();
+    return object ? static_cast<ICircuit *>(object->qt_metacast("com.tarnwick.ICircuit/1.0")) : nullptr;
+}
+
+// The internal terminal a symbol terminal stands for: its original name is
+// the element's caption when it was saved, "_", and the terminal's name.
+QString boundTerminal(ICircuitElement *element, const QString &originalName, const QString &savedCaption)
+{
+    const QStringList names = element->elementNodeNames();
+    const QString prefix = savedCaption + QLatin1Char('_');
+    if (!savedCaption.isEmpty() && originalName.startsWith(prefix) && names.contains(originalName.mid(prefix.size())))
+        return originalName.mid(prefix.size());
+    // Saved without its caption: the longest terminal name that ends it.
+    QString best;
+    for (const QString &name : names) {
+        if ((originalName == name || originalName.endsWith(QLatin1Char('_') + name)) && name.size() > best.size())
+            best = name;
+    }
+    return best;
+}
+
+} // namespace
+
+ISubCircuitElementDesc *HostEntryFile::entryOf(ICircuitElement *element)
+{
+    IElementDesc *desc = element ? element->elementDesc() : nullptr;
+    void *found = nullptr;
+    return desc && desc->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &found) && found
+        ? static_cast<ISubCircuitElementDesc *>(found)
+        : nullptr;
+}
+
+int HostEntryFile::elementId(ICircuitElement *element)
+{
+    QObject *object = element ? element->containerObject() : nullptr;
+    bool ok = false;
+    const int id = object ? object->property("_UniqueId_").toInt(&ok) : -1;
+    return ok ? id : -1;
+}
+
+ICircuitElement *HostEntryFile::elementById(ICircuit *circuit, int id)
+{
+    for (int i = 0; circuit && id >= 0 && i < circuit->elementCount(); ++i) {
+        if (elementId(circuit->element(i)) == id)
+            return circuit->element(i);
+    }
+    return nullptr;
+}
+
+QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element)
+{
+    QList<Terminal> result;
+    ISubCircuitElementDesc *entry = entryOf(element);
+    ICircuit *inner = element ? innerCircuitOf(element) : nullptr;
+    if (!entry || !inner)
+        return result;
+    const QDomElement root = entry->subCircuitDocument().documentElement();
+    const QDomElement elements = root.firstChildElement(QStringLiteral("CircuitInfo")).firstChildElement(QStringLiteral("Elements"));
+    const QDomElement nodes = root.firstChildElement(QStringLiteral("SubCircuitInfo")).firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();
+         node = node.nextSiblingElement(QStringLiteral("Node"))) {
+        Terminal t;
+        t.name = node.attribute(QStringLiteral("ElementNodeName"));
+        bool ok = false;
+        const int id = node.attribute(QStringLiteral("ElementID")).toInt(&ok);
+        ICircuitElement *internal = ok ? elementById(inner, id) : nullptr;
+        if (internal) {
+            QString caption;
+            for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull() && caption.isEmpty();
+                 e = e.nextSiblingElement(QStringLiteral("Element"))) {
+                if (e.attribute(QStringLiteral("ID")).toInt() != id)
+                    continue;
+                for (QDomElement p = e.firstChildElement(QStringLiteral("Property")); !p.isNull();
+                     p = p.nextSiblingElement(QStringLiteral("Property"))) {
+                    if (p.attribute(QStringLiteral("Name")) == QLatin1String("Caption"))
+                        caption = p.attribute(QStringLiteral("Value"));
+                }
+            }
+            t.internalTerminal = boundTerminal(internal, node.attribute(QStringLiteral("ElementNodeOriginalName")), caption);
+            if (!t.internalTerminal.isEmpty())
+                t.elementId = id;
+        }
+        result.append(t);
+    }
+    return result;
+}
+
+QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element)
+{
+    QList<QStringList> groups;
+    ISubCircuitElementDesc *entry = entryOf(element);
+    if (!entry)
+        return groups;
+    // The file's nets, each terminal of an internal element keyed by its
+    // element's ID and its name.
+    QHash<QString, QString> parentOf;
+    const auto find = [&parentOf](QString key) {
+        while (parentOf.contains(key) && parentOf.value(key) != key)
+            key = parentOf.value(key);
+        return key;
+    };
+    const QDomElement nodes = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("CircuitInfo"))
+                                  .firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();
+         node = node.nextSiblingElement(QStringLiteral("Node"))) {
+        QString first;
+        for (QDomElement en = node.firstChildElement(QStringLiteral("ElementNode")); !en.isNull();
+             en = en.nextSiblingElement(QStringLiteral("ElementNode"))) {
+            const QString key = en.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + en.attribute(QStringLiteral("ElementNodeName"));
+            if (first.isEmpty())
+                first = key;
+            else if (find(key) != find(first))
+                parentOf.insert(find(key), find(first));
+        }
+    }
+    QHash<QString, int> groupOf;
+    for (const Terminal &t : terminals(element)) {
+        if (t.elementId < 0)
+            continue;
+        const QString net = find(QString::number(t.elementId) + QLatin1Char('\n') + t.internalTerminal);
+        if (!groupOf.contains(net)) {
+            groupOf.insert(net, groups.size());
+            groups.append(QStringList());
+        }
+        QStringList &group = groups[groupOf.value(net)];
+        if (!group.contains(t.name))
+            group.append(t.name);
+    }
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [](const QStringList &g) { return g.size() < 2; }), groups.end());
+    return groups;
+}

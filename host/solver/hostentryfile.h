@@ -1,0 +1,38 @@
+#pragma once
+
+#include "subckthost_export.h"
+
+#include <QList>
+#include <QString>
+
+class ICircuit;
+class ICircuitElement;
+class ISubCircuitElementDesc;
+
+// What a placed library entry's own file says about it, read through the
+// description the plugin registered (its parsed document): the terminals
+// of its symbol and the internal terminal each is bound to. Internal
+// elements are found by the ID the plugin recorded on them ("_UniqueId_").
+class SUBCKTHOST_EXPORT HostEntryFile final
+{
+public:
+    struct Terminal
+    {
+        QString name;             // as the symbol exposes it
+        int elementId = -1;       // of the internal element; -1 when bound to nothing
+        QString internalTerminal; // its terminal; empty when bound to nothing
+    };
+
+    // The entry of a placed sub-circuit; null for any other element.
+    static ISubCircuitElementDesc *entryOf(ICircuitElement *element);
+    // The element's ID in its entry's file; -1 when it has none.
+    static int elementId(ICircuitElement *element);
+    static ICircuitElement *elementById(ICircuit *circuit, int id);
+    // The symbol's terminals in order, each with what it is bound to inside
+    // element (a placed sub-circuit).
+    static QList<Terminal> terminals(ICircuitElement *element);
+    // The symbol's terminals that the file binds to one internal net, in
+    // groups of two or more: whatever is drawn to one of a group is joined
+    // to what is drawn to the others.
+    static QList<QStringList> joinedTerminals(ICircuitElement *element);
+};

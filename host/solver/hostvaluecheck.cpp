@@ -1,0 +1,136 @@
+#include "hostvaluecheck.h"
+
+#include "hostspicevalue.h"
+
+#include <icircuit.h>
+#include <icircuitelement.h>
+#include <ieditableproperties.h>
+#include <ielementdesc.h>
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString nodesGroup = QStringLiteral("Nodes");
+// As the deck writer: a deeper chain than this is a cycle, reported there.
+constexpr int maxDepth = 32;
+
+IEditableProperties *propertiesOf(ICircuitElement *element)
+{
+    QObject *object = element->containerObject();
+    return object ? static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"))
+                  : nullptr;
+}
+
+ICircuit *innerCircuitOf(ICircuitElement *element)
+{
+    QObject *object = element->containerObject();
+    return object ? static_cast<ICircuit *>(object->qt_metacast("com.tarnwick.ICircuit/1.0")) : nullptr;
+}
+
+bool hasSolverLine(ICircuitElement *element)
+{
+    IElementDesc *desc = element->elementDesc();
+    return desc && !desc->elementInfo().value(QStringLiteral("LineTemplate")).toString().isEmpty();
+}
+
+bool breaksLine(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    }
+    return false;
+}
+
+// Numbers inside a waveform or an expression count too: "PULSE(0 1e999)".
+bool holdsOutOfRange(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[^\\s(),={}]+"));
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        if (HostSpiceValue::isOutOfRange(it.next().captured()))
+            return true;
+    }
+    return false;
+}
+
+QString shown(const QString &text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return result.size() > 40 ? result.left(37) + QLatin1String("...") : result;
+}
+
+} // namespace
+
+class HostValueCheckPrivate
+{
+public:
+    ICircuit *circuit = nullptr;
+    QStringList globals; // of the circuit: a value naming one stands for it, at any depth
+
+    void check(ICircuit *c, const QString &where, int depth, QStringList *problems) const;
+};
+
+void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, QStringList *problems) const
+{
+    for (int i = 0; i < c->elementCount(); ++i) {
+        ICircuitElement *element = c->element(i);
+        if (!element)
+            continue;
+        if (!hasSolverLine(element)) {
+            ICircuit *inner = innerCircuitOf(element);
+            if (inner && depth < maxDepth) {
+                IElementDesc *desc = element->elementDesc();
+                const QString entry = desc ? desc->elementTypeName() : QString();
+                check(inner, QStringLiteral("%1in %2 (%3) ").arg(where, entry, element->caption()), depth + 1, problems);
+            }
+            continue;
+        }
+        IEditableProperties *props = propertiesOf(element);
+        if (!props)
+            continue;
+        const QString label = where.isEmpty() ? element->caption()
+                                              : QStringLiteral("%1element %2").arg(where, element->caption());
+        for (int p = 0; p < props->propertyCount(); ++p) {
+            if (props->propertyGroup(p) == nodesGroup)
+                continue;
+            const QString name = props->propertyName(p);
+            const QString value = props->propertyValueString(p);
+            if (globals.contains(value.trimmed()))
+                continue;
+            if (breaksLine(value))
+                *problems << QStringLiteral("%1: the value of %2 holds a line break").arg(label, name);
+            else if (holdsOutOfRange(value))
+                *problems << QStringLiteral("%1: the value of %2, \"%3\", is a number outside the range of a double")
+                                 .arg(label, name, shown(value));
+            else if (!props->propertyValueFromString(p, value).isValid())
+                *problems << (value.trimmed().isEmpty()
+                                  ? QStringLiteral("%1: %2 has no value").arg(label, name)
+                                  : QStringLiteral("%1: the value of %2, \"%3\", is refused by the element").arg(label, name, shown(value)));
+        }
+    }
+}
+
+HostValueCheck::HostValueCheck(ICircuit *circuit)
+    : d(new HostValueCheckPrivate)
+{
+    d->circuit = circuit;
+}
+
+HostValueCheck::~HostValueCheck()
+{
+    delete d;
+}
+
+QStringList HostValueCheck::problems() const
+{
+    QStringList problems;
+    if (!d->circuit)
+        return problems;
+    d->globals.clear();
+    for (int i = 0; i < d->circuit->globalVariableCount(); ++i)
+        d->globals << d->circuit->globalVariableName(i);
+    d->check(d->circuit, QString(), 0, &problems);
+    return problems;
+}

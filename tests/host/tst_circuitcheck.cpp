@@ -1,0 +1,154 @@
+#include "pluginhost.h"
+#include "simulationcircuits.h"
+
+#include <hostcircuit.h>
+#include <hostcircuitcheck.h>
+
+#include <icircuit.h>
+#include <icircuitelement.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+
+// The check before simulating, on circuits built on the host with the
+// plugin's entries: what it finds, and how grave.
+class tst_CircuitCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void findings_data();
+    void findings();
+
+private:
+    HostCircuit *circuit = nullptr;
+};
+
+namespace {
+
+using PluginHost::setParameter;
+using namespace SimulationCircuits;
+using Builder = std::function<void(HostCircuit *)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Builder)
+
+void tst_CircuitCheck::initTestCase()
+{
+    PluginHost::cleanLibrary();
+    const QDir library(PluginHost::libraryDirectory());
+    for (const char *entry : {"voltage_divider.subckt", "rc_lowpass.subckt", "nested_rc_filter.subckt"})
+        QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/") + QLatin1String(entry), library.filePath(QLatin1String(entry))));
+    // Its terminal "unknown" names an internal terminal "zz_q" that does not exist.
+    for (const char *entry : {"under.subckt", "over.subckt"})
+        QVERIFY(QFile::copy(QStringLiteral(SUBCKT_TESTS_DIR "/element/data/") + QLatin1String(entry), library.filePath(QLatin1String(entry))));
+    QString error;
+    QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
+    circuit = PluginHost::circuit();
+    QVERIFY(circuit);
+}
+
+void tst_CircuitCheck::cleanupTestCase()
+{
+    circuit->clear();
+    PluginHost::stop();
+}
+
+void tst_CircuitCheck::init()
+{
+    circuit->clear();
+}
+
+void tst_CircuitCheck::findings_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QStringList>("expected"); // each finding as toString() begins, in order
+
+    QTest::newRow("a sound circuit") << Builder([](HostCircuit *c) {
+        source(c);
+        instance(c, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+        ICircuitElement *load = place(c, QStringLiteral("resistor"), QStringLiteral("Rl"));
+        wire(c, load, QStringLiteral("p"), QStringLiteral("out"));
+        wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    }) << QStringList();
+    QTest::newRow("an empty circuit") << Builder([](HostCircuit *) {}) << QStringList{"error: the circuit is empty"};
+    QTest::newRow("no ground") << Builder([](HostCircuit *c) {
+        ICircuitElement *v = place(c, QStringLiteral("voltage_source"), QStringLiteral("V1"));
+        wire(c, v, QStringLiteral("p"), QStringLiteral("a"));
+        wire(c, v, QStringLiteral("n"), QStringLiteral("b"));
+        ICircuitElement *x = place(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"));
+        wire(c, x, QStringLiteral("in"), QStringLiteral("a"));
+        wire(c, x, QStringLiteral("out"), QStringLiteral("b"));
+        wire(c, x, QStringLiteral("gnd"), QStringLiteral("b"));
+    }) << QStringList{"error: the circuit has no ground"};
+    QTest::newRow("an open terminal of a placed entry") << Builder([](HostCircuit *c) {
+        source(c);
+        ICircuitElement *x = place(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"));
+        wire(c, x, QStringLiteral("in"), QStringLiteral("in"));
+        wire(c, x, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    }) << QStringList{"warning: X1: terminal out is connected to no other terminal"};
+    QTest::newRow("a net with one connection") << Builder([](HostCircuit *c) {
+        source(c);
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("dangling"));
+    }) << QStringList{"warning: R1: terminal n (net dangling) is connected to no other terminal"};
+    // Inside an entry the host holds no nets: the deck's count tells.
+    QTest::newRow("an open terminal inside an entry") << Builder([](HostCircuit *c) {
+        source(c);
+        ICircuitElement *x = place(c, QStringLiteral("under.subckt"), QStringLiteral("X1"));
+        wire(c, x, QStringLiteral("in_a"), QStringLiteral("in"));
+        wire(c, x, QStringLiteral("out"), QStringLiteral("gnd"));
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("gnd"));
+    }) << QStringList();
+    QTest::newRow("a terminal of an entry bound to nothing") << Builder([](HostCircuit *c) {
+        source(c);
+        ICircuitElement *x = place(c, QStringLiteral("over.subckt"), QStringLiteral("X1"));
+        wire(c, x, QStringLiteral("joined"), QStringLiteral("in"));
+        wire(c, x, QStringLiteral("plain"), QStringLiteral("gnd"));
+        wire(c, x, QStringLiteral("unknown"), QStringLiteral("in"));
+    }) << QStringList{"error: X1 (over.subckt): its terminal unknown is bound to nothing inside the entry"};
+    QTest::newRow("a value the element refuses, inside an entry") << Builder([](HostCircuit *c) {
+        source(c);
+        ICircuitElement *x = instance(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+        auto *inner = static_cast<ICircuit *>(x->containerObject()->qt_metacast("com.tarnwick.ICircuit/1.0"));
+        setParameter(inner->element(0), QStringLiteral("rparams"), QStringLiteral("TC1"), QStringLiteral("warm"));
+        ICircuitElement *load = place(c, QStringLiteral("resistor"), QStringLiteral("Rl"));
+        wire(c, load, QStringLiteral("p"), QStringLiteral("out"));
+        wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    }) << QStringList{"error: in voltage_divider.subckt (X1) element "};
+    QTest::newRow("errors before warnings") << Builder([](HostCircuit *c) {
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("a"));
+        setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QString());
+    }) << QStringList{"error: R1: R has no value", "error: the circuit has no ground", "warning: R1: terminal n is connected to no other terminal",
+                      "warning: R1: terminal p (net a) is connected to no other terminal"};
+}
+
+void tst_CircuitCheck::findings()
+{
+    QFETCH(Builder, build);
+    QFETCH(QStringList, expected);
+    build(circuit);
+    QStringList found;
+    const QList<HostCheckFinding> findings = HostCircuitCheck(circuit).findings();
+    for (const HostCheckFinding &f : findings)
+        found << f.toString();
+    QVERIFY2(found.size() == expected.size(), qPrintable(found.join(QLatin1Char('\n'))));
+    for (int i = 0; i < expected.size(); ++i)
+        QVERIFY2(found.at(i).startsWith(expected.at(i)), qPrintable(found.join(QLatin1Char('\n'))));
+    QCOMPARE(HostCircuitCheck::hasErrors(findings), !expected.isEmpty() && expected.first().startsWith(QLatin1String("error")));
+}
+
+QTEST_MAIN(tst_CircuitCheck)
+#include "tst_circuitcheck.moc"
