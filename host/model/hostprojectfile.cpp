@@ -9,6 +9,7 @@
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
 #include <icircuitoutputvariable.h>
+#include <ielementbasicparametersdesc.h>
 #include <ielementdesc.h>
 #include <ieditableproperties.h>
 #include <iqobjectloadsave.h>
@@ -16,6 +17,7 @@
 #include <domwriter.h>
 
 #include <QFile>
+#include <QMetaMethod>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
@@ -59,6 +61,90 @@ QStringList missingParameters(const QDomElement &e, ICircuitElement *element)
             lines.append(QStringLiteral("parameter %1 removed").arg(name));
     }
     return lines;
+}
+
+// An element that was renamed parts of since the project was saved (a
+// library entry edited) answers, by signature, the name each has now;
+// empty for a name it never had.
+class RenamedParts
+{
+public:
+    explicit RenamedParts(ICircuitElement *element)
+        : m_object(element ? element->containerObject() : nullptr)
+    {
+        if (!m_object)
+            return;
+        // Looked up once per class: a large circuit holds thousands of elements of a few.
+        static QHash<const QMetaObject *, QPair<int, int>> known;
+        const QMetaObject *meta = m_object->metaObject();
+        auto it = known.constFind(meta);
+        if (it == known.constEnd()) {
+            it = known.insert(meta, {meta->indexOfMethod("currentPropertyName(QString,QString)"),
+                                     meta->indexOfMethod("currentOutputVariableName(QString)")});
+        }
+        m_property = it->first;
+        m_output = it->second;
+    }
+
+    QString property(const QString &group, const QString &name) const
+    {
+        QString now;
+        if (m_property >= 0)
+            m_object->metaObject()->method(m_property).invoke(m_object, Qt::DirectConnection, Q_RETURN_ARG(QString, now),
+                                                              Q_ARG(QString, group), Q_ARG(QString, name));
+        return now;
+    }
+
+    QString outputVariable(const QString &name) const
+    {
+        QString now;
+        if (m_output >= 0)
+            m_object->metaObject()->method(m_output).invoke(m_object, Qt::DirectConnection, Q_RETURN_ARG(QString, now),
+                                                            Q_ARG(QString, name));
+        return now;
+    }
+
+    // The saved element with each renamed property under its name now, so
+    // that its value is kept: a copy, the caller's document stays as read.
+    QDomElement renamed(const QDomElement &e) const
+    {
+        if (m_property < 0)
+            return e;
+        QDomElement copy;
+        for (QDomElement p = e.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
+            if (!property(p.attribute(QStringLiteral("Group")), p.attribute(QStringLiteral("Name"))).isEmpty()) {
+                copy = e.cloneNode(true).toElement();
+                break;
+            }
+        }
+        if (copy.isNull())
+            return e;
+        for (QDomElement p = copy.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
+            const QString now = property(p.attribute(QStringLiteral("Group")), p.attribute(QStringLiteral("Name")));
+            if (!now.isEmpty())
+                p.setAttribute(QStringLiteral("Name"), now);
+        }
+        return copy;
+    }
+
+private:
+    QObject *m_object;
+    int m_property = -1;
+    int m_output = -1;
+};
+
+// Whether the element's type has an output variable of that name; true
+// when the type does not list its variables.
+bool hasOutputVariable(ICircuitElement *element, const QString &name, bool ac)
+{
+    IElementDesc *desc = element->elementDesc();
+    void *found = nullptr;
+    if (!desc || !desc->queryInterface(QStringLiteral("IElementBasicParametersDesc"), &found))
+        return true;
+    auto *parameters = static_cast<IElementBasicParametersDesc *>(found);
+    return (ac ? parameters->acOutputVariables() : parameters->outputVariables()).contains(name);
 }
 
 } // namespace
@@ -240,13 +326,14 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
             : circuit->placeElement(type);
         byIndex.append(element);
         missingTerminals.append(QStringList());
-        missingParameterLines.append(element ? missingParameters(e, element) : QStringList());
-        if (!element)
+        if (!element) {
+            missingParameterLines.append(QStringList());
             continue;
-        if (loadSave) {
-            QDomElement copy = e;
-            loadSave->loadObject(element->containerObject(), doc, copy);
         }
+        QDomElement stored = RenamedParts(element).renamed(e);
+        missingParameterLines.append(missingParameters(stored, element));
+        if (loadSave)
+            loadSave->loadObject(element->containerObject(), doc, stored);
         element->setAssignedModel(e.attribute(QStringLiteral("Model")));
         // Restoring the properties brought the saved caption back: keep it
         // when it is free, else the unique one the circuit gave.
@@ -296,9 +383,19 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
         bool ok = false;
         const int index = o.attribute(QStringLiteral("Element")).toInt(&ok);
         if (ICircuitElement *element = ok ? byIndex.value(index) : nullptr) {
-            circuit->addOutputVariable(o.attribute(QStringLiteral("Name")), element,
-                                       o.attribute(QStringLiteral("Variable")),
-                                       o.attribute(QStringLiteral("AC")).toInt() != 0);
+            QString variable = o.attribute(QStringLiteral("Variable"));
+            const bool ac = o.attribute(QStringLiteral("AC")).toInt() != 0;
+            if (!hasOutputVariable(element, variable, ac)) {
+                const QString now = RenamedParts(element).outputVariable(variable);
+                if (now.isEmpty() || !hasOutputVariable(element, now, ac)) {
+                    // Kept, so that saving does not lose what the user named.
+                    missingParameterLines[index].append(QStringLiteral("output variable %1 removed (was %2)")
+                                                            .arg(variable, o.attribute(QStringLiteral("Name"))));
+                } else {
+                    variable = now;
+                }
+            }
+            circuit->addOutputVariable(o.attribute(QStringLiteral("Name")), element, variable, ac);
         }
     }
 

@@ -203,10 +203,9 @@ void tst_SubCircuitLibrary::contextMenu_data()
     QTest::newRow("library entry, empty circuit") << "amp.subckt" << false << entryTexts << true;
     QTest::newRow("library entry, circuit has elements") << "amp.subckt" << true << entryTexts << false;
     QTest::newRow("primitive type") << "resistor" << false << QStringList() << false;
-    // The same rule as the library scan's, which takes X.SUBCKT.
-    QTest::newRow("extension in other case")
-        << "X.SUBCKT" << false
-        << QStringList{"Edit X.SUBCKT", "Open X.SUBCKT - internal circuit", "Remove X.SUBCKT"} << true;
+    // The same rule as the library scan's and the load command's: X.SUBCKT
+    // is no entry (edited, it became a second entry X.SUBCKT.subckt).
+    QTest::newRow("extension in other case") << "X.SUBCKT" << false << QStringList() << false;
     QTest::newRow("extension not at the end") << "old.subckt.bak" << false << QStringList() << false;
 }
 
