@@ -159,7 +159,10 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
     if (doc.isNull())
         return fail(QStringLiteral("%1 is no project file that can be read").arg(projectFile));
     circuit->clear();
-    HostProjectFile::apply(doc, circuit, model->objectLoadSave());
+    // What the project names that its entries do not have is left out of
+    // the circuit: said, never passed over.
+    for (const QString &line : HostProjectFile::apply(doc, circuit, model->objectLoadSave()))
+        err << "subckt-host: the project names what its entry does not have: " << line << '\n';
     // An element whose type is missing would leave a different circuit.
     int savedCount = 0;
     QStringList missing;

@@ -40,6 +40,31 @@ IEditableProperties *propertiesOf(ICircuitElement *element)
                   : nullptr;
 }
 
+// How a terminal the element does not have is told of; names are matched
+// in their case, and one that differs only in case is named.
+QString missingTerminal(ICircuitElement *element, const QString &name)
+{
+    QString line = QStringLiteral("terminal %1 removed").arg(name);
+    for (const QString &own : element->elementNodeNames()) {
+        if (own.compare(name, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("terminal %1 not found (the entry has %2)").arg(name, own);
+    }
+    return line;
+}
+
+// Terminals the saved element names that it does not have, in file order.
+QStringList missingTerminalNames(const QDomElement &e, ICircuitElement *element)
+{
+    QStringList names;
+    for (QDomElement p = e.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
+         p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
+        const QString name = p.attribute(QStringLiteral("Name"));
+        if (p.attribute(QStringLiteral("Group")) == QLatin1String("Nodes") && !element->elementNode(name))
+            names.append(name);
+    }
+    return names;
+}
+
 // Parameters saved with the element that its type no longer has; terminals
 // are told of with the nodes that name them.
 QStringList missingParameters(const QDomElement &e, ICircuitElement *element)
@@ -312,6 +337,9 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
     // File index -> terminals and parameters the file names that the element lacks.
     QList<QStringList> missingTerminals;
     QList<QStringList> missingParameterLines;
+    // File index -> terminals of its saved properties the element lacks,
+    // told of when no node names them.
+    QList<QStringList> unjoinedTerminals;
 
     const QDomElement elements = root.firstChildElement(QStringLiteral("Elements"));
     for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
@@ -328,10 +356,12 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
         missingTerminals.append(QStringList());
         if (!element) {
             missingParameterLines.append(QStringList());
+            unjoinedTerminals.append(QStringList());
             continue;
         }
         QDomElement stored = RenamedParts(element).renamed(e);
         missingParameterLines.append(missingParameters(stored, element));
+        unjoinedTerminals.append(missingTerminalNames(stored, element));
         if (loadSave)
             loadSave->loadObject(element->containerObject(), doc, stored);
         element->setAssignedModel(e.attribute(QStringLiteral("Model")));
@@ -356,8 +386,10 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
                 node = circuit->connectTerminal(terminal, name);
             } else if (element) {
                 // Left where it was: the node keeps the terminals still there.
-                missingTerminals[index].append(QStringLiteral("terminal %1 removed (was on %2)")
-                                           .arg(t.attribute(QStringLiteral("Name")), name));
+                const QString terminalName = t.attribute(QStringLiteral("Name"));
+                missingTerminals[index].append(
+                    QStringLiteral("%1 (was on %2)").arg(missingTerminal(element, terminalName), name));
+                unjoinedTerminals[index].removeAll(terminalName);
             }
         }
         bool ok = false;
@@ -401,7 +433,10 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
 
     QStringList report;
     for (int i = 0; i < byIndex.size(); ++i) {
-        const QStringList lines = missingTerminals.at(i) + missingParameterLines.at(i);
+        QStringList lines = missingTerminals.at(i);
+        for (const QString &name : unjoinedTerminals.value(i))
+            lines.append(missingTerminal(byIndex.at(i), name));
+        lines += missingParameterLines.at(i);
         if (!byIndex.at(i) || lines.isEmpty())
             continue;
         report.append(QStringLiteral("%1 (%2, project file): %3")

@@ -61,6 +61,10 @@ private slots:
     void droppedBindingJoinsNothing();
     void holderReachesGroupedParameter();
     void undoRebindsHolderParameter();
+    void terminalInOtherCase_data();
+    void terminalInOtherCase();
+    void captionsFromFile_data();
+    void captionsFromFile();
 
 private:
     // Undo or redo as the user asks for it: the window's Edit menu.
@@ -961,6 +965,69 @@ void tst_EntryUpdate::undoRebindsHolderParameter()
     QCOMPARE(parameterValues(block).value(QStringLiteral("Ra")), QStringLiteral("1k"));
     setParameter(outer, QStringLiteral("Rx"), QStringLiteral("9k"));
     QCOMPARE(parameterValues(block).value(QStringLiteral("Ra")), QStringLiteral("9k"));
+}
+
+void tst_EntryUpdate::terminalInOtherCase_data()
+{
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("on a node") << true << "#0 (blk.subckt, project file): terminal B not found (the entry has b) (was on NB)";
+    QTest::newRow("on no node") << false << "#0 (blk.subckt, project file): terminal B not found (the entry has b)";
+}
+
+// A project written elsewhere names the block's terminal b as B: names are
+// matched in their case, and the one the project names is told of.
+void tst_EntryUpdate::terminalInOtherCase()
+{
+    QFETCH(bool, joined);
+    QFETCH(QString, told);
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    joinToLoad(circuit, block, load);
+    if (!joined)
+        circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QString());
+    QDomDocument doc = HostProjectFile::toDocument(circuit, service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"));
+    QString text = doc.toString();
+    const int renamed = int(text.count(QStringLiteral("Name=\"b\""))) ;
+    QCOMPARE(renamed, joined ? 2 : 1);
+    text.replace(QStringLiteral("Name=\"b\""), QStringLiteral("Name=\"B\""));
+    QVERIFY(doc.setContent(text));
+    circuit->clear();
+    const QStringList report = HostProjectFile::apply(doc, circuit,
+                                                      service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"));
+    QCOMPARE(report, QStringList{told.replace(QStringLiteral("#0"), circuit->element(0)->caption())});
+}
+
+void tst_EntryUpdate::captionsFromFile_data()
+{
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("opened over another") << false;
+    QTest::newRow("another set aside") << true;
+}
+
+// A project opened after another in the same run keeps the captions its
+// file gives.
+void tst_EntryUpdate::captionsFromFile()
+{
+    QFETCH(bool, setAside);
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    joinToLoad(circuit, block, load);
+    const QStringList captions = {block->caption(), load->caption()};
+    const QString first = QDir(libraryDirectory()).filePath(QStringLiteral("../first.vmproj"));
+    QVERIFY(project->saveProjectAs(first));
+    ICircuitElement *other = circuit->placeElement(QStringLiteral("blk.subckt"));
+    const QString second = QDir(libraryDirectory()).filePath(QStringLiteral("../second.vmproj"));
+    QVERIFY(project->saveProjectAs(second));
+    const QString otherCaption = other->caption();
+
+    for (const QString &file : {first, second, first}) {
+        QVERIFY(setAside ? project->loadProject(file) : project->openProject(file));
+        QStringList now;
+        for (int i = 0; i < circuit->elementCount(); ++i)
+            now.append(circuit->element(i)->caption());
+        QCOMPARE(now, file == first ? captions : captions + QStringList{otherCaption});
+    }
 }
 
 QTEST_MAIN(tst_EntryUpdate)
