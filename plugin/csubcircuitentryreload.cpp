@@ -32,6 +32,8 @@ void CSubCircuitComponent::keepFormerNames(CSubCircuitDesc *desc, const QDomDocu
     if (!d->watcher.files().contains(desc->subCircuitFilePath()))
         d->watcher.addPath(desc->subCircuitFilePath());
     desc->reload();
+    // Read whole at once: the next change compares with this version.
+    desc->subCircuitDocument();
 }
 
 void CSubCircuitComponent::reloadEntry(CSubCircuitDesc *desc)
@@ -39,6 +41,8 @@ void CSubCircuitComponent::reloadEntry(CSubCircuitDesc *desc)
     if (!desc)
         return;
     emit d->updateNotifier->entryAboutToBeUpdated(desc->elementTypeName());
+    // The version as read last (its document is read on first use: built
+    // after each update and before an edit, so that it is not the new file).
     const QDomDocument before = desc->subCircuitDocument();
     desc->reload();
     // Saving writes the file and registers it; the watcher then reports the

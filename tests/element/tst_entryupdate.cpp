@@ -22,6 +22,7 @@
 #include "icircuitelementnode.h"
 #include "icircuitnode.h"
 #include "icircuitoutputvariable.h"
+#include "ielementdesc.h"
 #include "iqobjectloadsave.h"
 
 #include <QAction>
@@ -61,6 +62,8 @@ private slots:
     void droppedBindingJoinsNothing();
     void holderReachesGroupedParameter();
     void undoRebindsHolderParameter();
+    void renamedOverSeveralUpdates_data();
+    void renamedOverSeveralUpdates();
     void terminalInOtherCase_data();
     void terminalInOtherCase();
     void captionsFromFile_data();
@@ -965,6 +968,60 @@ void tst_EntryUpdate::undoRebindsHolderParameter()
     QCOMPARE(parameterValues(block).value(QStringLiteral("Ra")), QStringLiteral("1k"));
     setParameter(outer, QStringLiteral("Rx"), QStringLiteral("9k"));
     QCOMPARE(parameterValues(block).value(QStringLiteral("Ra")), QStringLiteral("9k"));
+}
+
+void tst_EntryUpdate::renamedOverSeveralUpdates_data()
+{
+    // The names terminal b (bound to R1_n) has in successive versions.
+    QTest::addColumn<QStringList>("names");
+    // The terminal that the project's b is opened as; empty: none.
+    QTest::addColumn<QString>("found");
+    QTest::newRow("renamed twice") << QStringList{"bb", "b2"} << "b2";
+    QTest::newRow("renamed back") << QStringList{"bb", "b"} << "b";
+    QTest::newRow("renamed, then its name given to a new terminal")
+        << QStringList{"bb", "bb+b"} << "b";
+    QTest::newRow("renamed, then removed") << QStringList{"bb", ""} << "";
+}
+
+// A project saved before a chain of updates opened after them: each
+// version's file carries the former names of the one before, so the
+// project's b is found under its latest name; a name in use is that
+// terminal's own.
+void tst_EntryUpdate::renamedOverSeveralUpdates()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, found);
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    joinToLoad(circuit, block, load);
+    const QString saved = QDir(libraryDirectory()).filePath(QStringLiteral("../chain.vmproj"));
+    QVERIFY(project->saveProjectAs(saved));
+    project->newProject();
+    for (const QString &name : names) {
+        QList<Terminal> terminals = {{"a", 0, "R0_p"}};
+        if (name.endsWith(QLatin1String("+b"))) {
+            terminals.append({name.chopped(2), 1, "R1_n"});
+            terminals.append({"b", 1, "R1_p"});
+        } else if (!name.isEmpty()) {
+            terminals.append({name, 1, "R1_n"});
+        }
+        writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry(terminals, baseParameters));
+        CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+        qDebug() << "DBG" << fileBytes(libraryPath(QStringLiteral("blk.subckt"))).mid(500, 700);
+    }
+    qDebug() << "DBG2" << project->loadReport();
+    QVERIFY(project->openProject(saved));
+    ICircuitElement *opened = circuit->element(0);
+    QCOMPARE(opened->elementDesc()->elementTypeName(), QStringLiteral("blk.subckt"));
+    ICircuitNode *nb = circuit->findNodes(QStringLiteral("NB")).value(0);
+    QVERIFY(nb);
+    QStringList onNb;
+    for (int k = 0; k < nb->elementNodeCount(); ++k) {
+        if (nb->elementNode(k)->element() == opened)
+            onNb.append(nb->elementNode(k)->nodeName());
+    }
+    QCOMPARE(onNb, found.isEmpty() ? QStringList() : QStringList{found});
+    QCOMPARE(project->loadReport().isEmpty(), !found.isEmpty());
 }
 
 void tst_EntryUpdate::terminalInOtherCase_data()
