@@ -496,11 +496,17 @@ void HostMainWindow::followEntryUpdates()
                 // form, from the entry as it is now: those elements cannot get
                 // their former contents back, and the user is told so.
                 const QStringList lost = kept->update->property("lostElements").toStringList();
+                const QString type = kept->update->property("typeName").toString();
                 if (!lost.isEmpty() && d->updates)
-                    d->updates->tell(QStringList{tr("Undo could not take back the update of %1 for:")
-                                                     .arg(kept->update->property("typeName").toString())}
+                    d->updates->tell(QStringList{tr("Undo could not take back the update of %1 for:").arg(type)}
                                      + lost
                                      + QStringList{tr("They were made anew since, from the entry as it is now.")});
+                // Only the elements went back: the library file is the user's.
+                else if (d->updates)
+                    d->updates->tell({tr("Undo took back the update of %1 in this circuit; its file stays as "
+                                         "edited, so new elements and projects opened take the entry as it is "
+                                         "now (names it changed are found under their former ones).")
+                                          .arg(type)});
             },
             [kept, mark] {
                 if (!kept->update)

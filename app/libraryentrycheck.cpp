@@ -71,7 +71,8 @@ QString LibraryEntryCheck::libraryFolder()
 
 bool LibraryEntryCheck::isLibraryTypeName(const QString &typeName)
 {
-    return typeName.endsWith(QLatin1String(".subckt"), Qt::CaseInsensitive);
+    // As the plugin takes a file for an entry: that extension, in that case.
+    return typeName.size() > 7 && typeName.endsWith(QLatin1String(".subckt"));
 }
 
 QString LibraryEntryCheck::filePath(IElementDesc *desc)

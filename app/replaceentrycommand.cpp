@@ -7,7 +7,10 @@
 
 #include <abstractcomponent.h>
 #include <componentfactory.h>
+#include <ielementdesc.h>
+#include <ielementdescdict.h>
 #include <iprojectpart.h>
+#include <isubcircuitelementdesc.h>
 #include <objectiterator.h>
 
 #include <QCommandLineParser>
@@ -96,6 +99,14 @@ int ReplaceEntryCommand::run(const QCommandLineParser &parser, QTextStream &out,
         err << "subckt-host: the sub-circuit plugin is not loaded\n";
         return 1;
     }
+    // The entry as it is now, read whole before its file is replaced: what
+    // the new one renames is found by comparing with it.
+    if (auto *dict = Dorn::findInterface<IElementDescDict>("com.tarnwick.IElementDescDict/1.0")) {
+        void *found = nullptr;
+        IElementDesc *desc = dict->elementDesc(type);
+        if (desc && desc->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &found))
+            static_cast<ISubCircuitElementDesc *>(found)->subCircuitDocument();
+    }
     QFile entry(entryPath);
     if (!entry.open(QIODevice::WriteOnly | QIODevice::Truncate) || entry.write(bytes) != bytes.size()) {
         err << "subckt-host: cannot write " << entryPath << '\n';
@@ -107,6 +118,11 @@ int ReplaceEntryCommand::run(const QCommandLineParser &parser, QTextStream &out,
                               Q_ARG(QString, entryPath));
     if (reporter.lastSummary().isEmpty())
         out << "No placed element of " << type << " to rebuild.\n";
+    // The plugin records in the entry what it renamed: the file differs
+    // from the one given, and the user is told why.
+    if (QFile written(entryPath); written.open(QIODevice::ReadOnly) && written.readAll() != bytes)
+        out << "The library's " << type << " keeps the former names of what it renamed, so entries holding it "
+            << "and projects that name them find them.\n";
 
     if (parser.isSet(saveOption) && (!project || !project->saveProject(parser.value(saveOption)))) {
         err << "subckt-host: cannot save the project to " << parser.value(saveOption) << '\n';

@@ -202,7 +202,10 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
     if (!missing.isEmpty())
         return fail(QStringLiteral("uses element types the host does not have: %1").arg(missing.join(QStringLiteral(", "))));
     circuit->clear();
-    HostProjectFile::apply(doc, circuit, model->objectLoadSave());
+    // What the project names that its entries do not have is left out of
+    // the circuit: said, never passed over.
+    for (const QString &line : HostProjectFile::apply(doc, circuit, model->objectLoadSave()))
+        err << "subckt-host: " << projectFile << ": the project names what its entry does not have: " << line << '\n';
     if (circuit->elementCount() != savedCount) {
         circuit->clear();
         return fail(QStringLiteral("%1 of its %2 elements could not be placed").arg(savedCount - circuit->elementCount()).arg(savedCount));

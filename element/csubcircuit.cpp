@@ -2,6 +2,7 @@
 
 #include "csubcircuit_p.h"
 #include "csubcircuitelementnode.h"
+#include "csubcircuitformernames.h"
 #include "csubcircuithostservices.h"
 #include "csubcircuitinnernames.h"
 #include "csubcircuitinternalnode.h"
@@ -349,7 +350,41 @@ ICircuitElementNode *CSubCircuit::elementNode(const QString &name) const
         if (terminal->nodeName() == name)
             return terminal;
     }
+    // A terminal renamed since a holder's file or a project named it.
+    const QString now = d->formerNames.value(CSubCircuitFormerNames::key(CSubCircuitFormerNames::Terminal, name));
+    if (!now.isEmpty() && now != name) {
+        for (CSubCircuitElementNode *terminal : std::as_const(d->terminals)) {
+            if (terminal->nodeName() == now)
+                return terminal;
+        }
+    }
     return nullptr;
+}
+
+QString CSubCircuit::currentPropertyName(const QString &group, const QString &name) const
+{
+    const CSubCircuitFormerNames::Kind kind = group == QLatin1String("Nodes") ? CSubCircuitFormerNames::Terminal
+                                                                               : CSubCircuitFormerNames::Parameter;
+    return d->formerNames.value(CSubCircuitFormerNames::key(kind, name));
+}
+
+QString CSubCircuit::currentOutputVariableName(const QString &name) const
+{
+    return d->formerNames.value(CSubCircuitFormerNames::key(CSubCircuitFormerNames::OutputVariable, name));
+}
+
+int CSubCircuit::exposedOutputVariableIndex(const QString &name) const
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const QString wanted = pass == 0 ? name : currentOutputVariableName(name);
+        if (wanted.isEmpty())
+            break;
+        for (int i = 0; i < d->exposedOutputVariables.size(); ++i) {
+            if (d->exposedOutputVariables.at(i).name == wanted)
+                return i;
+        }
+    }
+    return -1;
 }
 
 int CSubCircuit::flip() const { return d->flip; }
@@ -576,7 +611,7 @@ void CSubCircuit::setTerminalPropertyValue(int index, const QVariant &value)
     // its record is at hand, where a wait would search the properties for
     // it (connecting every terminal of a large element, once per terminal).
     if (record.terminal && !g_holdInnerNames && d->heldTurns == 0) {
-        passTerminal(record.terminal, name, value);
+        passTerminal(record.terminal, value);
     } else {
         if (record.terminal)
             holdTerminal(record.terminal);
@@ -644,28 +679,25 @@ void CSubCircuit::passPendingTerminals()
         }
         if (at < 0)
             continue;
-        const QString name = d->properties.at(at).name;
         const QVariant value = d->properties.at(at).value;
-        passTerminal(terminal, name, value);
+        passTerminal(terminal, value);
     }
 }
 
 // The terminal's value goes to the internal element it is bound to.
-void CSubCircuit::passTerminal(CSubCircuitElementNode *terminal, const QString &name, const QVariant &given)
+void CSubCircuit::passTerminal(CSubCircuitElementNode *terminal, const QVariant &given)
 {
     ICircuitElement *internal = terminal->internalElement();
     if (!internal)
         return;
+    // A terminal whose binding was dropped (an update took the internal
+    // terminal away) joins nothing: no other terminal or parameter is
+    // guessed from its name.
+    if (terminal->internalPropertyIndex() < 0)
+        return;
     const QVariant value = innerTerminalValue(terminal, given);
-    if (terminal->internalPropertyIndex() >= 0) {
-        if (IEditableProperties *props = ElementCasts::editableProperties(internal))
-            props->setPropertyValue(terminal->internalPropertyIndex(), value);
-    } else if (CSubCircuit *nested = asSubCircuit(internal)) {
-        for (int i = 0; i < nested->propertyCount(); ++i) {
-            if (name.contains(nested->propertyName(i)))
-                nested->setPropertyValue(i, value);
-        }
-    }
+    if (IEditableProperties *props = ElementCasts::editableProperties(internal))
+        props->setPropertyValue(terminal->internalPropertyIndex(), value);
 }
 
 // Outer levels first: passing a level's names writes the terminals of the
@@ -820,13 +852,7 @@ QString CSubCircuit::solverVariableName(int index) const
     if (!nested)
         return QString();
     const QList<SubCircuitOutputVariable> &inner = nested->d->exposedOutputVariables;
-    int j = -1;
-    for (int i = 0; i < inner.size(); ++i) {
-        if (inner.at(i).name == r.outVarName) {
-            j = i;
-            break;
-        }
-    }
+    const int j = nested->exposedOutputVariableIndex(r.outVarName);
     if (j < 0)
         return QStringLiteral("Error!!!");
     const SubCircuitOutputVariable &nr = inner.at(j);
@@ -839,19 +865,16 @@ void CSubCircuit::writeOutputVariablesPart(QTextStream &stream, ICircuitOutputVa
 {
     if (!variable)
         return;
-    const QString wanted = variable->elementVariableName();
-    for (int i = 0; i < d->exposedOutputVariables.size(); ++i) {
-        const SubCircuitOutputVariable &r = d->exposedOutputVariables.at(i);
-        if (r.name != wanted)
-            continue;
-        if (r.outVarName.isEmpty() || !r.element)
-            stream << "# information about this out-var not available!";
-        else if (isSubCircuitKind(r.element))
-            stream << variable->variableName() << "=" << solverVariableName(i);
-        else
-            stream << variable->variableName() << "=" << r.outVarName << "_of_" << r.element->caption();
+    const int i = exposedOutputVariableIndex(variable->elementVariableName());
+    if (i < 0)
         return;
-    }
+    const SubCircuitOutputVariable &r = d->exposedOutputVariables.at(i);
+    if (r.outVarName.isEmpty() || !r.element)
+        stream << "# information about this out-var not available!";
+    else if (isSubCircuitKind(r.element))
+        stream << variable->variableName() << "=" << solverVariableName(i);
+    else
+        stream << variable->variableName() << "=" << r.outVarName << "_of_" << r.element->caption();
 }
 
 // ---- IPropertyEditorNotifications -----------------------------------------

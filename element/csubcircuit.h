@@ -87,6 +87,14 @@ public:
     QString solverVariableName(int index) const;
     int exposedOutputVariableCount() const;
     QString exposedOutputVariableName(int index) const;
+    // By name, or by a name it had before the entry renamed it; -1 if none.
+    int exposedOutputVariableIndex(const QString &name) const;
+
+    // The name a terminal ("Nodes") or parameter of that name was renamed
+    // to in the entry, or an output variable; empty when the entry never
+    // renamed one so. Hosts reading projects call these by signature.
+    Q_INVOKABLE QString currentPropertyName(const QString &group, const QString &name) const;
+    Q_INVOKABLE QString currentOutputVariableName(const QString &name) const;
 
     // IQueryable
     bool queryInterface(const QString &name, void **out) override;
@@ -226,7 +234,7 @@ private:
     static void holdInnerNames(bool hold);
     void holdTerminal(CSubCircuitElementNode *terminal);
     void passPendingTerminals();
-    void passTerminal(CSubCircuitElementNode *terminal, const QString &name, const QVariant &value);
+    void passTerminal(CSubCircuitElementNode *terminal, const QVariant &value);
     void passPendingTerminalsDown();
     void squeezeLists();
     void insertNode(ICircuitNode *node);

@@ -107,6 +107,10 @@ public:
     // The entry's file these contents were rebuilt from after an edit; null
     // for contents made when the element was, from what its type read then.
     QDomDocument rebuiltFrom;
+    // Names the entry's terminals, parameters and output variables had
+    // before renames (see CSubCircuitFormerNames), shared by every element
+    // of one entry's version.
+    QHash<QString, QString> formerNames;
     // Terminal values written while a placement loads and not yet passed to
     // the internal elements (see CSubCircuit::holdInnerNames): each waiting
     // terminal knows the turn of its latest write, this counts the turns.

@@ -54,6 +54,24 @@ QList<Exposed> parametersOf(const QDomDocument &doc)
     return result;
 }
 
+QList<Exposed> outputVariablesOf(const QDomDocument &doc)
+{
+    QList<Exposed> result;
+    for (QDomElement o = infoList(doc, QStringLiteral("OutputVariables")).firstChildElement(QStringLiteral("OutputVariable"));
+         !o.isNull(); o = o.nextSiblingElement(QStringLiteral("OutputVariable"))) {
+        Exposed e;
+        e.name = o.attribute(QStringLiteral("Name"));
+        const QString own = o.attribute(QStringLiteral("OutVarType")) + QLatin1Char('\n')
+            + o.attribute(QStringLiteral("OutVarName"));
+        if (!o.attribute(QStringLiteral("OutVarName")).isEmpty()) {
+            e.binding = o.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + own;
+            e.looseBinding = o.attribute(QStringLiteral("OriginalName")) + QLatin1Char('\n') + own;
+        }
+        result.append(e);
+    }
+    return result;
+}
+
 // Elements written with their attributes in name order: the same content
 // gives the same text whatever order the attributes were set in.
 void canonical(const QDomElement &e, QString &out)
@@ -161,6 +179,7 @@ class CSubCircuitChangesPrivate
 public:
     Matching terminals;
     Matching parameters;
+    Matching outputs;
     QStringList regrouped;
     bool internalChanged = false;
 };
@@ -182,6 +201,7 @@ CSubCircuitChanges::CSubCircuitChanges(const QDomDocument &before, const QDomDoc
         if (oldParameters.at(i).group != newParameters.at(j).group)
             d->regrouped.append(newParameters.at(j).name);
     }
+    d->outputs = match(outputVariablesOf(before), outputVariablesOf(after), nullptr);
     d->internalChanged = internalCircuitText(before) != internalCircuitText(after);
 }
 
@@ -214,6 +234,12 @@ QList<CSubCircuitChanges::Rename> CSubCircuitChanges::renamedParameters() const
 {
     return renamesOnly(d->parameters.matched);
 }
+QStringList CSubCircuitChanges::addedOutputVariables() const { return d->outputs.added; }
+QStringList CSubCircuitChanges::removedOutputVariables() const { return d->outputs.removed; }
+QList<CSubCircuitChanges::Rename> CSubCircuitChanges::renamedOutputVariables() const
+{
+    return renamesOnly(d->outputs.matched);
+}
 QStringList CSubCircuitChanges::regroupedParameters() const { return d->regrouped; }
 bool CSubCircuitChanges::internalCircuitChanged() const { return d->internalChanged; }
 
@@ -221,7 +247,8 @@ bool CSubCircuitChanges::interfaceUnchanged() const
 {
     return d->terminals.added.isEmpty() && d->terminals.removed.isEmpty() && renamedTerminals().isEmpty()
         && d->parameters.added.isEmpty() && d->parameters.removed.isEmpty() && renamedParameters().isEmpty()
-        && d->regrouped.isEmpty();
+        && d->regrouped.isEmpty() && d->outputs.added.isEmpty() && d->outputs.removed.isEmpty()
+        && renamedOutputVariables().isEmpty();
 }
 
 QString CSubCircuitChanges::newTerminalName(const QString &oldName) const
@@ -232,6 +259,16 @@ QString CSubCircuitChanges::newTerminalName(const QString &oldName) const
 QString CSubCircuitChanges::newParameterName(const QString &oldName) const
 {
     return lookUp(d->parameters.matched, oldName, true);
+}
+
+QString CSubCircuitChanges::newOutputVariableName(const QString &oldName) const
+{
+    return lookUp(d->outputs.matched, oldName, true);
+}
+
+QString CSubCircuitChanges::oldOutputVariableName(const QString &newName) const
+{
+    return lookUp(d->outputs.matched, newName, false);
 }
 
 QString CSubCircuitChanges::oldTerminalName(const QString &newName) const
@@ -247,8 +284,8 @@ QString CSubCircuitChanges::oldParameterName(const QString &newName) const
 CSubCircuitChanges CSubCircuitChanges::reversed() const
 {
     CSubCircuitChanges r;
-    for (Matching *m : {&r.d->terminals, &r.d->parameters}) {
-        const Matching &from = m == &r.d->terminals ? d->terminals : d->parameters;
+    for (Matching *m : {&r.d->terminals, &r.d->parameters, &r.d->outputs}) {
+        const Matching &from = m == &r.d->terminals ? d->terminals : m == &r.d->parameters ? d->parameters : d->outputs;
         m->added = from.removed;
         m->removed = from.added;
         for (const Rename &pair : from.matched)
@@ -277,6 +314,12 @@ QStringList CSubCircuitChanges::describe() const
         lines.append(QStringLiteral("parameter %1 renamed to %2").arg(r.from, r.to));
     for (const QString &name : d->regrouped)
         lines.append(QStringLiteral("parameter %1 regrouped").arg(name));
+    for (const QString &name : d->outputs.added)
+        lines.append(QStringLiteral("output variable %1 added").arg(name));
+    for (const QString &name : d->outputs.removed)
+        lines.append(QStringLiteral("output variable %1 removed").arg(name));
+    for (const Rename &r : renamedOutputVariables())
+        lines.append(QStringLiteral("output variable %1 renamed to %2").arg(r.from, r.to));
     if (d->internalChanged)
         lines.append(QStringLiteral("internal circuit changed"));
     return lines;

@@ -10,9 +10,9 @@
 class CSubCircuitChangesPrivate;
 
 // What changed between two versions of one library entry, as a placed
-// element sees it: terminals and parameters matched by their exposed name,
-// or, when that changed, by the internal terminal or parameter they are
-// bound to (a rename).
+// element sees it: terminals, parameters and output variables matched by
+// their exposed name, or, when that changed, by what they are bound to
+// inside (a rename).
 class SUBCIRCUIT_EXPORT CSubCircuitChanges final
 {
 public:
@@ -34,6 +34,9 @@ public:
     QStringList addedParameters() const;
     QStringList removedParameters() const;
     QList<Rename> renamedParameters() const;
+    QStringList addedOutputVariables() const;
+    QStringList removedOutputVariables() const;
+    QList<Rename> renamedOutputVariables() const;
     // Parameters, by their new name, that moved into or out of a group.
     QStringList regroupedParameters() const;
     // The internal elements or nodes differ.
@@ -45,9 +48,11 @@ public:
     // one of that name in the old version; empty when it is gone.
     QString newTerminalName(const QString &oldName) const;
     QString newParameterName(const QString &oldName) const;
+    QString newOutputVariableName(const QString &oldName) const;
     // The other way round: empty for one that was added.
     QString oldTerminalName(const QString &newName) const;
     QString oldParameterName(const QString &newName) const;
+    QString oldOutputVariableName(const QString &newName) const;
 
     // The same changes seen from the new version back to the old one.
     CSubCircuitChanges reversed() const;

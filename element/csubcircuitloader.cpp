@@ -3,6 +3,7 @@
 #include "compactmap_p.h"
 #include "csubcircuit.h"
 #include "csubcircuit_p.h"
+#include "csubcircuitformernames.h"
 #include "csubcircuithostservices.h"
 #include "csubcircuitinternalnode.h"
 #include "elementcasts_p.h"
@@ -45,6 +46,7 @@ struct DocumentParts
     QDomDocument document; // keeps the elements below alive
     QList<QDomElement> elements, nodes, globals, outputs, parameters;
     QList<SubCircuitTerminalRecord> terminals;
+    CSubCircuitFormerNames::Table formerNames;
 };
 
 // Filled while a placement loads, emptied when it ends: the document of an
@@ -88,6 +90,7 @@ DocumentParts readParts(ISubCircuitElementDesc *desc)
     parts.outputs = access.query(QStringLiteral("SubCircuitInfo.OutputVariables.OutputVariable")).elements();
     parts.parameters = access.query(QStringLiteral("SubCircuitInfo.Parameters.Parameter")).elements();
     parts.terminals = readTerminals(access);
+    parts.formerNames = CSubCircuitFormerNames::read(parts.document);
     return parts;
 }
 
@@ -184,6 +187,7 @@ QString CSubCircuitLoader::loadContents(IElementDesc *desc)
 
     // A copy: loading the elements below adds to the cache.
     const DocumentParts parts = partsOf(subDesc);
+    d->formerNames = parts.formerNames;
 
     for (const QDomElement &e : parts.elements) {
         if (!loadElement(e))
@@ -272,7 +276,7 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
     if (nested)
         nested->d->deferNodeNames = true;
     if (m_loadSave && object)
-        m_loadSave->loadObject(object, e.ownerDocument(), e);
+        m_loadSave->loadObject(object, e.ownerDocument(), nested ? withCurrentNames(nested, e) : e);
     if (nested)
         nested->d->deferNodeNames = false;
     if (object)
@@ -288,6 +292,31 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
 
     m_element->addElement(element);
     return true;
+}
+
+// The element as saved, with each property the nested entry renamed since
+// under its name now, so that its value is kept.
+QDomElement CSubCircuitLoader::withCurrentNames(CSubCircuit *nested, const QDomElement &e)
+{
+    if (nested->d->formerNames.isEmpty())
+        return e;
+    const auto renamed = [nested](const QDomElement &p) {
+        return nested->currentPropertyName(p.attribute(QStringLiteral("Group")), p.attribute(QStringLiteral("Name")));
+    };
+    const QString tag = QStringLiteral("EditableProperty");
+    bool any = false;
+    for (QDomElement p = e.firstChildElement(tag); !p.isNull() && !any; p = p.nextSiblingElement(tag))
+        any = !renamed(p).isEmpty();
+    if (!any)
+        return e;
+    // The entry's document is shared by every load: the copy is renamed.
+    QDomElement copy = e.cloneNode(true).toElement();
+    for (QDomElement p = copy.firstChildElement(tag); !p.isNull(); p = p.nextSiblingElement(tag)) {
+        const QString now = renamed(p);
+        if (!now.isEmpty())
+            p.setAttribute(QStringLiteral("Name"), now);
+    }
+    return copy;
 }
 
 void CSubCircuitLoader::loadNode(const QDomElement &n)
@@ -362,11 +391,20 @@ void CSubCircuitLoader::loadParameter(const QDomElement &p)
     ICircuitElement *element = m_element->elementByUniqueId(elementId);
     record.target = ElementCasts::editableProperties(element);
     if (record.target) {
+        // A nested sub-circuit shows a grouped parameter in "rparams - Group
+        // 1", its file says "rparams"; and it may have renamed the parameter
+        // since this file was written.
+        auto *nested = element ? qobject_cast<CSubCircuit *>(element->containerObject()) : nullptr;
+        const QString renamed = nested ? nested->currentPropertyName(type, elementParameter) : QString();
+        const QString groupPrefix = type + QLatin1String(" - Group ");
         const int count = record.target->propertyCount();
-        for (int i = 0; i < count; ++i) {
-            if (record.target->propertyGroup(i) == type && record.target->propertyName(i) == elementParameter) {
-                record.targetIndex = i;
-                break;
+        for (const QString &wanted : {elementParameter, renamed}) {
+            for (int i = 0; i < count && record.targetIndex < 0 && !wanted.isEmpty(); ++i) {
+                const QString group = record.target->propertyGroup(i);
+                if ((group == type || (nested && group.startsWith(groupPrefix)))
+                    && record.target->propertyName(i) == wanted) {
+                    record.targetIndex = i;
+                }
             }
         }
     }

@@ -41,6 +41,7 @@ private:
     QString loadContents(IElementDesc *desc);
     bool loadElement(const QDomElement &e);
     void loadNode(const QDomElement &n);
+    static QDomElement withCurrentNames(CSubCircuit *nested, const QDomElement &e);
     void loadOutputVariable(const QDomElement &o);
     void loadParameter(const QDomElement &p);
 

@@ -90,6 +90,9 @@ struct ElementUpdate
     // and the terminals they were bound to.
     QList<QPair<QPointer<CSubCircuitInternalNode>, ICircuitElementNode *>> droppedJoins;
     QList<QPair<CSubCircuitElementNode *, ICircuitElementNode *>> droppedBindings;
+    // The holder's exposed parameters whose parameter went, by their place
+    // in its list, and the index they were bound to.
+    QList<QPair<int, int>> droppedParameters;
 };
 
 class CSubCircuitUpdatePrivate
@@ -286,13 +289,29 @@ void CSubCircuitUpdatePrivate::settle(ElementUpdate &u, bool forward)
         }
     }
     IEditableProperties *props = ElementCasts::editableProperties(element);
-    for (SubCircuitProperty &record : holder->d->properties) {
+    if (forward)
+        u.droppedParameters.clear();
+    for (int i = 0; i < holder->d->properties.size(); ++i) {
+        SubCircuitProperty &record = holder->d->properties[i];
         if (record.group == NodesGroup || record.target != props || record.targetIndex < 0)
             continue;
         const QString name = changes.newParameterName(former->propertyName(record.targetIndex));
+        const int before = record.targetIndex;
         record.targetIndex = name.isEmpty() ? -1 : indexOf(element->d->properties, name, false);
+        if (forward && record.targetIndex < 0)
+            u.droppedParameters.append({i, before});
         if (record.targetIndex >= 0)
             element->setPropertyValue(record.targetIndex, record.value);
+    }
+    // Taken back, the holder's parameter reaches its element's again.
+    if (!forward) {
+        for (const auto &[i, index] : std::as_const(u.droppedParameters)) {
+            SubCircuitProperty &record = holder->d->properties[i];
+            if (record.target != props || index >= element->d->properties.size())
+                continue;
+            record.targetIndex = index;
+            element->setPropertyValue(index, record.value);
+        }
     }
     if (forward)
         u.droppedJoins.clear();

@@ -7,7 +7,7 @@ namespace SubCircuitFormat {
 bool isLibraryFileName(const QString &fileName)
 {
     return fileName.size() > int(sizeof(FileExtension)) - 1
-        && fileName.endsWith(QLatin1String(FileExtension), Qt::CaseInsensitive);
+        && fileName.endsWith(QLatin1String(FileExtension));
 }
 
 int readInt(const QDomElement &element, const QString &attribute, const QString &defaultText)

@@ -88,7 +88,9 @@ inline constexpr char ProjectFilePath[] = "CircuitInfo.VelmarProjectFile";
 inline constexpr char RootedProjectFilePath[] = "SubCircuit.CircuitInfo.VelmarProjectFile";
 
 // Whether a file name names a library entry: it ends in FileExtension, in
-// any case, as the library scan takes it.
+// that case. The one rule of every place that lists, opens or edits entries:
+// the writer names every file so, and "AMP.SUBCKT" taken for an entry was
+// opened as "AMP.subckt" and edited into a second entry beside it.
 SUBCIRCUIT_EXPORT bool isLibraryFileName(const QString &fileName);
 
 // Pixels per grid point.

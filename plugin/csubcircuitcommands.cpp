@@ -3,6 +3,7 @@
 #include "csubcircuitcomponent.h"
 
 #include "csubcircuitcomponent_p.h"
+#include "csubcircuitdesc.h"
 #include "csubcircuiteditdialog.h"
 #include "csubcircuitsavedialog.h"
 #include "csubcircuitselectiondialog.h"
@@ -64,6 +65,10 @@ void CSubCircuitComponent::slotEditSubCircuit()
 
 void CSubCircuitComponent::editSubCircuitFile(const QString &path)
 {
+    // The entry as it is before the edit, for what the edit renames (its
+    // document is otherwise read on first use, after the file changed).
+    if (CSubCircuitDesc *desc = d->descMap.value(path))
+        desc->subCircuitDocument();
     CSubCircuitEditDialog dialog(mainWindow());
     if (!dialog.loadSubCircuitFile(path)) {
         // An empty wizard accepted here would overwrite the entry with nothing.

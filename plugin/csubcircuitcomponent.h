@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QString>
 
+class QDomDocument;
+
 class QMenu;
 class CSubCircuitDesc;
 class CSubCircuitComponentPrivate;
@@ -91,6 +93,7 @@ protected slots:
     void loadSubCircuit();
 
 private:
+    void keepFormerNames(CSubCircuitDesc *desc, const QDomDocument &before);
     QString libraryPath(const QString &typeName) const;
     // Runs the edit dialog on a library file and reloads what it wrote.
     void editSubCircuitFile(const QString &path);

@@ -83,10 +83,12 @@ void CSubCircuitComponent::slotSubCircuitDirectoryChanged()
 {
     const QStringList present = [this] {
         QStringList paths;
-        QDir library(subCircuitsDirectory(), QStringLiteral("*.subckt"));
+        QDir library(subCircuitsDirectory());
         const QFileInfoList entries = library.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries)
-            paths.append(entry.absoluteFilePath());
+        for (const QFileInfo &entry : entries) {
+            if (SubCircuitFormat::isLibraryFileName(entry.fileName()))
+                paths.append(entry.absoluteFilePath());
+        }
         return paths;
     }();
     const QStringList known = d->descMap.keys();
@@ -247,11 +249,21 @@ void CSubCircuitComponent::slotRemoveSubCircuit()
     if (answer != QMessageBox::Yes)
         return;
 
+    // The file goes first: a type withdrawn while its file stays would come
+    // back at the next start.
+    d->watcher.removePath(path);
+    QFile file(path);
+    if (!file.remove()) {
+        d->watcher.addPath(path);
+        QMessageBox::warning(componentHostWidget(), QStringLiteral("Remove failed"),
+                             QStringLiteral("%1 could not be deleted: %2\nIt stays in your list of subcircuits.")
+                                 .arg(name, file.errorString()),
+                             QMessageBox::Ok);
+        return;
+    }
     CSubCircuitDesc *desc = d->descMap.value(path);
     if (d->elementDescDict && desc)
         d->elementDescDict->removeElementDesc(desc);
-    d->watcher.removePath(path);
-    QFile::remove(path);
     d->descMap.remove(path);
     delete desc;
 }

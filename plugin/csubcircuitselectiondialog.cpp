@@ -38,7 +38,7 @@ void CSubCircuitSelectionDialog::setDirectory(const QString &directory)
     const QString extension = QLatin1String(SubCircuitFormat::FileExtension);
     const QFileInfoList entries =
         QDir(directory, QLatin1Char('*') + extension, QDir::Name | QDir::IgnoreCase, QDir::Files)
-            .entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+            .entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive);
     d->model.clear();
     d->model.setRowCount(int(entries.size()));
     d->model.setColumnCount(0);

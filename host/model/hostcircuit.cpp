@@ -314,7 +314,8 @@ void HostCircuitPrivate::forgetObject(QObject *object)
         if (!element)
             continue;
         removeOne(c->elements, element);
-        if (names)
+        // A set-aside element's caption is not registered (see setAside).
+        if (names && c == current)
             names->releaseName(c->captionOf.value(object));
         c->captionOf.remove(object);
         const QList<ICircuitElementNode *> terminals = c->terminalsOfObject.take(object);
@@ -847,6 +848,12 @@ void HostCircuit::setAside()
     Contents *old = d->current;
     d->setAside.append(old);
     d->current = new Contents;
+    // The project opened over these keeps the captions its file gives: the
+    // set-aside elements' captions are taken again when they come back.
+    if (d->names) {
+        for (const QString &caption : std::as_const(old->captionOf))
+            d->names->releaseName(caption);
+    }
     d->emitAll(old, false);
 }
 
@@ -857,6 +864,10 @@ bool HostCircuit::bringBack()
     clear();
     delete d->current;
     d->current = d->setAside.takeLast();
+    if (d->names) {
+        for (const QString &caption : std::as_const(d->current->captionOf))
+            d->names->registerName(caption);
+    }
     d->emitAll(d->current, true);
     return true;
 }

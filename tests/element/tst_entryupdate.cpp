@@ -16,10 +16,13 @@
 #include "hostproject.h"
 #include "hostprojectfile.h"
 #include "hostremovedterminalitem.h"
+#include "hostsimulation.h"
 #include "hostterminalitem.h"
 
 #include "icircuitelementnode.h"
 #include "icircuitnode.h"
+#include "icircuitoutputvariable.h"
+#include "ielementdesc.h"
 #include "iqobjectloadsave.h"
 
 #include <QAction>
@@ -53,6 +56,18 @@ private slots:
     void removedTerminalMark();
     void projectOpenedLater_data();
     void projectOpenedLater();
+    void nestedEntryRenamed_data();
+    void nestedEntryRenamed();
+    void renameUndoneThenSaved();
+    void droppedBindingJoinsNothing();
+    void holderReachesGroupedParameter();
+    void undoRebindsHolderParameter();
+    void renamedOverSeveralUpdates_data();
+    void renamedOverSeveralUpdates();
+    void terminalInOtherCase_data();
+    void terminalInOtherCase();
+    void captionsFromFile_data();
+    void captionsFromFile();
 
 private:
     // Undo or redo as the user asks for it: the window's Edit menu.
@@ -89,9 +104,17 @@ struct Parameter
     int group = 0;
 };
 
+// An exposed output variable: the voltage across the resistor of that ID.
+struct Output
+{
+    QString name;
+    int id;
+};
+
 // Internal circuit: two resistors in series joined at node M (and, when
 // extra, a capacitor hanging on M as well).
-QString blockEntry(const QList<Terminal> &terminals, const QList<Parameter> &parameters, bool extra = false)
+QString blockEntry(const QList<Terminal> &terminals, const QList<Parameter> &parameters, bool extra = false,
+                   const QList<Output> &outputs = {})
 {
     QString text = QStringLiteral("<!DOCTYPE SubCircuit>\n<SubCircuit><CircuitInfo><Elements>"
                                   "<Element ID=\"0\" ElementType=\"resistor\" ModelName=\"\"/>"
@@ -113,7 +136,14 @@ QString blockEntry(const QList<Terminal> &terminals, const QList<Parameter> &par
                     .arg(t.original, t.name);
         x += 30;
     }
-    text += QStringLiteral("</Nodes><OutputVariables/><Parameters>");
+    text += QStringLiteral("</Nodes><OutputVariables>");
+    for (const Output &o : outputs) {
+        text += QStringLiteral("<OutputVariable ElementID=\"%1\" Name=\"%2\" OriginalName=\"R%1_v\" OutVarName=\"v\" "
+                               "OutVarType=\"OutVar\"/>")
+                    .arg(o.id)
+                    .arg(o.name);
+    }
+    text += QStringLiteral("</OutputVariables><Parameters>");
     for (const Parameter &p : parameters) {
         text += QStringLiteral("<Parameter ElementID=\"%1\" ParameterType=\"rparams\" Name=\"%2\" "
                                "OriginalName=\"R%1_%3\" ElementParameter=\"%3\" Group=\"%4\" ParameterValue=\"%5\"/>")
@@ -255,6 +285,59 @@ QString normalized(const QString &deckText)
     }
     result += deckText.mid(last);
     return result;
+}
+
+// The value of each vector at the end of a transient run to 100 us, as the
+// command line's --simulate gives them; empty when the run failed.
+QMap<QString, double> simulated(HostCircuit *circuit)
+{
+    HostSimulation simulation(circuit);
+    if (!simulation.start(HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("100u")))
+        || !simulation.waitForFinished()) {
+        qWarning("%s\n%s", qPrintable(simulation.errorString()), qPrintable(simulation.deck()));
+        return {};
+    }
+    QMap<QString, double> values;
+    for (const HostSimulationVector &v : simulation.result().vectors) {
+        if (!v.real.isEmpty())
+            values.insert(v.name, v.real.constLast());
+    }
+    return values;
+}
+
+// The example project's values worked out by hand (subcircuit_demo.expected).
+QMap<QString, double> expectedDemoValues()
+{
+    QMap<QString, double> values;
+    QFile file(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.expected"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (!line.startsWith(QLatin1Char('#')) && fields.size() >= 2)
+            values.insert(fields.at(0), fields.at(1).toDouble());
+    }
+    return values;
+}
+
+// Each expected value within 0.1 %, under the names the run gave.
+QString differences(const QMap<QString, double> &got, const QMap<QString, double> &expected)
+{
+    QStringList off;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!got.contains(it.key()))
+            off.append(it.key() + QStringLiteral(" missing"));
+        else if (std::abs(got.value(it.key()) - it.value()) > 1e-3 * std::abs(it.value()))
+            off.append(QStringLiteral("%1 = %2, not %3").arg(it.key()).arg(got.value(it.key())).arg(it.value()));
+    }
+    return off.join(QStringLiteral("; "));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -649,19 +732,30 @@ void tst_EntryUpdate::projectOpenedLater_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<Values>("values");
+    // Terminal -> the node it is on once opened.
+    QTest::addColumn<Values>("nodes");
+    // The project's output variable VB (of the block's Vb) -> the block's
+    // variable it names once opened.
+    QTest::addColumn<QString>("variable");
     QTest::addColumn<QStringList>("report");
-    QTest::newRow("unchanged") << blockEntry(baseTerminals, baseParameters) << Values{{"Ra", "5k"}, {"Rb", "7k"}}
-                               << QStringList();
-    QTest::newRow("terminal and parameter removed")
-        << blockEntry({{"a", 0, "R0_p"}}, {{"Ra", 0, "R", "1k"}}) << Values{{"Ra", "5k"}}
-        << QStringList{"#0 (blk.subckt, project file): terminal b removed (was on NB); parameter Rb removed"};
-    // The project does not record what a terminal was bound to inside.
-    QTest::newRow("terminal renamed")
-        << blockEntry({{"a", 0, "R0_p"}, {"bb", 1, "R1_n"}}, baseParameters) << Values{{"Ra", "5k"}, {"Rb", "7k"}}
-        << QStringList{"#0 (blk.subckt, project file): terminal b removed (was on NB)"};
+    const QList<Output> vb = {{"Vb", 1}};
+    const Values both = {{"a", "NA"}, {"b", "NB"}};
+    QTest::newRow("unchanged") << blockEntry(baseTerminals, baseParameters, false, vb)
+                               << Values{{"Ra", "5k"}, {"Rb", "7k"}} << both << "Vb" << QStringList();
+    QTest::newRow("terminal, parameter and output variable removed")
+        << blockEntry({{"a", 0, "R0_p"}}, {{"Ra", 0, "R", "1k"}}) << Values{{"Ra", "5k"}} << Values{{"a", "NA"}}
+        << "Vb"
+        << QStringList{"#0 (blk.subckt, project file): terminal b removed (was on NB); parameter Rb removed; "
+                       "output variable Vb removed (was VB)"};
+    // Renamed when the entry was updated: the entry's file keeps the former
+    // names, so the project finds what it named.
+    QTest::newRow("terminal, parameter and output variable renamed")
+        << blockEntry({{"a", 0, "R0_p"}, {"bb", 1, "R1_n"}}, {{"Ra", 0, "R", "1k"}, {"Rload", 1, "R", "2k"}}, false,
+                      {{"Vload", 1}})
+        << Values{{"Ra", "5k"}, {"Rload", "7k"}} << Values{{"a", "NA"}, {"bb", "NB"}} << "Vload" << QStringList();
     QTest::newRow("parameters grouped")
-        << blockEntry(baseTerminals, {{"Ra", 0, "R", "1k", 2}, {"Rb", 1, "R", "2k", 2}})
-        << Values{{"Ra", "7k"}, {"Rb", "7k"}} << QStringList();
+        << blockEntry(baseTerminals, {{"Ra", 0, "R", "1k", 2}, {"Rb", 1, "R", "2k", 2}}, false, vb)
+        << Values{{"Ra", "7k"}, {"Rb", "7k"}} << both << "Vb" << QStringList();
 }
 
 // A project saved before the entry changed is built from the entry as it is
@@ -670,13 +764,18 @@ void tst_EntryUpdate::projectOpenedLater()
 {
     QFETCH(QString, entry);
     QFETCH(Values, values);
+    QFETCH(Values, nodes);
+    QFETCH(QString, variable);
     QFETCH(QStringList, report);
 
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry(baseTerminals, baseParameters, false, {{"Vb", 1}}));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
     ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
     ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
     joinToLoad(circuit, block, load);
     setParameter(block, QStringLiteral("Ra"), QStringLiteral("5k"));
     setParameter(block, QStringLiteral("Rb"), QStringLiteral("7k"));
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("VB"), block, QStringLiteral("Vb"), false));
     const QString project = QDir(libraryDirectory()).filePath(QStringLiteral("../saved.vmproj"));
     QVERIFY(HostProjectFile::write(circuit, service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"), project));
     circuit->clear();
@@ -689,10 +788,311 @@ void tst_EntryUpdate::projectOpenedLater()
     ICircuitElement *opened = circuit->element(0);
     QCOMPARE(told, report.replaceInStrings(QStringLiteral("#0"), opened->caption()));
     QCOMPARE(parameterValues(opened), values);
-    QCOMPARE(circuit->nodeOf(opened->elementNode(QStringLiteral("a")))->nodeName(), QStringLiteral("NA"));
+    QCOMPARE(opened->elementNodeNames(), QStringList(nodes.keys()));
+    for (auto it = nodes.cbegin(); it != nodes.cend(); ++it) {
+        ICircuitNode *node = circuit->nodeOf(opened->elementNode(it.key()));
+        QVERIFY2(node, qPrintable(it.key()));
+        QCOMPARE(node->nodeName(), it.value());
+    }
+    // The variable is kept even when its element lost it: saving does not drop what the user named.
+    QCOMPARE(circuit->outputVariableCount(), 1);
+    QCOMPARE(circuit->outputVariable(0)->elementVariableName(), variable);
     // The node of a terminal gone is kept with what else was on it.
     QCOMPARE(circuit->nodeOf(circuit->element(1)->elementNode(QStringLiteral("n")))->nodeName(),
              QStringLiteral("NB"));
+}
+
+void tst_EntryUpdate::nestedEntryRenamed_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("change");
+    // Vector names the rename changes: before -> after.
+    QTest::addColumn<Values>("vectors");
+    QTest::newRow("terminal in renamed vin")
+        << R"(ElementNodeName="in" ElementNodeOriginalName="resistor$2_p")"
+        << R"(ElementNodeName="vin" ElementNodeOriginalName="resistor$2_p")" << "terminal in renamed to vin"
+        << Values();
+    QTest::newRow("parameter R renamed Rser") << R"(Name="R" OriginalName="resistor$2_R")"
+                                              << R"(Name="Rser" OriginalName="resistor$2_R")"
+                                              << "parameter R renamed to Rser" << Values();
+    QTest::newRow("output variable Vout renamed Vc")
+        << R"(Name="Vout" OriginalName="capacitor$0_v")" << R"(Name="Vc" OriginalName="capacitor$0_v")"
+        << "output variable Vout renamed to Vc" << Values{{"X2.Vout", "X2.Vc"}, {"X3.Vout", "X3.Vc"}};
+}
+
+// The example project holds rc_lowpass placed (X2, X3) and nested twice in
+// nested_rc_filter (X4). After an update that renames a part of rc_lowpass,
+// the circuit in memory, the project saved and opened again, and a new
+// nested_rc_filter placed give the values worked out by hand; the holder's
+// file stays as it was.
+void tst_EntryUpdate::nestedEntryRenamed()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, change);
+    QFETCH(Values, vectors);
+
+    for (const char *name : {"rc_lowpass.subckt", "nested_rc_filter.subckt", "voltage_divider.subckt"}) {
+        const QString path = libraryPath(QLatin1String(name));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/") + QLatin1String(name), path));
+        CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    }
+    const QByteArray holderFile = fileBytes(libraryPath(QStringLiteral("nested_rc_filter.subckt")));
+    QVERIFY(project->openProject(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj")));
+    QVERIFY(project->loadReport().isEmpty());
+    QMap<QString, double> expected = expectedDemoValues();
+    QCOMPARE(expected.size(), 6);
+    QCOMPARE(differences(simulated(circuit), expected), QString());
+
+    QString text = QString::fromUtf8(fileBytes(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt")));
+    QCOMPARE(text.count(from), 1);
+    text.replace(from, to);
+    auto *notifier = CSubCircuitComponent::instance()->findChild<CSubCircuitUpdateNotifier *>(
+        QStringLiteral("entryUpdates"));
+    QSignalSpy updated(notifier, &CSubCircuitUpdateNotifier::entryUpdated);
+    writeFile(libraryPath(QStringLiteral("rc_lowpass.subckt")), text);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("rc_lowpass.subckt")));
+    QCOMPARE(updated.count(), 1);
+    auto *update = qobject_cast<CSubCircuitUpdate *>(updated.first().first().value<QObject *>());
+    QVERIFY(update);
+    // X2, X3 and the two inside X4.
+    QCOMPARE(update->reports().size(), 4);
+    for (const CSubCircuitUpdate::ElementReport &report : update->reports())
+        QCOMPARE(report.changes, QStringList{change});
+    for (auto it = vectors.cbegin(); it != vectors.cend(); ++it)
+        expected.insert(it.value(), expected.take(it.key()));
+
+    QCOMPARE(differences(simulated(circuit), expected), QString());
+    const QString saved = QDir(libraryDirectory()).filePath(QStringLiteral("../renamed.vmproj"));
+    QVERIFY(project->saveProjectAs(saved));
+    QVERIFY(project->openProject(saved));
+    QCOMPARE(project->loadReport(), QStringList());
+    QCOMPARE(differences(simulated(circuit), expected), QString());
+    // The holder was not rewritten: its file still names what rc_lowpass had.
+    QCOMPARE(fileBytes(libraryPath(QStringLiteral("nested_rc_filter.subckt"))), holderFile);
+
+    // A new holder placed beside X4, joined and set alike, gives X4's values.
+    ICircuitElement *fresh = circuit->placeElement(QStringLiteral("nested_rc_filter.subckt"));
+    QVERIFY(fresh);
+    circuit->connectTerminal(fresh->elementNode(QStringLiteral("in")), QStringLiteral("in"));
+    circuit->connectTerminal(fresh->elementNode(QStringLiteral("gnd")), QStringLiteral("gnd"));
+    circuit->connectTerminal(fresh->elementNode(QStringLiteral("out")), QStringLiteral("nf2"));
+    setParameter(fresh, QStringLiteral("R1"), QStringLiteral("500"));
+    expected.insert(fresh->caption() + QStringLiteral(".Vmid"), expected.value(QStringLiteral("X4.Vmid")));
+    expected.insert(fresh->caption() + QStringLiteral(".Vout"), expected.value(QStringLiteral("X4.Vout")));
+    QCOMPARE(differences(simulated(circuit), expected), QString());
+}
+
+// Undo takes the update back in the circuit, not in the file, and says so;
+// the project saved then names the former terminal, which opened again is
+// found under its name now: the same circuit.
+void tst_EntryUpdate::renameUndoneThenSaved()
+{
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    QVERIFY(block && load);
+    joinToLoad(circuit, block, load);
+    setParameter(block, QStringLiteral("Rb"), QStringLiteral("7k"));
+    document->commit(QStringLiteral("Build"));
+    const QString deckBefore = deck(circuit);
+    writeFile(libraryPath(QStringLiteral("blk.subckt")),
+              blockEntry({{"a", 0, "R0_p"}, {"bb", 1, "R1_n"}}, {{"Ra", 0, "R", "1k"}, {"Rload", 1, "R", "2k"}}));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    trigger("actionUndo");
+    QCOMPARE(block->elementNodeNames(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    const QStringList told = window->entryUpdateReporter()->lastSummary();
+    QVERIFY2(!told.isEmpty() && told.constFirst().contains(QStringLiteral("file stays as edited")),
+             qPrintable(told.join(QLatin1Char('\n'))));
+    QCOMPARE(deck(circuit), deckBefore);
+
+    const QString caption = block->caption();
+    const QString saved = QDir(libraryDirectory()).filePath(QStringLiteral("../undone.vmproj"));
+    QVERIFY(project->saveProjectAs(saved));
+    QVERIFY(project->openProject(saved));
+    QCOMPARE(project->loadReport(), QStringList());
+    ICircuitElement *opened = circuit->elementByCaption(caption);
+    QVERIFY(opened);
+    QCOMPARE(circuit->nodeOf(opened->elementNode(QStringLiteral("bb")))->nodeName(), QStringLiteral("NB"));
+    QCOMPARE(parameterValues(opened), (Values{{"Ra", "1k"}, {"Rload", "7k"}}));
+    QCOMPARE(normalized(deck(circuit)), normalized(deckBefore));
+}
+
+// Inside outer, the holder's terminal p is bound to the block's a. An update
+// takes a away and adds a terminal named p: the holder's p is bound to
+// nothing now, and a node given to it goes nowhere, least of all to the
+// block's new p by its name.
+void tst_EntryUpdate::droppedBindingJoinsNothing()
+{
+    ICircuitElement *outer = circuit->placeElement(QStringLiteral("outer.subckt"));
+    QVERIFY(outer);
+    ICircuitElement *block = subCircuitOf(outer)->elementByUniqueId(0);
+    QVERIFY(block);
+    writeFile(libraryPath(QStringLiteral("blk.subckt")),
+              blockEntry({{"p", 0, "R0_n"}, {"b", 1, "R1_n"}}, baseParameters));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(block->elementNodeNames(), QStringList({QStringLiteral("p"), QStringLiteral("b")}));
+    const QString inside = recordedNode(block, QStringLiteral("p"));
+    circuit->connectTerminal(outer->elementNode(QStringLiteral("p")), QStringLiteral("NX"));
+    QCOMPARE(recordedNode(block, QStringLiteral("p")), inside);
+    QVERIFY(!deck(circuit).contains(QStringLiteral("NX")));
+}
+
+// A holder exposes a parameter of a nested block whose parameters share a
+// group: its value reaches every member.
+void tst_EntryUpdate::holderReachesGroupedParameter()
+{
+    writeFile(libraryPath(QStringLiteral("blk.subckt")),
+              blockEntry(baseTerminals, {{"Ra", 0, "R", "1k", 3}, {"Rb", 1, "R", "1k", 3}}));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    ICircuitElement *outer = circuit->placeElement(QStringLiteral("outer.subckt"));
+    QVERIFY(outer);
+    ICircuitElement *block = subCircuitOf(outer)->elementByUniqueId(0);
+    setParameter(outer, QStringLiteral("Rx"), QStringLiteral("9k"));
+    QCOMPARE(parameterValues(block), (Values{{"Ra", "9k"}, {"Rb", "9k"}}));
+    // Both internal resistors, and the outer entry's own 1k.
+    static const QRegularExpression resistorValues(QStringLiteral("^R\\S+ \\S+ \\S+ (\\S+)$"),
+                                                   QRegularExpression::MultilineOption);
+    QStringList written;
+    for (auto it = resistorValues.globalMatch(deck(circuit)); it.hasNext();)
+        written.append(it.next().captured(1));
+    written.sort();
+    QCOMPARE(written, QStringList({QStringLiteral("1000"), QStringLiteral("9000"), QStringLiteral("9000")}));
+}
+
+// An update takes away the block's parameter that the holder's Rx is bound
+// to; undone, Rx reaches it again.
+void tst_EntryUpdate::undoRebindsHolderParameter()
+{
+    ICircuitElement *outer = circuit->placeElement(QStringLiteral("outer.subckt"));
+    QVERIFY(outer);
+    ICircuitElement *block = subCircuitOf(outer)->elementByUniqueId(0);
+    document->commit(QStringLiteral("Build"));
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry(baseTerminals, {{"Rb", 1, "R", "2k"}}));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(parameterValues(block), (Values{{"Rb", "2k"}}));
+    trigger("actionUndo");
+    QCOMPARE(parameterValues(block).value(QStringLiteral("Ra")), QStringLiteral("1k"));
+    setParameter(outer, QStringLiteral("Rx"), QStringLiteral("9k"));
+    QCOMPARE(parameterValues(block).value(QStringLiteral("Ra")), QStringLiteral("9k"));
+}
+
+void tst_EntryUpdate::renamedOverSeveralUpdates_data()
+{
+    // The names terminal b (bound to R1_n) has in successive versions.
+    QTest::addColumn<QStringList>("names");
+    // The terminal that the project's b is opened as; empty: none.
+    QTest::addColumn<QString>("found");
+    QTest::newRow("renamed twice") << QStringList{"bb", "b2"} << "b2";
+    QTest::newRow("renamed back") << QStringList{"bb", "b"} << "b";
+    QTest::newRow("renamed, then its name given to a new terminal")
+        << QStringList{"bb", "bb+b"} << "b";
+    QTest::newRow("renamed, then removed") << QStringList{"bb", ""} << "";
+}
+
+// A project saved before a chain of updates opened after them: each
+// version's file carries the former names of the one before, so the
+// project's b is found under its latest name; a name in use is that
+// terminal's own.
+void tst_EntryUpdate::renamedOverSeveralUpdates()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, found);
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    joinToLoad(circuit, block, load);
+    const QString saved = QDir(libraryDirectory()).filePath(QStringLiteral("../chain.vmproj"));
+    QVERIFY(project->saveProjectAs(saved));
+    project->newProject();
+    for (const QString &name : names) {
+        QList<Terminal> terminals = {{"a", 0, "R0_p"}};
+        if (name.endsWith(QLatin1String("+b"))) {
+            terminals.append({name.chopped(2), 1, "R1_n"});
+            terminals.append({"b", 1, "R1_p"});
+        } else if (!name.isEmpty()) {
+            terminals.append({name, 1, "R1_n"});
+        }
+        writeFile(libraryPath(QStringLiteral("blk.subckt")), blockEntry(terminals, baseParameters));
+        CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+        qDebug() << "DBG" << fileBytes(libraryPath(QStringLiteral("blk.subckt"))).mid(500, 700);
+    }
+    qDebug() << "DBG2" << project->loadReport();
+    QVERIFY(project->openProject(saved));
+    ICircuitElement *opened = circuit->element(0);
+    QCOMPARE(opened->elementDesc()->elementTypeName(), QStringLiteral("blk.subckt"));
+    ICircuitNode *nb = circuit->findNodes(QStringLiteral("NB")).value(0);
+    QVERIFY(nb);
+    QStringList onNb;
+    for (int k = 0; k < nb->elementNodeCount(); ++k) {
+        if (nb->elementNode(k)->element() == opened)
+            onNb.append(nb->elementNode(k)->nodeName());
+    }
+    QCOMPARE(onNb, found.isEmpty() ? QStringList() : QStringList{found});
+    QCOMPARE(project->loadReport().isEmpty(), !found.isEmpty());
+}
+
+void tst_EntryUpdate::terminalInOtherCase_data()
+{
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("on a node") << true << "#0 (blk.subckt, project file): terminal B not found (the entry has b) (was on NB)";
+    QTest::newRow("on no node") << false << "#0 (blk.subckt, project file): terminal B not found (the entry has b)";
+}
+
+// A project written elsewhere names the block's terminal b as B: names are
+// matched in their case, and the one the project names is told of.
+void tst_EntryUpdate::terminalInOtherCase()
+{
+    QFETCH(bool, joined);
+    QFETCH(QString, told);
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    joinToLoad(circuit, block, load);
+    if (!joined)
+        circuit->connectTerminal(block->elementNode(QStringLiteral("b")), QString());
+    QDomDocument doc = HostProjectFile::toDocument(circuit, service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"));
+    QString text = doc.toString();
+    const int renamed = int(text.count(QStringLiteral("Name=\"b\""))) ;
+    QCOMPARE(renamed, joined ? 2 : 1);
+    text.replace(QStringLiteral("Name=\"b\""), QStringLiteral("Name=\"B\""));
+    QVERIFY(doc.setContent(text));
+    circuit->clear();
+    const QStringList report = HostProjectFile::apply(doc, circuit,
+                                                      service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0"));
+    QCOMPARE(report, QStringList{told.replace(QStringLiteral("#0"), circuit->element(0)->caption())});
+}
+
+void tst_EntryUpdate::captionsFromFile_data()
+{
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("opened over another") << false;
+    QTest::newRow("another set aside") << true;
+}
+
+// A project opened after another in the same run keeps the captions its
+// file gives.
+void tst_EntryUpdate::captionsFromFile()
+{
+    QFETCH(bool, setAside);
+    ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    joinToLoad(circuit, block, load);
+    const QStringList captions = {block->caption(), load->caption()};
+    const QString first = QDir(libraryDirectory()).filePath(QStringLiteral("../first.vmproj"));
+    QVERIFY(project->saveProjectAs(first));
+    ICircuitElement *other = circuit->placeElement(QStringLiteral("blk.subckt"));
+    const QString second = QDir(libraryDirectory()).filePath(QStringLiteral("../second.vmproj"));
+    QVERIFY(project->saveProjectAs(second));
+    const QString otherCaption = other->caption();
+
+    for (const QString &file : {first, second, first}) {
+        QVERIFY(setAside ? project->loadProject(file) : project->openProject(file));
+        QStringList now;
+        for (int i = 0; i < circuit->elementCount(); ++i)
+            now.append(circuit->element(i)->caption());
+        QCOMPARE(now, file == first ? captions : captions + QStringList{otherCaption});
+    }
 }
 
 QTEST_MAIN(tst_EntryUpdate)

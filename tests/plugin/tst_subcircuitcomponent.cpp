@@ -97,9 +97,10 @@ void tst_SubCircuitComponent::libraryScan()
         if (dynamic_cast<CSubCircuitDesc *>(dict->elementDesc(type)))
             libraryTypes.append(type);
     }
-    // In the scan's order: by name, case-insensitive.
-    QCOMPARE(libraryTypes, QStringList({QStringLiteral("Amp.subckt"), QStringLiteral("Loud.SUBCKT"),
-                                        QStringLiteral("minimal.subckt")}));
+    // In the scan's order: by name, case-insensitive. Loud.SUBCKT is no
+    // entry: the extension is ".subckt" in that case everywhere an entry is
+    // listed, opened or edited.
+    QCOMPARE(libraryTypes, QStringList({QStringLiteral("Amp.subckt"), QStringLiteral("minimal.subckt")}));
     auto *desc = dynamic_cast<CSubCircuitDesc *>(dict->elementDesc(QStringLiteral("minimal.subckt")));
     QCOMPARE(desc->subCircuitFilePath(), libraryDirectory() + QStringLiteral("/minimal.subckt"));
     QCOMPARE(desc->nodeNames().size(), 2);

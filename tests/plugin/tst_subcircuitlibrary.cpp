@@ -11,9 +11,16 @@
 #include "ixmlutils.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
+
+#include <unistd.h>
 
 using PluginHost::circuit;
 using PluginHost::libraryDirectory;
@@ -86,6 +93,7 @@ private slots:
     void contextMenu();
     void remove_data();
     void remove();
+    void removeFails();
     void removeWhileInUse_data();
     void removeWhileInUse();
     void openInternalCircuit();
@@ -203,10 +211,9 @@ void tst_SubCircuitLibrary::contextMenu_data()
     QTest::newRow("library entry, empty circuit") << "amp.subckt" << false << entryTexts << true;
     QTest::newRow("library entry, circuit has elements") << "amp.subckt" << true << entryTexts << false;
     QTest::newRow("primitive type") << "resistor" << false << QStringList() << false;
-    // The same rule as the library scan's, which takes X.SUBCKT.
-    QTest::newRow("extension in other case")
-        << "X.SUBCKT" << false
-        << QStringList{"Edit X.SUBCKT", "Open X.SUBCKT - internal circuit", "Remove X.SUBCKT"} << true;
+    // The same rule as the library scan's and the load command's: X.SUBCKT
+    // is no entry (edited, it became a second entry X.SUBCKT.subckt).
+    QTest::newRow("extension in other case") << "X.SUBCKT" << false << QStringList() << false;
     QTest::newRow("extension not at the end") << "old.subckt.bak" << false << QStringList() << false;
 }
 
@@ -279,6 +286,47 @@ void tst_SubCircuitLibrary::remove()
     CSubCircuitDesc *fresh = libraryDesc(QStringLiteral("doomed.subckt"));
     QVERIFY(fresh);
     QCOMPARE(fresh->nodeNames(), QStringList({QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+// The file cannot be deleted: Remove says so, and the type stays with its
+// file (withdrawn, it came back at the next start).
+void tst_SubCircuitLibrary::removeFails()
+{
+    const QString path = writeEntry(QStringLiteral("stuck"), {QStringLiteral("a")});
+    CSubCircuitComponent::instance()->registerSubCircuitFile(path);
+    QVERIFY(libraryDesc(QStringLiteral("stuck.subckt")));
+    // Undeletable: a folder without write permission, or for root (whom
+    // permissions do not stop) an immutable file.
+    const bool root = ::geteuid() == 0;
+    const QFileDevice::Permissions folder = QFile::permissions(libraryDirectory());
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+            QSKIP("chattr cannot make a file immutable here");
+    } else {
+        QVERIFY(QFile::setPermissions(libraryDirectory(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const auto restore = qScopeGuard([&] {
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        else
+            QFile::setPermissions(libraryDirectory(), folder);
+    });
+
+    QMenu menu;
+    rightClick(QStringLiteral("stuck.subckt"), &menu);
+    QString failure;
+    QTimer::singleShot(0, qApp, [&failure] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box && box->windowTitle() == QStringLiteral("Remove confirmation"));
+        box->button(QMessageBox::Yes)->click();
+        PluginHost::answerMessageBox(QMessageBox::Ok, &failure);
+    });
+    actionStartingWith(&menu, QStringLiteral("Remove"))->trigger();
+    QVERIFY2(failure.startsWith(QStringLiteral("Remove failed|stuck.subckt could not be deleted")), qPrintable(failure));
+    QVERIFY(QFile::exists(path));
+    QVERIFY(libraryDesc(QStringLiteral("stuck.subckt")));
+    QVERIFY(dictionary()->elementDesc(QStringLiteral("stuck.subckt")));
+    QVERIFY(circuit()->placeElement(QStringLiteral("stuck.subckt")));
 }
 
 void tst_SubCircuitLibrary::removeWhileInUse_data()

@@ -32,7 +32,8 @@ void tst_SelectionDialog::choose()
     QFETCH(QString, chosen);
     QFETCH(bool, doubleClick);
     QTemporaryDir library;
-    for (const char *name : {"amp.subckt", "amp.v2.subckt", "Filter.2.b.subckt", "notes.txt"}) {
+    // LOUD.SUBCKT is no entry: listed, it was opened as LOUD.subckt.
+    for (const char *name : {"amp.subckt", "amp.v2.subckt", "Filter.2.b.subckt", "notes.txt", "LOUD.SUBCKT"}) {
         QFile file(library.filePath(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }

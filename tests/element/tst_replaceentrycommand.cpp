@@ -1,0 +1,150 @@
+// subckt-host --replace-entry and --simulate run as a user runs them, on a
+// copy of the program beside a library of its own: an entry nested in
+// another is renamed, and the project saved after the update, the project
+// as it was before, and the numbers ngspice gives for them are checked
+// against the values worked out by hand for the example project.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_ReplaceEntryCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renamedNestedEntry_data();
+    void renamedNestedEntry();
+};
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    process.start(program, QStringList{QStringLiteral("--plugins"), QFileInfo(QStringLiteral(SUBCKT_HOST)).absolutePath()
+                                                                         + QStringLiteral("/plugins")}
+                      + arguments);
+    Run result;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// "name  value  unit" rows of --simulate's table.
+QMap<QString, double> table(const QString &text)
+{
+    QMap<QString, double> values;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        const double value = fields.value(1).toDouble(&ok);
+        if (fields.size() >= 2 && ok)
+            values.insert(fields.at(0), value);
+    }
+    return values;
+}
+
+QMap<QString, double> expected()
+{
+    QMap<QString, double> values;
+    QFile file(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.expected"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (!line.startsWith(QLatin1Char('#')) && fields.size() >= 2)
+            values.insert(fields.at(0), fields.at(1).toDouble());
+    }
+    return values;
+}
+
+// Each expected value within 0.1 %.
+QString differences(const QMap<QString, double> &got, const QMap<QString, double> &wanted)
+{
+    QStringList off;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (!got.contains(it.key()))
+            off.append(it.key() + QStringLiteral(" missing"));
+        else if (std::abs(got.value(it.key()) - it.value()) > 1e-3 * std::abs(it.value()))
+            off.append(QStringLiteral("%1 = %2, not %3").arg(it.key()).arg(got.value(it.key())).arg(it.value()));
+    }
+    return off.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+void tst_ReplaceEntryCommand::renamedNestedEntry_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("terminal in renamed vin") << R"(ElementNodeName="in" ElementNodeOriginalName="resistor$2_p")"
+                                             << R"(ElementNodeName="vin" ElementNodeOriginalName="resistor$2_p")"
+                                             << "(rc_lowpass.subckt, inside X4): terminal in renamed to vin";
+    QTest::newRow("parameter R renamed Rser") << R"(Name="R" OriginalName="resistor$2_R")"
+                                              << R"(Name="Rser" OriginalName="resistor$2_R")"
+                                              << "(rc_lowpass.subckt, inside X4): parameter R renamed to Rser";
+}
+
+void tst_ReplaceEntryCommand::renamedNestedEntry()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(QFileInfo(QStringLiteral(SUBCKT_HOST)).fileName());
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_HOST), program));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("SubCircuits"))));
+    for (const char *name : {"rc_lowpass.subckt", "nested_rc_filter.subckt", "voltage_divider.subckt"}) {
+        QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/") + QLatin1String(name),
+                            dir.filePath(QStringLiteral("SubCircuits/")) + QLatin1String(name)));
+    }
+    const QString before = dir.filePath(QStringLiteral("before.vmproj"));
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj"), before));
+    QFile source(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(source.readAll());
+    QCOMPARE(text.count(from), 1);
+    text.replace(from, to);
+    const QString renamed = dir.filePath(QStringLiteral("NEW.subckt"));
+    QFile target(renamed);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write(text.toUtf8());
+    target.close();
+
+    const QString after = dir.filePath(QStringLiteral("A.vmproj"));
+    const Run replaced = run(program, {QStringLiteral("--replace-entry"), QStringLiteral("rc_lowpass.subckt"),
+                                       QStringLiteral("--with"), renamed, QStringLiteral("--in-project"), before,
+                                       QStringLiteral("--save-as"), after});
+    QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.out + replaced.err));
+    QCOMPARE(replaced.out.count(told), 2);
+    QVERIFY2(replaced.out.contains(QStringLiteral("keeps the former names")), qPrintable(replaced.out));
+
+    // Saved after the update, and as it was before it: one circuit.
+    for (const QString &project : {after, before}) {
+        const Run simulated = run(program, {QStringLiteral("--simulate"), project, QStringLiteral("--tran"),
+                                            QStringLiteral("1u"), QStringLiteral("100u")});
+        QVERIFY2(simulated.exitCode == 0, qPrintable(simulated.out + simulated.err));
+        QVERIFY2(!simulated.err.contains(QStringLiteral("subckt-host:")), qPrintable(simulated.err));
+        QCOMPARE(differences(table(simulated.out), expected()), QString());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ReplaceEntryCommand)
+#include "tst_replaceentrycommand.moc"
