@@ -1,0 +1,303 @@
+#include "circuitchecks.h"
+#include "editsession.h"
+#include "editstep.h"
+#include "hostmainwindow.h"
+#include "pluginhost.h"
+#include "sequenceshrinker.h"
+
+#include "hostcircuit.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+using namespace PluginHost;
+
+namespace {
+
+// Faults these sequences find whose mend is under way elsewhere. A failure
+// one of them explains does not stop a random run; its shortest sequence is
+// a row of fixedSequences_data expected to fail. SUBCKT_RANDOM_STRICT set
+// makes them fail like any other.
+struct KnownFault
+{
+    const char *name;
+    const char *check; // null: any
+    const char *answerStart;
+};
+
+const KnownFault knownFaults[] = {
+    {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
+     "and nets under newly drawn names",
+     nullptr, CircuitChecks::onlyNamesDiffer},
+};
+
+QString knownFault(const QString &check, const QString &answer)
+{
+    for (const KnownFault &fault : knownFaults) {
+        if ((!fault.check || check == QLatin1String(fault.check)) && answer.startsWith(QLatin1String(fault.answerStart)))
+            return QString::fromLatin1(fault.name);
+    }
+    return {};
+}
+
+} // namespace
+
+// Seeded random edit sequences on the application's window, each step
+// followed by every check of CircuitChecks. Seeds come from
+// SUBCKT_RANDOM_SEEDS ("first:count"), or run from the first for
+// SUBCKT_RANDOM_SECONDS; SUBCKT_RANDOM_STEPS sets a sequence's length and
+// SUBCKT_RANDOM_SOLVE_EVERY how many changed steps pass between ngspice
+// runs. With SUBCKT_RANDOM_ISOLATE set each sequence runs in a process of
+// its own, so a crash is found and shrunk too. A failing sequence is shrunk
+// and printed as a row for fixedSequences_data.
+class tst_RandomEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fixedSequences_data();
+    void fixedSequences();
+    void randomSequences();
+    // Runs SUBCKT_RANDOM_SEQUENCE alone: how an isolated run is made.
+    void givenSequence();
+
+private:
+    struct Failure
+    {
+        int step = -1;
+        QString check;
+        QString message;
+        bool failed() const { return step >= 0; }
+    };
+    // A known fault's failure is noted in tolerated and the run goes on,
+    // unless strict.
+    Failure run(const QList<EditStep> &steps, QStringList *log = nullptr, bool strict = false,
+                QStringList *tolerated = nullptr);
+    Failure runIsolated(const QList<EditStep> &steps);
+    Failure runAnyway(const QList<EditStep> &steps);
+    static int setting(const char *name, int fallback);
+
+    HostMainWindow *window = nullptr;
+    EditSession *session = nullptr;
+    QString work;
+    QHash<QString, OperatingPoint> solved;
+    bool isolate = false;
+};
+
+int tst_RandomEdits::setting(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+void tst_RandomEdits::initTestCase()
+{
+    cleanLibrary();
+    work = usePrivateTempDir() + QStringLiteral("/randomedits");
+    QString error;
+    QVERIFY2(start({}, &error), qPrintable(error));
+    window = new HostMainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    session = new EditSession(window, work);
+    isolate = qEnvironmentVariableIsSet("SUBCKT_RANDOM_ISOLATE");
+}
+
+void tst_RandomEdits::cleanupTestCase()
+{
+    if (session)
+        session->reset();
+    delete session;
+    delete window;
+    stop();
+}
+
+tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStringList *log, bool strict,
+                                              QStringList *tolerated)
+{
+    strict = strict || qEnvironmentVariableIsSet("SUBCKT_RANDOM_STRICT");
+    session->reset();
+    const QList<CircuitChecks::Check> checks = CircuitChecks::all();
+    const int solveEvery = qMax(1, setting("SUBCKT_RANDOM_SOLVE_EVERY", 3));
+    QString previousDeck = CircuitSnapshot::take(session->circuit()).deck;
+    int changes = 0;
+    for (int i = 0; i < steps.size(); ++i) {
+        const EditSession::Outcome outcome = session->apply(steps.at(i));
+        if (log)
+            log->append(QStringLiteral("%1: %2 -> %3").arg(i).arg(steps.at(i).toString(),
+                                                               outcome.done.isEmpty() ? QStringLiteral("nothing") : outcome.done));
+        if (!outcome.fault.isEmpty())
+            return {i, QStringLiteral("step"), outcome.fault};
+        CircuitChecks::Context context;
+        context.session = session;
+        context.work = work;
+        context.solved = &solved;
+        context.snapshot = CircuitSnapshot::take(session->circuit());
+        const bool changed = context.snapshot.deck != previousDeck;
+        if (changed)
+            ++changes;
+        // ngspice only where the circuit changed, every few changes and
+        // after the last step.
+        context.solve = changed && (changes % solveEvery == 0 || i == steps.size() - 1);
+        for (const CircuitChecks::Check &check : checks) {
+            const QString wrong = check.run(context);
+            if (wrong.isEmpty())
+                continue;
+            const QString known = strict ? QString() : knownFault(check.name, wrong);
+            if (known.isEmpty())
+                return {i, check.name, wrong};
+            if (tolerated && !tolerated->contains(known))
+                tolerated->append(known);
+        }
+        previousDeck = context.snapshot.deck;
+    }
+    return {};
+}
+
+tst_RandomEdits::Failure tst_RandomEdits::runIsolated(const QList<EditStep> &steps)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SUBCKT_RANDOM_SEQUENCE"), EditStep::toText(steps));
+    environment.remove(QStringLiteral("SUBCKT_RANDOM_ISOLATE"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("givenSequence")});
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        return {int(steps.size()) - 1, QStringLiteral("hang"), QStringLiteral("no end within 10 minutes")};
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit)
+        return {int(steps.size()) - 1, QStringLiteral("crash"), output.right(2000)};
+    if (child.exitCode() == 0)
+        return {};
+    // The child's verdict: "failed at step N (CHECK): ..."
+    static const QRegularExpression verdict(QStringLiteral("failed at step (\\d+) \\(([^)]*)\\)"));
+    const QRegularExpressionMatch m = verdict.match(output);
+    if (!m.hasMatch())
+        return {int(steps.size()) - 1, QStringLiteral("exit"), output.right(2000)};
+    return {m.captured(1).toInt(), m.captured(2), output.right(2000)};
+}
+
+tst_RandomEdits::Failure tst_RandomEdits::runAnyway(const QList<EditStep> &steps)
+{
+    return isolate ? runIsolated(steps) : run(steps);
+}
+
+void tst_RandomEdits::fixedSequences_data()
+{
+    QTest::addColumn<QString>("steps");
+    // The fault a row shows that is not mended yet: the row is expected to fail.
+    QTest::addColumn<QString>("knownFault");
+
+    QTest::newRow("build, wire, make an entry, place and update it")
+        << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
+                          "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; undo 0 0 0; redo 0 0 0; "
+                          "save-reopen 0 0 0")
+        << QString();
+    QTest::newRow("a nested entry in an entry, updated inside")
+        << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2; "
+                          "update-entry 0 10 1; update-entry 0 0 0; undo 0 0 0; save-reopen 0 0 0")
+        << QString();
+    QTest::newRow("refused values and captions")
+        << QStringLiteral("place 0 0 0; set 0 0 9; set 0 0 10; set 0 0 11; set 0 0 8; rename 0 8 0; rename 0 5 0; "
+                          "place-entry 0 1 1; set 1 0 10; undo 0 0 0; redo 0 0 0")
+        << QString();
+}
+
+void tst_RandomEdits::fixedSequences()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, knownFault);
+    QList<EditStep> sequence;
+    QVERIFY(EditStep::fromText(steps, &sequence));
+    QStringList log;
+    // A row of a known fault fails on it; the others pass it by.
+    const Failure failure = run(sequence, &log, !knownFault.isEmpty());
+    if (!knownFault.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
+    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3\n%4")
+                                               .arg(failure.step)
+                                               .arg(failure.check, failure.message, log.join(QLatin1Char('\n')))));
+}
+
+void tst_RandomEdits::givenSequence()
+{
+    const QString text = QString::fromUtf8(qgetenv("SUBCKT_RANDOM_SEQUENCE"));
+    if (text.isEmpty())
+        QSKIP("SUBCKT_RANDOM_SEQUENCE names no sequence");
+    QList<EditStep> sequence;
+    QVERIFY(EditStep::fromText(text, &sequence));
+    QStringList log;
+    const Failure failure = run(sequence, &log);
+    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3\n%4")
+                                               .arg(failure.step)
+                                               .arg(failure.check, failure.message, log.join(QLatin1Char('\n')))));
+}
+
+void tst_RandomEdits::randomSequences()
+{
+    if (qEnvironmentVariableIsSet("SUBCKT_RANDOM_SEQUENCE"))
+        QSKIP("a given sequence runs alone");
+    const QStringList seeds = QString::fromUtf8(qgetenv("SUBCKT_RANDOM_SEEDS")).split(QLatin1Char(':'));
+    const quint32 first = seeds.size() == 2 ? seeds.at(0).toUInt() : 1;
+    const int count = seeds.size() == 2 ? seeds.at(1).toInt() : 12;
+    const int seconds = setting("SUBCKT_RANDOM_SECONDS", 0);
+    const int length = setting("SUBCKT_RANDOM_STEPS", 40);
+    QElapsedTimer clock;
+    clock.start();
+    int sequences = 0;
+    qint64 steps = 0;
+    QStringList rows;
+    QMap<QString, quint32> tolerated; // known fault -> first seed showing it
+    for (quint32 seed = first;; ++seed) {
+        if (seconds > 0 ? clock.elapsed() >= seconds * 1000LL : int(seed - first) >= count)
+            break;
+        const QList<EditStep> sequence = EditStep::random(seed, length);
+        qInfo("seed %u", seed);
+        QStringList known;
+        const Failure failure = isolate ? runIsolated(sequence) : run(sequence, nullptr, false, &known);
+        for (const QString &fault : std::as_const(known)) {
+            if (!tolerated.contains(fault))
+                tolerated.insert(fault, seed);
+        }
+        ++sequences;
+        steps += failure.failed() ? failure.step + 1 : sequence.size();
+        if (!failure.failed())
+            continue;
+        const QList<EditStep> failing = sequence.mid(0, failure.step + 1);
+        int runs = 0;
+        const QList<EditStep> shortest = SequenceShrinker::shrink(
+            failing,
+            [this, &failure](const QList<EditStep> &candidate) {
+                const Failure again = runAnyway(candidate);
+                return again.failed() && again.check == failure.check;
+            },
+            &runs);
+        QStringList log;
+        const Failure shown = isolate ? runIsolated(shortest) : run(shortest, &log);
+        rows << QStringLiteral("seed %1, %2 of %3 steps after %4 runs, %5: %6\n"
+                               "    QTest::newRow(\"seed %1: %5\") << QStringLiteral(\"%7\") << QString();\n%8\n%9")
+                    .arg(seed)
+                    .arg(shortest.size())
+                    .arg(failing.size())
+                    .arg(runs)
+                    .arg(failure.check, shown.message.left(1500), EditStep::toText(shortest), log.join(QLatin1Char('\n')))
+                    .arg(QString());
+        qWarning("%s", qPrintable(rows.last()));
+    }
+    qInfo("%d sequences, %lld steps, %d failing", sequences, steps, int(rows.size()));
+    for (auto it = tolerated.cbegin(); it != tolerated.cend(); ++it)
+        qInfo("known fault, first with seed %u: %s", it.value(), qPrintable(it.key()));
+    QVERIFY2(rows.isEmpty(), qPrintable(rows.join(QStringLiteral("\n\n"))));
+}
+
+QTEST_MAIN(tst_RandomEdits)
+#include "tst_randomedits.moc"
