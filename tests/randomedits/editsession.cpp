@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 namespace {
 
@@ -185,6 +186,7 @@ public:
     QStringList messages;
     QList<EntrySpec> entries; // made by the sequence running
     int sequence = 0;
+    bool updateUndone = false;
 
     void answerModal()
     {
@@ -723,6 +725,7 @@ void EditSession::reset()
     }
     d->project->newProject();
     d->entries.clear();
+    d->updateUndone = false;
     ++d->sequence;
     d->messages.clear();
     d->settle();
@@ -765,11 +768,17 @@ EditSession::Outcome EditSession::apply(const EditStep &step)
     case EditStep::UpdateEntry:
         outcome.done = d->updateEntry(step);
         break;
-    case EditStep::Undo:
-        outcome.done = d->trigger("actionUndo") ? QStringLiteral("undone") : QString();
+    case EditStep::Undo: {
+        const QString text = d->document->undoStack()->undoText();
+        outcome.done = d->trigger("actionUndo") ? QStringLiteral("undone: ") + text : QString();
+        if (!outcome.done.isEmpty() && text.startsWith(QLatin1String("Update ")))
+            d->updateUndone = true;
+        break;
+    }
         break;
     case EditStep::Redo:
-        outcome.done = d->trigger("actionRedo") ? QStringLiteral("redone") : QString();
+        outcome.done = d->trigger("actionRedo") ? QStringLiteral("redone: ") + d->document->undoStack()->undoText()
+                                                : QString();
         break;
     case EditStep::SaveReopen:
         outcome = d->saveReopen();
@@ -803,6 +812,11 @@ HostProject *EditSession::project() const
 IQObjectLoadSave *EditSession::loadSave() const
 {
     return d->loadSave;
+}
+
+bool EditSession::updateUndone() const
+{
+    return d->updateUndone;
 }
 
 QStringList EditSession::messages() const

@@ -44,6 +44,9 @@ public:
     HostCircuitDocument *document() const;
     HostProject *project() const;
     IQObjectLoadSave *loadSave() const;
+    // Whether the sequence undid an entry's update: the library file stays
+    // edited, so elements made anew since come from the edited entry.
+    bool updateUndone() const;
     // Messages the window showed (refused values, questions), latest last.
     QStringList messages() const;
 

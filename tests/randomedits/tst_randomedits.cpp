@@ -23,20 +23,45 @@ namespace {
 struct KnownFault
 {
     const char *name;
-    const char *check; // null: any
-    const char *answerStart;
+    bool (*explains)(const EditSession *session, const QString &check, const QString &answer);
 };
+
+// Both terminals the deck parts lie inside one placed sub-circuit.
+bool splitsInside(const EditSession *, const QString &check, const QString &answer)
+{
+    static const QRegularExpression split(QStringLiteral("^the deck splits a net: (#\\d+)/\\S+ and (#\\d+)/\\S+ are connected"));
+    const QRegularExpressionMatch m = split.match(answer);
+    return check == QLatin1String("nets") && m.hasMatch() && m.captured(1) == m.captured(2);
+}
+
+bool onlyNames(const EditSession *, const QString &, const QString &answer)
+{
+    return answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
+}
+
+// After an update was undone, what is made anew comes from the edited file.
+bool fromUndoneUpdate(const EditSession *session, const QString &check, const QString &)
+{
+    return session->updateUndone()
+        && (check == QLatin1String("undo then redo") || check == QLatin1String("save and reopen")
+            || check == QLatin1String("step"));
+}
 
 const KnownFault knownFaults[] = {
+    {"disconnecting a placed sub-circuit's terminal from outside splits the net inside it (issue 19 item 1)",
+     splitsInside},
     {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
-     "and nets under newly drawn names",
-     nullptr, CircuitChecks::onlyNamesDiffer},
+     "and nets under newly drawn names (not listed; the names come from the host's pool, as in issue 19 item 2)",
+     onlyNames},
+    {"undo of an entry's update leaves its library file edited: elements made anew since (undo, redo, "
+     "reopening) come from the edited entry (issue 18 item 5)",
+     fromUndoneUpdate},
 };
 
-QString knownFault(const QString &check, const QString &answer)
+QString knownFault(const EditSession *session, const QString &check, const QString &answer)
 {
     for (const KnownFault &fault : knownFaults) {
-        if ((!fault.check || check == QLatin1String(fault.check)) && answer.startsWith(QLatin1String(fault.answerStart)))
+        if (fault.explains(session, check, answer))
             return QString::fromLatin1(fault.name);
     }
     return {};
@@ -131,8 +156,13 @@ tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStr
         if (log)
             log->append(QStringLiteral("%1: %2 -> %3").arg(i).arg(steps.at(i).toString(),
                                                                outcome.done.isEmpty() ? QStringLiteral("nothing") : outcome.done));
-        if (!outcome.fault.isEmpty())
-            return {i, QStringLiteral("step"), outcome.fault};
+        if (!outcome.fault.isEmpty()) {
+            const QString known = strict ? QString() : knownFault(session, QStringLiteral("step"), outcome.fault);
+            if (known.isEmpty())
+                return {i, QStringLiteral("step"), outcome.fault};
+            if (tolerated && !tolerated->contains(known))
+                tolerated->append(known);
+        }
         CircuitChecks::Context context;
         context.session = session;
         context.work = work;
@@ -148,7 +178,7 @@ tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStr
             const QString wrong = check.run(context);
             if (wrong.isEmpty())
                 continue;
-            const QString known = strict ? QString() : knownFault(check.name, wrong);
+            const QString known = strict ? QString() : knownFault(session, check.name, wrong);
             if (known.isEmpty())
                 return {i, check.name, wrong};
             if (tolerated && !tolerated->contains(known))
@@ -197,19 +227,40 @@ void tst_RandomEdits::fixedSequences_data()
     // The fault a row shows that is not mended yet: the row is expected to fail.
     QTest::addColumn<QString>("knownFault");
 
-    QTest::newRow("build, wire, make an entry, place and update it")
+    QTest::newRow("build, wire, make an entry, place and update it, save and reopen")
         << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
-                          "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; undo 0 0 0; redo 0 0 0; "
-                          "save-reopen 0 0 0")
+                          "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; save-reopen 0 0 0; "
+                          "update-entry 0 3 1; undo 0 0 0; redo 0 0 0")
         << QString();
     QTest::newRow("a nested entry in an entry, updated inside")
         << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2; "
-                          "update-entry 0 10 1; update-entry 0 0 0; undo 0 0 0; save-reopen 0 0 0")
+                          "update-entry 0 10 1; update-entry 0 0 0; save-reopen 0 0 0")
         << QString();
+    QTest::newRow("update undone, then undo and redo")
+        << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
+                          "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; undo 0 0 0")
+        << QString::fromLatin1(knownFaults[2].name);
+    QTest::newRow("nested update undone, then saved and reopened")
+        << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2; "
+                          "update-entry 0 10 1; undo 0 0 0; save-reopen 0 0 0")
+        << QString::fromLatin1(knownFaults[2].name);
     QTest::newRow("refused values and captions")
         << QStringLiteral("place 0 0 0; set 0 0 9; set 0 0 10; set 0 0 11; set 0 0 8; rename 0 8 0; rename 0 5 0; "
                           "place-entry 0 1 1; set 1 0 10; undo 0 0 0; redo 0 0 0")
         << QString();
+    // Grouped parameters written with different values: the placed element
+    // simulated each member's own value, undo and redo or a reopening gave
+    // all of them the last one.
+    QTest::newRow("seed 2: a group of parameters starts with one value")
+        << QStringLiteral("place-entry 866 302 239; place 489 306 674; place 885 740 352; place-entry 489 590 705; "
+                          "make-entry 790 495 878; place-entry 143 102 453")
+        << QString();
+    QTest::newRow("seed 10: deleting the node of a sub-circuit's terminal")
+        << QStringLiteral("place-entry 128 249 620; wire 137 201 181; delete-node 116 592 297")
+        << QString::fromLatin1(knownFaults[0].name);
+    QTest::newRow("seed 1: undo and redo of a placed sub-circuit")
+        << QStringLiteral("place-entry 2 0 0")
+        << QString::fromLatin1(knownFaults[1].name);
 }
 
 void tst_RandomEdits::fixedSequences()
@@ -223,9 +274,11 @@ void tst_RandomEdits::fixedSequences()
     const Failure failure = run(sequence, &log, !knownFault.isEmpty());
     if (!knownFault.isEmpty())
         QEXPECT_FAIL("", qPrintable(knownFault), Continue);
-    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3\n%4")
+    if (failure.failed())
+        qInfo("%s\n%s", qPrintable(failure.message), qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3")
                                                .arg(failure.step)
-                                               .arg(failure.check, failure.message, log.join(QLatin1Char('\n')))));
+                                               .arg(failure.check, failure.message.left(300))));
 }
 
 void tst_RandomEdits::givenSequence()
@@ -237,9 +290,11 @@ void tst_RandomEdits::givenSequence()
     QVERIFY(EditStep::fromText(text, &sequence));
     QStringList log;
     const Failure failure = run(sequence, &log);
-    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3\n%4")
+    if (failure.failed())
+        qInfo("%s\n%s", qPrintable(failure.message), qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3")
                                                .arg(failure.step)
-                                               .arg(failure.check, failure.message, log.join(QLatin1Char('\n')))));
+                                               .arg(failure.check, failure.message.left(300))));
 }
 
 void tst_RandomEdits::randomSequences()
