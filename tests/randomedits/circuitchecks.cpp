@@ -17,6 +17,10 @@ OperatingPoint CircuitChecks::operatingPoint(Context &context, const CircuitSnap
     if (context.solved && context.solved->contains(snapshot.deck))
         return context.solved->value(snapshot.deck);
     const OperatingPoint op = OperatingPoint::of(snapshot, QDir(context.work).filePath(QStringLiteral("ngspice")));
+    if (context.runs)
+        ++*context.runs;
+    if (context.unsolved && !op.solved)
+        ++*context.unsolved;
     if (context.solved) {
         // Only the latest few decks are worth keeping.
         if (context.solved->size() > 16)

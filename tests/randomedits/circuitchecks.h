@@ -26,6 +26,9 @@ public:
         // Operating points already computed, by deck, so an unchanged deck
         // costs no second run.
         QHash<QString, OperatingPoint> *solved = nullptr;
+        // ngspice runs made, and those that did not solve.
+        int *runs = nullptr;
+        int *unsolved = nullptr;
     };
     struct Check
     {

@@ -196,6 +196,7 @@ CircuitSnapshot CircuitSnapshot::take(HostCircuit *circuit)
     deckNets.find(QStringLiteral("0"));
     const QStringList lines = snapshot.deck.split(QLatin1Char('\n'));
     int next = 0;
+    QSet<QString> names;
     for (int i = 1; i < lines.size() && next <= snapshot.leaves.size(); ++i) {
         const QString line = lines.at(i);
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -203,6 +204,7 @@ CircuitSnapshot CircuitSnapshot::take(HostCircuit *circuit)
             continue;
         if (line.startsWith(QLatin1String("vamm_")) && words.size() == 4) {
             deckNets.join(words.at(1).toLower(), words.at(2).toLower());
+            names << words.at(1).toLower() << words.at(2).toLower();
             continue;
         }
         if (next == snapshot.leaves.size())
@@ -223,6 +225,7 @@ CircuitSnapshot CircuitSnapshot::take(HostCircuit *circuit)
             if (at >= 0) {
                 leaf.deckNodes.resize(leaf.terminals.size());
                 leaf.deckNodes[at] = node.toLower();
+                names << node.toLower();
             }
         }
         // A comment line (ground) names the caption, no value.
@@ -232,6 +235,10 @@ CircuitSnapshot CircuitSnapshot::take(HostCircuit *circuit)
     }
     if (next < snapshot.leaves.size())
         snapshot.unreadable << QStringLiteral("%1 of %2 elements in the deck").arg(next).arg(snapshot.leaves.size());
+
+    names.remove(QStringLiteral("0"));
+    snapshot.deckNodeNames = QStringList(names.cbegin(), names.cend());
+    snapshot.deckNodeNames.sort();
 
     QHash<QString, int> deckNumber;
     deckNumber.insert(deckNets.find(QStringLiteral("0")), 0);

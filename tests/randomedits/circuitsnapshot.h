@@ -37,6 +37,8 @@ struct CircuitSnapshot
     QHash<QString, int> graphNet;
     QHash<QString, int> deckNet;
     int graphGround = -1;
+    // Every node name of the deck but ground, lower case.
+    QStringList deckNodeNames;
     // Terminals of placed sub-circuits bound to no internal terminal.
     QStringList unboundTerminals;
     // What could not be read back from the deck.

@@ -69,7 +69,11 @@ OperatingPoint OperatingPoint::of(const CircuitSnapshot &snapshot, const QString
         op.failure = QStringLiteral("the deck has no .end");
         return op;
     }
-    deck.insert(end, QStringLiteral(".options rshunt=1e9\n.control\nop\nset filetype=ascii\nwrite op.raw all\n.endc\n"));
+    // Shunts of our own: ngspice 39's rshunt option aborts on some decks.
+    QString shunts;
+    for (int i = 0; i < snapshot.deckNodeNames.size(); ++i)
+        shunts += QStringLiteral("Rzzshunt%1 %2 0 1e9\n").arg(i).arg(snapshot.deckNodeNames.at(i));
+    deck.insert(end, shunts + QStringLiteral(".control\nop\nset filetype=ascii\nwrite op.raw all\n.endc\n"));
     QFile::remove(dir.filePath(QStringLiteral("op.raw")));
     QFile file(dir.filePath(QStringLiteral("op.cir")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {

@@ -9,7 +9,7 @@
 // raw file, as values of leaf terminals ("X1/0:p", volts) and of leaf
 // voltage sources ("V1#i", amperes): comparable between two decks of the
 // same circuit whatever names they gave the nodes. Every node gets a 1 GΩ
-// shunt to ground in the run (an option of ngspice, not part of the deck),
+// shunt to ground in the run (added to the deck for the run only),
 // so a floating net has a value instead of a singular matrix; what still
 // does not solve is a failure with ngspice's reason.
 struct OperatingPoint

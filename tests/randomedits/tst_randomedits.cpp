@@ -110,6 +110,11 @@ private:
     EditSession *session = nullptr;
     QString work;
     QHash<QString, OperatingPoint> solved;
+    // Over the whole run, for the closing figures.
+    int solverRuns = 0;
+    int solverUnsolved = 0;
+    qint64 changingSteps = 0;
+    qint64 idleSteps = 0;
     bool isolate = false;
 };
 
@@ -167,10 +172,16 @@ tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStr
         context.session = session;
         context.work = work;
         context.solved = &solved;
+        context.runs = &solverRuns;
+        context.unsolved = &solverUnsolved;
+        if (outcome.done.isEmpty())
+            ++idleSteps;
         context.snapshot = CircuitSnapshot::take(session->circuit());
         const bool changed = context.snapshot.deck != previousDeck;
-        if (changed)
+        if (changed) {
             ++changes;
+            ++changingSteps;
+        }
         // ngspice only where the circuit changed, every few changes and
         // after the last step.
         context.solve = changed && (changes % solveEvery == 0 || i == steps.size() - 1);
@@ -328,6 +339,9 @@ void tst_RandomEdits::randomSequences()
         if (!failure.failed())
             continue;
         const QList<EditStep> failing = sequence.mid(0, failure.step + 1);
+        // The figures count the random sequences, not the shrinking.
+        const int keptRuns = solverRuns, keptUnsolved = solverUnsolved;
+        const qint64 keptChanging = changingSteps, keptIdle = idleSteps;
         int runs = 0;
         const QList<EditStep> shortest = SequenceShrinker::shrink(
             failing,
@@ -336,6 +350,10 @@ void tst_RandomEdits::randomSequences()
                 return again.failed() && again.check == failure.check;
             },
             &runs);
+        solverRuns = keptRuns;
+        solverUnsolved = keptUnsolved;
+        changingSteps = keptChanging;
+        idleSteps = keptIdle;
         QStringList log;
         const Failure shown = isolate ? runIsolated(shortest) : run(shortest, &log);
         rows << QStringLiteral("seed %1, %2 of %3 steps after %4 runs, %5: %6\n"
@@ -348,7 +366,9 @@ void tst_RandomEdits::randomSequences()
                     .arg(QString());
         qWarning("%s", qPrintable(rows.last()));
     }
-    qInfo("%d sequences, %lld steps, %d failing", sequences, steps, int(rows.size()));
+    qInfo("%d sequences, %lld steps (%lld changed the deck, %lld found nothing to do), %d ngspice runs "
+          "(%d did not solve), %d failing",
+          sequences, steps, changingSteps, idleSteps, solverRuns, solverUnsolved, int(rows.size()));
     for (auto it = tolerated.cbegin(); it != tolerated.cend(); ++it)
         qInfo("known fault, first with seed %u: %s", it.value(), qPrintable(it.key()));
     QVERIFY2(rows.isEmpty(), qPrintable(rows.join(QStringLiteral("\n\n"))));
