@@ -80,17 +80,18 @@ QList<CircuitChecks::Check> CircuitChecks::all()
                        if (reopened.connections() != c.snapshot.connections())
                            return QStringLiteral("reopened as another circuit:\n%1\ninstead of\n%2")
                                .arg(reopened.connections(), c.snapshot.connections());
+                       if (c.solve) {
+                           const QString differs = OperatingPoint::difference(operatingPoint(c, c.snapshot),
+                                                                              operatingPoint(c, reopened));
+                           if (!differs.isEmpty())
+                               return QStringLiteral("operating point after reopening: ") + differs;
+                       }
                        if (back.deck != c.snapshot.deck)
                            return QStringLiteral("%1: the project came back from being set aside as:\n%2\ninstead of\n%3")
                                .arg(back.connections() == c.snapshot.connections() ? QLatin1String(onlyNamesDiffer)
                                                                                    : QLatin1String("another circuit"),
                                     back.deck, c.snapshot.deck);
-                       if (!c.solve)
-                           return {};
-                       const QString differs = OperatingPoint::difference(operatingPoint(c, c.snapshot),
-                                                                          operatingPoint(c, reopened));
-                       return differs.isEmpty() ? QString()
-                                                : QStringLiteral("operating point after reopening: ") + differs;
+                       return {};
                    }});
 
     // Here goes "flat and hierarchical decks give the same operating point"

@@ -116,6 +116,7 @@ private:
     qint64 changingSteps = 0;
     qint64 idleSteps = 0;
     bool isolate = false;
+    QStringList childKnown; // known faults isolated runs met, latest run last
 };
 
 int tst_RandomEdits::setting(const char *name, int fallback)
@@ -215,6 +216,20 @@ tst_RandomEdits::Failure tst_RandomEdits::runIsolated(const QList<EditStep> &ste
         return {int(steps.size()) - 1, QStringLiteral("hang"), QStringLiteral("no end within 10 minutes")};
     }
     const QString output = QString::fromUtf8(child.readAll());
+    static const QRegularExpression figures(QStringLiteral("figures (\\d+) (\\d+) (\\d+) (\\d+)"));
+    const QRegularExpressionMatch counted = figures.match(output);
+    if (counted.hasMatch()) {
+        changingSteps += counted.captured(1).toLongLong();
+        idleSteps += counted.captured(2).toLongLong();
+        solverRuns += counted.captured(3).toInt();
+        solverUnsolved += counted.captured(4).toInt();
+    }
+    static const QRegularExpression known(QStringLiteral("known: ([^\n]*)"));
+    for (auto it = known.globalMatch(output); it.hasNext();) {
+        const QString fault = it.next().captured(1).trimmed();
+        if (!childKnown.contains(fault))
+            childKnown.append(fault);
+    }
     if (child.exitStatus() != QProcess::NormalExit)
         return {int(steps.size()) - 1, QStringLiteral("crash"), output.right(2000)};
     if (child.exitCode() == 0)
@@ -300,7 +315,12 @@ void tst_RandomEdits::givenSequence()
     QList<EditStep> sequence;
     QVERIFY(EditStep::fromText(text, &sequence));
     QStringList log;
-    const Failure failure = run(sequence, &log);
+    QStringList known;
+    const Failure failure = run(sequence, &log, false, &known);
+    // For the process that asked: its figures and the known faults met.
+    qInfo("figures %lld %lld %d %d", changingSteps, idleSteps, solverRuns, solverUnsolved);
+    for (const QString &fault : std::as_const(known))
+        qInfo("known: %s", qPrintable(fault));
     if (failure.failed())
         qInfo("%s\n%s", qPrintable(failure.message), qPrintable(log.join(QLatin1Char('\n'))));
     QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3")
@@ -329,7 +349,10 @@ void tst_RandomEdits::randomSequences()
         const QList<EditStep> sequence = EditStep::random(seed, length);
         qInfo("seed %u", seed);
         QStringList known;
+        childKnown.clear();
         const Failure failure = isolate ? runIsolated(sequence) : run(sequence, nullptr, false, &known);
+        if (isolate)
+            known = childKnown;
         for (const QString &fault : std::as_const(known)) {
             if (!tolerated.contains(fault))
                 tolerated.insert(fault, seed);
