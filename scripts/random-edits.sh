@@ -6,10 +6,12 @@
 # tst_randomedits.cpp. Exit status 1 when any seed failed.
 #
 #     scripts/random-edits.sh [--seconds N | --seeds FIRST:COUNT] [--steps N]
-#                             [--solve-every N] [--strict] [--in-process] [BUILD_DIR]
+#                             [--solve-every N] [--shrink-seconds N] [--strict]
+#                             [--in-process] [BUILD_DIR]
 #
-# Defaults: --seconds 600 from seed 1000, 40 steps, ngspice every 3rd change,
-# build folder build. --strict fails on the known faults as well.
+# Defaults: --seconds 600 from seed 1000 (--first), 40 steps, ngspice every
+# 3rd change, 900 s of shrinking per failing seed, build folder build.
+# --strict fails on the known faults as well.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -18,6 +20,7 @@ seeds=
 first=1000
 steps=40
 solve=3
+shrink=900
 strict=
 isolate=1
 while [ $# -gt 0 ]; do
@@ -27,9 +30,10 @@ while [ $# -gt 0 ]; do
         --first) first=$2; shift 2 ;;
         --steps) steps=$2; shift 2 ;;
         --solve-every) solve=$2; shift 2 ;;
+        --shrink-seconds) shrink=$2; shift 2 ;;
         --strict) strict=1; shift ;;
         --in-process) isolate=; shift ;;
-        -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
         *) build=$1; shift ;;
     esac
 done
@@ -39,11 +43,14 @@ test=$build/bin/tests/tst_randomedits/tst_randomedits
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_LOGGING_RULES=${QT_LOGGING_RULES:-qt.qpa.*=false}
 export SUBCKT_SOURCE_DIR=$root
-export SUBCKT_RANDOM_STEPS=$steps SUBCKT_RANDOM_SOLVE_EVERY=$solve
+export SUBCKT_RANDOM_STEPS=$steps SUBCKT_RANDOM_SOLVE_EVERY=$solve SUBCKT_RANDOM_SHRINK_SECONDS=$shrink
+# QtTest stops a test function after 5 minutes unless told otherwise; the
+# shrinking of failing seeds comes on top of the time asked for.
 if [ -n "$seeds" ]; then
-    export SUBCKT_RANDOM_SEEDS=$seeds
+    export SUBCKT_RANDOM_SEEDS=$seeds QTEST_FUNCTION_TIMEOUT=$((7 * 24 * 3600 * 1000))
 else
     export SUBCKT_RANDOM_SEEDS=$first:0 SUBCKT_RANDOM_SECONDS=$seconds
+    export QTEST_FUNCTION_TIMEOUT=$(((seconds + 6 * 3600) * 1000))
 fi
 [ -n "$strict" ] && export SUBCKT_RANDOM_STRICT=1
 [ -n "$isolate" ] && export SUBCKT_RANDOM_ISOLATE=1

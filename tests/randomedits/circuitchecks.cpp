@@ -2,15 +2,72 @@
 
 #include "editsession.h"
 
+#include "csubcircuit.h"
+#include "csubcircuitdesc.h"
 #include "hostcircuit.h"
 #include "hostcircuitdocument.h"
 #include "hostproject.h"
 #include "hostprojectfile.h"
 
+#include <icircuitelement.h>
+#include <ieditableproperties.h>
+
 #include <QDir>
+#include <QDomDocument>
 #include <QUndoStack>
 
 const char CircuitChecks::onlyNamesDiffer[] = "only generated names differ";
+const char CircuitChecks::nestedGroupParameter[] = "a nested grouped parameter: ";
+
+namespace {
+
+QString valueOf(QObject *object, const QString &group, const QString &name)
+{
+    auto *properties = object ? static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"))
+                              : nullptr;
+    for (int i = 0; properties && i < properties->propertyCount(); ++i) {
+        const QString own = properties->propertyGroup(i);
+        if (properties->propertyName(i) == name && own != QLatin1String("Nodes") && (group.isEmpty() || own == group))
+            return properties->propertyValueString(i);
+    }
+    return QStringLiteral("<none>");
+}
+
+// Each exposed parameter of each placed sub-circuit, at every depth, shows
+// the value its internal element has.
+void compareShownValues(ICircuit *circuit, const QString &prefix, int depth, QStringList *wrong)
+{
+    for (int i = 0; circuit && depth < 32 && i < circuit->elementCount(); ++i) {
+        ICircuitElement *element = circuit->element(i);
+        auto *sub = qobject_cast<CSubCircuit *>(element->containerObject());
+        auto *desc = dynamic_cast<CSubCircuitDesc *>(element->elementDesc());
+        if (!sub || !desc)
+            continue;
+        const QString path = prefix + (depth ? QStringLiteral("/") : QStringLiteral("#")) + QString::number(i);
+        const QDomNodeList parameters = desc->subCircuitDocument().elementsByTagName(QStringLiteral("Parameter"));
+        for (int p = 0; p < parameters.size(); ++p) {
+            const QDomElement parameter = parameters.at(p).toElement();
+            ICircuitElement *inner = sub->elementByUniqueId(parameter.attribute(QStringLiteral("ElementID")).toInt());
+            if (!inner)
+                continue;
+            const QString shown = valueOf(sub, QString(), parameter.attribute(QStringLiteral("Name")));
+            const QString held = valueOf(inner->containerObject(), parameter.attribute(QStringLiteral("ParameterType")),
+                                         parameter.attribute(QStringLiteral("ElementParameter")));
+            // A nested sub-circuit names a grouped parameter's group "rparams - Group 1".
+            const bool nestedGroup = held == QLatin1String("<none>") && qobject_cast<CSubCircuit *>(inner->containerObject())
+                && valueOf(inner->containerObject(), QString(), parameter.attribute(QStringLiteral("ElementParameter")))
+                       != QLatin1String("<none>");
+            if (shown != held)
+                *wrong << QStringLiteral("%1%2 shows %3 = \"%4\", its element %5 has %6 = \"%7\"")
+                              .arg(nestedGroup ? QLatin1String(CircuitChecks::nestedGroupParameter) : QLatin1String(""))
+                              .arg(path, parameter.attribute(QStringLiteral("Name")), shown, inner->caption(),
+                                   parameter.attribute(QStringLiteral("ElementParameter")), held);
+        }
+        compareShownValues(sub, path, depth + 1, wrong);
+    }
+}
+
+} // namespace
 
 OperatingPoint CircuitChecks::operatingPoint(Context &context, const CircuitSnapshot &snapshot)
 {
@@ -49,6 +106,15 @@ QList<CircuitChecks::Check> CircuitChecks::all()
                    }});
 
     checks.append({QStringLiteral("nets"), [](Context &c) { return c.snapshot.netDisagreement(); }});
+
+    // What the user reads in a placed sub-circuit's properties is what its
+    // element simulates.
+    checks.append({QStringLiteral("shown values"), [](Context &c) -> QString {
+                       QStringList wrong;
+                       compareShownValues(c.session->circuit(), QString(), 0, &wrong);
+                       // The first, so its kind leads the answer.
+                       return wrong.isEmpty() ? QString() : wrong.join(QStringLiteral("; "));
+                   }});
 
     checks.append({QStringLiteral("undo then redo"), [](Context &c) -> QString {
                        HostCircuitDocument *document = c.session->document();

@@ -700,7 +700,7 @@ EditSession::EditSession(HostMainWindow *window, const QString &workDirectory)
     d->loadSave = PluginHost::service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0");
     // Modal boxes are answered from inside the loop that shows them.
     d->answering.setInterval(5);
-    QObject::connect(&d->answering, &QTimer::timeout, [this] { d->answerModal(); });
+    QObject::connect(&d->answering, &QTimer::timeout, &d->answering, [this] { d->answerModal(); });
     d->answering.start();
     // The fixed entries, one nested in another.
     const QString examples = QString::fromLocal8Bit(qgetenv("SUBCKT_SOURCE_DIR")) + QStringLiteral("/examples/");

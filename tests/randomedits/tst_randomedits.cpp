@@ -44,7 +44,12 @@ bool fromUndoneUpdate(const EditSession *session, const QString &check, const QS
 {
     return session->updateUndone()
         && (check == QLatin1String("undo then redo") || check == QLatin1String("save and reopen")
-            || check == QLatin1String("step"));
+            || check == QLatin1String("shown values") || check == QLatin1String("step"));
+}
+
+bool nestedGroup(const EditSession *, const QString &check, const QString &answer)
+{
+    return check == QLatin1String("shown values") && answer.startsWith(QLatin1String(CircuitChecks::nestedGroupParameter));
 }
 
 const KnownFault knownFaults[] = {
@@ -56,6 +61,9 @@ const KnownFault knownFaults[] = {
     {"undo of an entry's update leaves its library file edited: elements made anew since (undo, redo, "
      "reopening) come from the edited entry (issue 18 item 5)",
      fromUndoneUpdate},
+    {"a grouped parameter of a nested sub-circuit exposed by its holder reaches nothing: the holder looks "
+     "for \"rparams\", the nested element calls it \"rparams - Group 1\" (issue 18 item 6)",
+     nestedGroup},
 };
 
 QString knownFault(const EditSession *session, const QString &check, const QString &answer)
@@ -76,7 +84,8 @@ QString knownFault(const EditSession *session, const QString &check, const QStri
 // SUBCKT_RANDOM_SOLVE_EVERY how many changed steps pass between ngspice
 // runs. With SUBCKT_RANDOM_ISOLATE set each sequence runs in a process of
 // its own, so a crash is found and shrunk too. A failing sequence is shrunk
-// and printed as a row for fixedSequences_data.
+// (for SUBCKT_RANDOM_SHRINK_SECONDS at most, 120 unless set) and printed as
+// a row for fixedSequences_data.
 class tst_RandomEdits : public QObject
 {
     Q_OBJECT
@@ -256,12 +265,15 @@ void tst_RandomEdits::fixedSequences_data()
     QTest::newRow("build, wire, make an entry, place and update it, save and reopen")
         << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
                           "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; save-reopen 0 0 0; "
-                          "update-entry 0 3 1; undo 0 0 0; redo 0 0 0")
+                          "update-entry 0 3 1; place-entry 3 0 0; undo 0 0 0; redo 0 0 0")
         << QString();
     QTest::newRow("a nested entry in an entry, updated inside")
         << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2; "
                           "update-entry 0 10 1; update-entry 0 0 0; save-reopen 0 0 0")
         << QString();
+    QTest::newRow("a grouped parameter of a nested entry exposed by its holder")
+        << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2")
+        << QString::fromLatin1(knownFaults[3].name);
     QTest::newRow("update undone, then undo and redo")
         << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
                           "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; undo 0 0 0")
@@ -365,10 +377,18 @@ void tst_RandomEdits::randomSequences()
         // The figures count the random sequences, not the shrinking.
         const int keptRuns = solverRuns, keptUnsolved = solverUnsolved;
         const qint64 keptChanging = changingSteps, keptIdle = idleSteps;
+        qInfo("seed %u fails at step %d (%s): %s", seed, failure.step, qPrintable(failure.check),
+              qPrintable(failure.message.left(400)));
         int runs = 0;
+        // Shrinking stops taking cuts once its time is up, so a run ends.
+        QElapsedTimer shrinking;
+        shrinking.start();
+        const qint64 budget = setting("SUBCKT_RANDOM_SHRINK_SECONDS", 120) * 1000LL;
         const QList<EditStep> shortest = SequenceShrinker::shrink(
             failing,
-            [this, &failure](const QList<EditStep> &candidate) {
+            [this, &failure, &shrinking, budget](const QList<EditStep> &candidate) {
+                if (shrinking.elapsed() > budget)
+                    return false;
                 const Failure again = runAnyway(candidate);
                 return again.failed() && again.check == failure.check;
             },
