@@ -55,9 +55,13 @@ fi
 [ -n "$strict" ] && export SUBCKT_RANDOM_STRICT=1
 [ -n "$isolate" ] && export SUBCKT_RANDOM_ISOLATE=1
 
+# A folder of its own beside the test's: the library and temporary files of
+# a long run never meet those of the test suite run at the same time.
+run=$build/random-edits
+rm -rf "$run" && mkdir -p "$run" && cp "$test" "$run/" || exit 1
 log=$(mktemp "${TMPDIR:-/tmp}/random-edits.XXXXXX")
-cd "$(dirname "$test")" || exit 1
-"$test" randomSequences -maxwarnings 0 >"$log" 2>&1
+cd "$run" || exit 1
+./tst_randomedits randomSequences -maxwarnings 0 >"$log" 2>&1
 status=$?
 # Failing seeds with their rows, then the figures.
 grep -v 'propagateSizeHints\|does not support raise' "$log" | sed -n '/^QWARN.*seed [0-9]*, /,/^$/p'
