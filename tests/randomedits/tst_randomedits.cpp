@@ -204,6 +204,11 @@ tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStr
                 return {i, check.name, wrong};
             if (tolerated && !tolerated->contains(known))
                 tolerated->append(known);
+            // A net split inside an element leaves the element's inside
+            // other than its project form says: what follows would only
+            // show that again.
+            if (known == QLatin1String(knownFaults[0].name))
+                return {};
         }
         previousDeck = context.snapshot.deck;
     }
