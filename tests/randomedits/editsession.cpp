@@ -39,13 +39,15 @@ const QStringList primitiveTypes = {QStringLiteral("resistor"),       QStringLit
                                     QStringLiteral("voltage_source"), QStringLiteral("current_source"),
                                     QStringLiteral("capacitor"),      QStringLiteral("ground")};
 // Names typed into "Nodes": ground, names the host generates for nodes
-// outside and inside sub-circuits, and plain ones.
+// outside and inside sub-circuits, plain ones, and ones the deck's safe
+// form of a generated name gives ("N$0" is written N_0).
 const QStringList nodeNames = {QStringLiteral("0"),   QStringLiteral("N$0"), QStringLiteral("N$1"),
                                QStringLiteral("out"), QStringLiteral("in"),  QStringLiteral("sc_e$0"),
-                               QStringLiteral("mid")};
+                               QStringLiteral("mid"), QStringLiteral("N_0"), QStringLiteral("sc_e_0")};
 const QStringList captions = {QStringLiteral("A"),   QStringLiteral("B"),  QStringLiteral("R1"),
                               QStringLiteral("X1"),  QStringLiteral("out"), QStringLiteral("N$0"),
-                              QStringLiteral("rc_lowpass_subckt$0"), QStringLiteral("x_y"), QString()};
+                              QStringLiteral("rc_lowpass_subckt$0"), QStringLiteral("x_y"), QString(),
+                              QStringLiteral("resistor_0"), QStringLiteral("V1")};
 // Accepted values, and ones an element must refuse or keep apart.
 const QStringList values = {QStringLiteral("1k"),  QStringLiteral("2k2"), QStringLiteral("10"),
                             QStringLiteral("470"), QStringLiteral("1meg"), QStringLiteral("5"),
