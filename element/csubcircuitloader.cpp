@@ -386,6 +386,15 @@ void CSubCircuitLoader::loadParameter(const QDomElement &p)
         if (it == d->parameterGroups.end())
             it = d->parameterGroups.insert(group, d->parameterGroups.size() + 1);
         record.group = QStringLiteral("%1 - Group %2").arg(type, QString::number(it.value()));
+        // A group shares one value: a file whose members differ gets the
+        // first member's for all, or the element would simulate values its
+        // one group does not show, and a reopening would change them.
+        for (const SubCircuitProperty &member : std::as_const(d->properties)) {
+            if (member.group == record.group) {
+                record.value = member.value;
+                break;
+            }
+        }
     }
 
     ICircuitElement *element = m_element->elementByUniqueId(elementId);
@@ -407,6 +416,8 @@ void CSubCircuitLoader::loadParameter(const QDomElement &p)
                 }
             }
         }
+        if (group > 0 && record.targetIndex >= 0 && record.target->propertyValue(record.targetIndex) != record.value)
+            record.target->setPropertyValue(record.targetIndex, record.value);
     }
     d->properties.append(record);
 }

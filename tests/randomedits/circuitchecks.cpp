@@ -1,0 +1,169 @@
+#include "circuitchecks.h"
+
+#include "editsession.h"
+
+#include "csubcircuit.h"
+#include "csubcircuitdesc.h"
+#include "hostcircuit.h"
+#include "hostcircuitdocument.h"
+#include "hostproject.h"
+#include "hostprojectfile.h"
+
+#include <icircuitelement.h>
+#include <ieditableproperties.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QUndoStack>
+
+const char CircuitChecks::onlyNamesDiffer[] = "only generated names differ";
+const char CircuitChecks::nestedGroupParameter[] = "a nested grouped parameter: ";
+
+namespace {
+
+QString valueOf(QObject *object, const QString &group, const QString &name)
+{
+    auto *properties = object ? static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"))
+                              : nullptr;
+    for (int i = 0; properties && i < properties->propertyCount(); ++i) {
+        const QString own = properties->propertyGroup(i);
+        if (properties->propertyName(i) == name && own != QLatin1String("Nodes") && (group.isEmpty() || own == group))
+            return properties->propertyValueString(i);
+    }
+    return QStringLiteral("<none>");
+}
+
+// Each exposed parameter of each placed sub-circuit, at every depth, shows
+// the value its internal element has.
+void compareShownValues(ICircuit *circuit, const QString &prefix, int depth, QStringList *wrong)
+{
+    for (int i = 0; circuit && depth < 32 && i < circuit->elementCount(); ++i) {
+        ICircuitElement *element = circuit->element(i);
+        auto *sub = qobject_cast<CSubCircuit *>(element->containerObject());
+        auto *desc = dynamic_cast<CSubCircuitDesc *>(element->elementDesc());
+        if (!sub || !desc)
+            continue;
+        const QString path = prefix + (depth ? QStringLiteral("/") : QStringLiteral("#")) + QString::number(i);
+        const QDomNodeList parameters = desc->subCircuitDocument().elementsByTagName(QStringLiteral("Parameter"));
+        for (int p = 0; p < parameters.size(); ++p) {
+            const QDomElement parameter = parameters.at(p).toElement();
+            ICircuitElement *inner = sub->elementByUniqueId(parameter.attribute(QStringLiteral("ElementID")).toInt());
+            if (!inner)
+                continue;
+            const QString shown = valueOf(sub, QString(), parameter.attribute(QStringLiteral("Name")));
+            const QString held = valueOf(inner->containerObject(), parameter.attribute(QStringLiteral("ParameterType")),
+                                         parameter.attribute(QStringLiteral("ElementParameter")));
+            // A nested sub-circuit names a grouped parameter's group "rparams - Group 1".
+            const bool nestedGroup = held == QLatin1String("<none>") && qobject_cast<CSubCircuit *>(inner->containerObject())
+                && valueOf(inner->containerObject(), QString(), parameter.attribute(QStringLiteral("ElementParameter")))
+                       != QLatin1String("<none>");
+            if (shown != held)
+                *wrong << QStringLiteral("%1%2 shows %3 = \"%4\", its element %5 has %6 = \"%7\"")
+                              .arg(nestedGroup ? QLatin1String(CircuitChecks::nestedGroupParameter) : QLatin1String(""))
+                              .arg(path, parameter.attribute(QStringLiteral("Name")), shown, inner->caption(),
+                                   parameter.attribute(QStringLiteral("ElementParameter")), held);
+        }
+        compareShownValues(sub, path, depth + 1, wrong);
+    }
+}
+
+} // namespace
+
+OperatingPoint CircuitChecks::operatingPoint(Context &context, const CircuitSnapshot &snapshot)
+{
+    if (context.solved && context.solved->contains(snapshot.deck))
+        return context.solved->value(snapshot.deck);
+    const OperatingPoint op = OperatingPoint::of(snapshot, QDir(context.work).filePath(QStringLiteral("ngspice")));
+    if (context.runs)
+        ++*context.runs;
+    if (context.unsolved && !op.solved)
+        ++*context.unsolved;
+    if (context.solved) {
+        // Only the latest few decks are worth keeping.
+        if (context.solved->size() > 16)
+            context.solved->clear();
+        context.solved->insert(snapshot.deck, op);
+    }
+    return op;
+}
+
+QList<CircuitChecks::Check> CircuitChecks::all()
+{
+    QList<Check> checks;
+
+    checks.append({QStringLiteral("deck"), [](Context &c) -> QString {
+                       if (c.snapshot.unreadable.isEmpty())
+                           return {};
+                       return QStringLiteral("the deck does not name every element's nodes: ")
+                           + c.snapshot.unreadable.join(QStringLiteral("; "));
+                   }});
+
+    checks.append({QStringLiteral("bound terminals"), [](Context &c) -> QString {
+                       if (c.snapshot.unboundTerminals.isEmpty())
+                           return {};
+                       return QStringLiteral("bound to no internal terminal: ")
+                           + c.snapshot.unboundTerminals.join(QLatin1Char(' '));
+                   }});
+
+    checks.append({QStringLiteral("nets"), [](Context &c) { return c.snapshot.netDisagreement(); }});
+
+    // What the user reads in a placed sub-circuit's properties is what its
+    // element simulates.
+    checks.append({QStringLiteral("shown values"), [](Context &c) -> QString {
+                       QStringList wrong;
+                       compareShownValues(c.session->circuit(), QString(), 0, &wrong);
+                       // The first, so its kind leads the answer.
+                       return wrong.isEmpty() ? QString() : wrong.join(QStringLiteral("; "));
+                   }});
+
+    checks.append({QStringLiteral("undo then redo"), [](Context &c) -> QString {
+                       HostCircuitDocument *document = c.session->document();
+                       if (!document->undoStack()->canUndo())
+                           return {};
+                       document->undo();
+                       document->redo();
+                       const CircuitSnapshot again = CircuitSnapshot::take(c.session->circuit());
+                       if (again.deck == c.snapshot.deck)
+                           return {};
+                       return QStringLiteral("%1: the deck after undo and redo:\n%2\ndiffers from\n%3")
+                           .arg(again.connections() == c.snapshot.connections() ? QLatin1String(onlyNamesDiffer)
+                                                                                : QLatin1String("another circuit"),
+                                again.deck, c.snapshot.deck);
+                   }});
+
+    // Reopening as the window opens an entry's circuit over the user's: the
+    // project in view is set aside meanwhile and comes back untouched.
+    checks.append({QStringLiteral("save and reopen"), [](Context &c) -> QString {
+                       const QString file = QDir(c.work).filePath(QStringLiteral("check.vmproj"));
+                       HostCircuit *circuit = c.session->circuit();
+                       if (!HostProjectFile::write(circuit, c.session->loadSave(), file))
+                           return QStringLiteral("the project could not be written");
+                       if (!c.session->project()->loadProject(file))
+                           return QStringLiteral("the saved project could not be read");
+                       const CircuitSnapshot reopened = CircuitSnapshot::take(circuit);
+                       c.session->project()->closeProject();
+                       const CircuitSnapshot back = CircuitSnapshot::take(circuit);
+                       if (reopened.connections() != c.snapshot.connections())
+                           return QStringLiteral("reopened as another circuit:\n%1\ninstead of\n%2")
+                               .arg(reopened.connections(), c.snapshot.connections());
+                       if (c.solve) {
+                           const QString differs = OperatingPoint::difference(operatingPoint(c, c.snapshot),
+                                                                              operatingPoint(c, reopened));
+                           if (!differs.isEmpty())
+                               return QStringLiteral("operating point after reopening: ") + differs;
+                       }
+                       if (back.deck != c.snapshot.deck)
+                           return QStringLiteral("%1: the project came back from being set aside as:\n%2\ninstead of\n%3")
+                               .arg(back.connections() == c.snapshot.connections() ? QLatin1String(onlyNamesDiffer)
+                                                                                   : QLatin1String("another circuit"),
+                                    back.deck, c.snapshot.deck);
+                       return {};
+                   }});
+
+    // Here goes "flat and hierarchical decks give the same operating point"
+    // once the deck writer writes the hierarchical form: the snapshot's
+    // leaves and OperatingPoint::difference compare them as they compare a
+    // reopened project.
+
+    return checks;
+}

@@ -1,0 +1,426 @@
+#include "circuitchecks.h"
+#include "editsession.h"
+#include "editstep.h"
+#include "hostmainwindow.h"
+#include "pluginhost.h"
+#include "sequenceshrinker.h"
+
+#include "hostcircuit.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+using namespace PluginHost;
+
+namespace {
+
+// Faults these sequences find whose mend is under way elsewhere. A failure
+// one of them explains does not stop a random run; its shortest sequence is
+// a row of fixedSequences_data expected to fail. SUBCKT_RANDOM_STRICT set
+// makes them fail like any other.
+struct KnownFault
+{
+    const char *name;
+    bool (*explains)(const EditSession *session, const QString &check, const QString &answer);
+};
+
+// Both terminals the deck parts lie inside one placed sub-circuit.
+bool splitsInside(const EditSession *, const QString &check, const QString &answer)
+{
+    static const QRegularExpression split(QStringLiteral("^the deck splits a net: (#\\d+)/\\S+ and (#\\d+)/\\S+ are connected"));
+    const QRegularExpressionMatch m = split.match(answer);
+    return check == QLatin1String("nets") && m.hasMatch() && m.captured(1) == m.captured(2);
+}
+
+bool onlyNames(const EditSession *, const QString &, const QString &answer)
+{
+    return answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
+}
+
+// After an update was undone, what is made anew comes from the edited file.
+bool fromUndoneUpdate(const EditSession *session, const QString &check, const QString &)
+{
+    return session->updateUndone()
+        && (check == QLatin1String("undo then redo") || check == QLatin1String("save and reopen")
+            || check == QLatin1String("shown values") || check == QLatin1String("step"));
+}
+
+bool nestedGroup(const EditSession *, const QString &check, const QString &answer)
+{
+    return check == QLatin1String("shown values") && answer.startsWith(QLatin1String(CircuitChecks::nestedGroupParameter));
+}
+
+const KnownFault knownFaults[] = {
+    {"disconnecting a placed sub-circuit's terminal from outside splits the net inside it (issue 19 item 1)",
+     splitsInside},
+    {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
+     "and nets under newly drawn names (not listed; the names come from the host's pool, as in issue 19 item 2)",
+     onlyNames},
+    {"undo of an entry's update leaves its library file edited: elements made anew since (undo, redo, "
+     "reopening) come from the edited entry (issue 18 item 5)",
+     fromUndoneUpdate},
+    {"a grouped parameter of a nested sub-circuit exposed by its holder reaches nothing: the holder looks "
+     "for \"rparams\", the nested element calls it \"rparams - Group 1\" (issue 18 item 6)",
+     nestedGroup},
+};
+
+QString knownFault(const EditSession *session, const QString &check, const QString &answer)
+{
+    for (const KnownFault &fault : knownFaults) {
+        if (fault.explains(session, check, answer))
+            return QString::fromLatin1(fault.name);
+    }
+    return {};
+}
+
+} // namespace
+
+// Seeded random edit sequences on the application's window, each step
+// followed by every check of CircuitChecks. Seeds come from
+// SUBCKT_RANDOM_SEEDS ("first:count"), or run from the first for
+// SUBCKT_RANDOM_SECONDS; SUBCKT_RANDOM_STEPS sets a sequence's length and
+// SUBCKT_RANDOM_SOLVE_EVERY how many changed steps pass between ngspice
+// runs. With SUBCKT_RANDOM_ISOLATE set each sequence runs in a process of
+// its own, so a crash is found and shrunk too. A failing sequence is shrunk
+// (for SUBCKT_RANDOM_SHRINK_SECONDS at most, 120 unless set) and printed as
+// a row for fixedSequences_data.
+class tst_RandomEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fixedSequences_data();
+    void fixedSequences();
+    void randomSequences();
+    // Runs SUBCKT_RANDOM_SEQUENCE alone: how an isolated run is made.
+    void givenSequence();
+
+private:
+    struct Failure
+    {
+        int step = -1;
+        QString check;
+        QString message;
+        bool failed() const { return step >= 0; }
+    };
+    // A known fault's failure is noted in tolerated and the run goes on,
+    // unless strict.
+    Failure run(const QList<EditStep> &steps, QStringList *log = nullptr, bool strict = false,
+                QStringList *tolerated = nullptr);
+    Failure runIsolated(const QList<EditStep> &steps);
+    Failure runAnyway(const QList<EditStep> &steps);
+    static int setting(const char *name, int fallback);
+
+    HostMainWindow *window = nullptr;
+    EditSession *session = nullptr;
+    QString work;
+    QHash<QString, OperatingPoint> solved;
+    // Over the whole run, for the closing figures.
+    int solverRuns = 0;
+    int solverUnsolved = 0;
+    qint64 changingSteps = 0;
+    qint64 idleSteps = 0;
+    bool isolate = false;
+    QStringList childKnown; // known faults isolated runs met, latest run last
+};
+
+int tst_RandomEdits::setting(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+void tst_RandomEdits::initTestCase()
+{
+    cleanLibrary();
+    work = usePrivateTempDir() + QStringLiteral("/randomedits");
+    QString error;
+    QVERIFY2(start({}, &error), qPrintable(error));
+    window = new HostMainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    session = new EditSession(window, work);
+    isolate = qEnvironmentVariableIsSet("SUBCKT_RANDOM_ISOLATE");
+}
+
+void tst_RandomEdits::cleanupTestCase()
+{
+    if (session)
+        session->reset();
+    delete session;
+    delete window;
+    stop();
+}
+
+tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStringList *log, bool strict,
+                                              QStringList *tolerated)
+{
+    strict = strict || qEnvironmentVariableIsSet("SUBCKT_RANDOM_STRICT");
+    session->reset();
+    const QList<CircuitChecks::Check> checks = CircuitChecks::all();
+    const int solveEvery = qMax(1, setting("SUBCKT_RANDOM_SOLVE_EVERY", 3));
+    QString previousDeck = CircuitSnapshot::take(session->circuit()).deck;
+    int changes = 0;
+    for (int i = 0; i < steps.size(); ++i) {
+        const EditSession::Outcome outcome = session->apply(steps.at(i));
+        if (log)
+            log->append(QStringLiteral("%1: %2 -> %3").arg(i).arg(steps.at(i).toString(),
+                                                               outcome.done.isEmpty() ? QStringLiteral("nothing") : outcome.done));
+        if (!outcome.fault.isEmpty()) {
+            const QString known = strict ? QString() : knownFault(session, QStringLiteral("step"), outcome.fault);
+            if (known.isEmpty())
+                return {i, QStringLiteral("step"), outcome.fault};
+            if (tolerated && !tolerated->contains(known))
+                tolerated->append(known);
+        }
+        CircuitChecks::Context context;
+        context.session = session;
+        context.work = work;
+        context.solved = &solved;
+        context.runs = &solverRuns;
+        context.unsolved = &solverUnsolved;
+        if (outcome.done.isEmpty())
+            ++idleSteps;
+        context.snapshot = CircuitSnapshot::take(session->circuit());
+        const bool changed = context.snapshot.deck != previousDeck;
+        if (changed) {
+            ++changes;
+            ++changingSteps;
+        }
+        // ngspice only where the circuit changed, every few changes and
+        // after the last step.
+        context.solve = changed && (changes % solveEvery == 0 || i == steps.size() - 1);
+        for (const CircuitChecks::Check &check : checks) {
+            const QString wrong = check.run(context);
+            if (wrong.isEmpty())
+                continue;
+            const QString known = strict ? QString() : knownFault(session, check.name, wrong);
+            if (known.isEmpty())
+                return {i, check.name, wrong};
+            if (tolerated && !tolerated->contains(known))
+                tolerated->append(known);
+            // A net split inside an element leaves the element's inside
+            // other than its project form says: what follows would only
+            // show that again.
+            if (known == QLatin1String(knownFaults[0].name))
+                return {};
+        }
+        previousDeck = context.snapshot.deck;
+    }
+    return {};
+}
+
+tst_RandomEdits::Failure tst_RandomEdits::runIsolated(const QList<EditStep> &steps)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SUBCKT_RANDOM_SEQUENCE"), EditStep::toText(steps));
+    environment.remove(QStringLiteral("SUBCKT_RANDOM_ISOLATE"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("givenSequence")});
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        return {int(steps.size()) - 1, QStringLiteral("hang"), QStringLiteral("no end within 10 minutes")};
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    static const QRegularExpression figures(QStringLiteral("figures (\\d+) (\\d+) (\\d+) (\\d+)"));
+    const QRegularExpressionMatch counted = figures.match(output);
+    if (counted.hasMatch()) {
+        changingSteps += counted.captured(1).toLongLong();
+        idleSteps += counted.captured(2).toLongLong();
+        solverRuns += counted.captured(3).toInt();
+        solverUnsolved += counted.captured(4).toInt();
+    }
+    static const QRegularExpression known(QStringLiteral("known: ([^\n]*)"));
+    for (auto it = known.globalMatch(output); it.hasNext();) {
+        const QString fault = it.next().captured(1).trimmed();
+        if (!childKnown.contains(fault))
+            childKnown.append(fault);
+    }
+    if (child.exitStatus() != QProcess::NormalExit)
+        return {int(steps.size()) - 1, QStringLiteral("crash"), output.right(2000)};
+    if (child.exitCode() == 0)
+        return {};
+    // The child's verdict: "failed at step N (CHECK): ..."
+    static const QRegularExpression verdict(QStringLiteral("failed at step (\\d+) \\(([^)]*)\\)"));
+    const QRegularExpressionMatch m = verdict.match(output);
+    if (!m.hasMatch())
+        return {int(steps.size()) - 1, QStringLiteral("exit"), output.right(2000)};
+    return {m.captured(1).toInt(), m.captured(2), output.right(2000)};
+}
+
+tst_RandomEdits::Failure tst_RandomEdits::runAnyway(const QList<EditStep> &steps)
+{
+    return isolate ? runIsolated(steps) : run(steps);
+}
+
+void tst_RandomEdits::fixedSequences_data()
+{
+    QTest::addColumn<QString>("steps");
+    // The fault a row shows that is not mended yet: the row is expected to fail.
+    QTest::addColumn<QString>("knownFault");
+
+    QTest::newRow("build, wire, make an entry, place and update it, save and reopen")
+        << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
+                          "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; save-reopen 0 0 0; "
+                          "update-entry 0 3 1; place-entry 3 0 0; undo 0 0 0; redo 0 0 0")
+        << QString();
+    QTest::newRow("a nested entry in an entry, updated inside")
+        << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2; "
+                          "update-entry 0 10 1; update-entry 0 0 0; save-reopen 0 0 0")
+        << QString();
+    QTest::newRow("a grouped parameter of a nested entry exposed by its holder")
+        << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2")
+        << QString::fromLatin1(knownFaults[3].name);
+    QTest::newRow("update undone, then undo and redo")
+        << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
+                          "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; undo 0 0 0")
+        << QString::fromLatin1(knownFaults[2].name);
+    QTest::newRow("nested update undone, then saved and reopened")
+        << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2; "
+                          "update-entry 0 10 1; undo 0 0 0; save-reopen 0 0 0")
+        << QString::fromLatin1(knownFaults[2].name);
+    QTest::newRow("refused values and captions")
+        << QStringLiteral("place 0 0 0; set 0 0 9; set 0 0 10; set 0 0 11; set 0 0 8; rename 0 8 0; rename 0 5 0; "
+                          "place-entry 0 1 1; set 1 0 10; undo 0 0 0; redo 0 0 0")
+        << QString();
+    // Grouped parameters written with different values: the placed element
+    // simulated each member's own value, undo and redo or a reopening gave
+    // all of them the last one.
+    QTest::newRow("seed 2: a group of parameters starts with one value")
+        << QStringLiteral("place-entry 866 302 239; place 489 306 674; place 885 740 352; place-entry 489 590 705; "
+                          "make-entry 790 495 878; place-entry 143 102 453")
+        << QString();
+    QTest::newRow("seed 10: deleting the node of a sub-circuit's terminal")
+        << QStringLiteral("place-entry 128 249 620; wire 137 201 181; delete-node 116 592 297")
+        << QString::fromLatin1(knownFaults[0].name);
+    QTest::newRow("seed 1: undo and redo of a placed sub-circuit")
+        << QStringLiteral("place-entry 2 0 0")
+        << QString::fromLatin1(knownFaults[1].name);
+}
+
+void tst_RandomEdits::fixedSequences()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, knownFault);
+    QList<EditStep> sequence;
+    QVERIFY(EditStep::fromText(steps, &sequence));
+    QStringList log;
+    // A row of a known fault fails on it; the others pass it by.
+    const Failure failure = run(sequence, &log, !knownFault.isEmpty());
+    if (!knownFault.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
+    if (failure.failed())
+        qInfo("%s\n%s", qPrintable(failure.message), qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3")
+                                               .arg(failure.step)
+                                               .arg(failure.check, failure.message.left(300))));
+}
+
+void tst_RandomEdits::givenSequence()
+{
+    const QString text = QString::fromUtf8(qgetenv("SUBCKT_RANDOM_SEQUENCE"));
+    if (text.isEmpty())
+        QSKIP("SUBCKT_RANDOM_SEQUENCE names no sequence");
+    QList<EditStep> sequence;
+    QVERIFY(EditStep::fromText(text, &sequence));
+    QStringList log;
+    QStringList known;
+    const Failure failure = run(sequence, &log, false, &known);
+    // For the process that asked: its figures and the known faults met.
+    qInfo("figures %lld %lld %d %d", changingSteps, idleSteps, solverRuns, solverUnsolved);
+    for (const QString &fault : std::as_const(known))
+        qInfo("known: %s", qPrintable(fault));
+    if (failure.failed())
+        qInfo("%s\n%s", qPrintable(failure.message), qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3")
+                                               .arg(failure.step)
+                                               .arg(failure.check, failure.message.left(300))));
+}
+
+void tst_RandomEdits::randomSequences()
+{
+    if (qEnvironmentVariableIsSet("SUBCKT_RANDOM_SEQUENCE"))
+        QSKIP("a given sequence runs alone");
+    const QStringList seeds = QString::fromUtf8(qgetenv("SUBCKT_RANDOM_SEEDS")).split(QLatin1Char(':'));
+    const quint32 first = seeds.size() == 2 ? seeds.at(0).toUInt() : 1;
+    const int count = seeds.size() == 2 ? seeds.at(1).toInt() : 12;
+    const int seconds = setting("SUBCKT_RANDOM_SECONDS", 0);
+    const int length = setting("SUBCKT_RANDOM_STEPS", 40);
+    QElapsedTimer clock;
+    clock.start();
+    int sequences = 0;
+    qint64 steps = 0;
+    QStringList rows;
+    QMap<QString, quint32> tolerated; // known fault -> first seed showing it
+    for (quint32 seed = first;; ++seed) {
+        if (seconds > 0 ? clock.elapsed() >= seconds * 1000LL : int(seed - first) >= count)
+            break;
+        const QList<EditStep> sequence = EditStep::random(seed, length);
+        qInfo("seed %u", seed);
+        QStringList known;
+        childKnown.clear();
+        const Failure failure = isolate ? runIsolated(sequence) : run(sequence, nullptr, false, &known);
+        if (isolate)
+            known = childKnown;
+        for (const QString &fault : std::as_const(known)) {
+            if (!tolerated.contains(fault))
+                tolerated.insert(fault, seed);
+        }
+        ++sequences;
+        steps += failure.failed() ? failure.step + 1 : sequence.size();
+        if (!failure.failed())
+            continue;
+        const QList<EditStep> failing = sequence.mid(0, failure.step + 1);
+        // The figures count the random sequences, not the shrinking.
+        const int keptRuns = solverRuns, keptUnsolved = solverUnsolved;
+        const qint64 keptChanging = changingSteps, keptIdle = idleSteps;
+        qInfo("seed %u fails at step %d (%s): %s", seed, failure.step, qPrintable(failure.check),
+              qPrintable(failure.message.left(400)));
+        int runs = 0;
+        // Shrinking stops taking cuts once its time is up, so a run ends.
+        QElapsedTimer shrinking;
+        shrinking.start();
+        const qint64 budget = setting("SUBCKT_RANDOM_SHRINK_SECONDS", 120) * 1000LL;
+        const QList<EditStep> shortest = SequenceShrinker::shrink(
+            failing,
+            [this, &failure, &shrinking, budget](const QList<EditStep> &candidate) {
+                if (shrinking.elapsed() > budget)
+                    return false;
+                const Failure again = runAnyway(candidate);
+                return again.failed() && again.check == failure.check;
+            },
+            &runs);
+        solverRuns = keptRuns;
+        solverUnsolved = keptUnsolved;
+        changingSteps = keptChanging;
+        idleSteps = keptIdle;
+        QStringList log;
+        const Failure shown = isolate ? runIsolated(shortest) : run(shortest, &log);
+        rows << QStringLiteral("seed %1, %2 of %3 steps after %4 runs, %5: %6\n"
+                               "    QTest::newRow(\"seed %1: %5\") << QStringLiteral(\"%7\") << QString();\n%8\n%9")
+                    .arg(seed)
+                    .arg(shortest.size())
+                    .arg(failing.size())
+                    .arg(runs)
+                    .arg(failure.check, shown.message.left(1500), EditStep::toText(shortest), log.join(QLatin1Char('\n')))
+                    .arg(QString());
+        qWarning("%s", qPrintable(rows.last()));
+    }
+    qInfo("%d sequences, %lld steps (%lld changed the deck, %lld found nothing to do), %d ngspice runs "
+          "(%d did not solve), %d failing",
+          sequences, steps, changingSteps, idleSteps, solverRuns, solverUnsolved, int(rows.size()));
+    for (auto it = tolerated.cbegin(); it != tolerated.cend(); ++it)
+        qInfo("known fault, first with seed %u: %s", it.value(), qPrintable(it.key()));
+    QVERIFY2(rows.isEmpty(), qPrintable(rows.join(QStringLiteral("\n\n"))));
+}
+
+QTEST_MAIN(tst_RandomEdits)
+#include "tst_randomedits.moc"
