@@ -59,6 +59,8 @@ private slots:
     void nestedEntryRenamed_data();
     void nestedEntryRenamed();
     void renameUndoneThenSaved();
+    void holderKeepsNestedValues_data();
+    void holderKeepsNestedValues();
     void droppedBindingJoinsNothing();
     void holderReachesGroupedParameter();
     void undoRebindsHolderParameter();
@@ -917,6 +919,45 @@ void tst_EntryUpdate::renameUndoneThenSaved()
     QCOMPARE(circuit->nodeOf(opened->elementNode(QStringLiteral("bb")))->nodeName(), QStringLiteral("NB"));
     QCOMPARE(parameterValues(opened), (Values{{"Ra", "1k"}, {"Rload", "7k"}}));
     QCOMPARE(normalized(deck(circuit)), normalized(deckBefore));
+}
+
+void tst_EntryUpdate::holderKeepsNestedValues_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<Values>("values");
+    QTest::newRow("unchanged") << blockEntry(baseTerminals, baseParameters) << Values{{"Ra", "5k"}, {"Rb", "7k"}};
+    QTest::newRow("parameter renamed")
+        << blockEntry(baseTerminals, {{"Ra", 0, "R", "1k"}, {"Rload", 1, "R", "2k"}})
+        << Values{{"Ra", "5k"}, {"Rload", "7k"}};
+    // The former name is the renamed one's only while no parameter has it.
+    QTest::newRow("parameter renamed, its name given to another")
+        << blockEntry(baseTerminals, {{"Ra", 0, "R", "1k"}, {"Rload", 1, "R", "2k"}, {"Rb", 1, "TC1", "3"}})
+        << Values{{"Ra", "5k"}, {"Rload", "2k"}, {"Rb", "7k"}};
+}
+
+// A holder's file keeps values of its nested block that it does not expose
+// (Rb 7k); after the block's entry renamed the parameter, a new holder
+// gives it to the parameter under its name now.
+void tst_EntryUpdate::holderKeepsNestedValues()
+{
+    QFETCH(QString, entry);
+    QFETCH(Values, values);
+    QString holder = outerEntry();
+    holder.replace(QStringLiteral("<Element ID=\"0\" ElementType=\"blk.subckt\" ModelName=\"\"/>"),
+                   QStringLiteral("<Element ID=\"0\" ElementType=\"blk.subckt\" ModelName=\"\">"
+                                  "<EditableProperty Group=\"rparams\" Name=\"Ra\" Value=\"3k\"/>"
+                                  "<EditableProperty Group=\"rparams\" Name=\"Rb\" Value=\"7k\"/></Element>"));
+    writeFile(libraryPath(QStringLiteral("outer.subckt")), holder);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("outer.subckt")));
+    // Read whole before it changes, as a placement reads it.
+    QVERIFY(circuit->placeElement(QStringLiteral("blk.subckt")));
+    circuit->clear();
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), entry);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    ICircuitElement *outer = circuit->placeElement(QStringLiteral("outer.subckt"));
+    QVERIFY(outer);
+    setParameter(outer, QStringLiteral("Rx"), QStringLiteral("5k"));
+    QCOMPARE(parameterValues(subCircuitOf(outer)->elementByUniqueId(0)), values);
 }
 
 // Inside outer, the holder's terminal p is bound to the block's a. An update
