@@ -291,6 +291,11 @@ void tst_RandomEdits::fixedSequences_data()
         << QStringLiteral("place 0 0 0; set 0 0 9; set 0 0 10; set 0 0 11; set 0 0 8; rename 0 8 0; rename 0 5 0; "
                           "place-entry 0 1 1; set 1 0 10; undo 0 0 0; redo 0 0 0")
         << QString();
+    // "N$0" and "N_0" are one name once made safe for ngspice, but two nets.
+    QTest::newRow("names the deck writes alike stay apart")
+        << QStringLiteral("place 0 0 0; place 0 1 0; place 2 2 0; wire-name 0 1 0; wire-name 2 7 0; wire-name 1 0 0; "
+                          "wire-name 3 0 0; wire 4 0 0; wire 5 2 0; rename 1 9 0; rename 0 1 0")
+        << QString();
     // Grouped parameters written with different values: the placed element
     // simulated each member's own value, undo and redo or a reopening gave
     // all of them the last one.
