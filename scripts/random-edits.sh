@@ -65,6 +65,6 @@ cd "$run" || exit 1
 status=$?
 # Failing seeds with their rows, then the figures.
 grep -v 'propagateSizeHints\|does not support raise' "$log" | sed -n '/^QWARN.*seed [0-9]*, /,/^$/p'
-grep -E 'sequences, [0-9]+ steps|known fault' "$log" | sed 's/^QINFO *: tst_RandomEdits::randomSequences() //'
+grep -E 'sequences of [0-9]+ steps|known fault' "$log" | sed 's/^QINFO *: tst_RandomEdits::randomSequences() //'
 echo "full log: $log"
 exit $((status != 0))

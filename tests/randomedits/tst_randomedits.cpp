@@ -123,6 +123,7 @@ private:
     int solverRuns = 0;
     int solverUnsolved = 0;
     qint64 changingSteps = 0;
+    qint64 executedSteps = 0;
     qint64 idleSteps = 0;
     bool isolate = false;
     QStringList childKnown; // known faults isolated runs met, latest run last
@@ -168,6 +169,7 @@ tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStr
     int changes = 0;
     for (int i = 0; i < steps.size(); ++i) {
         const EditSession::Outcome outcome = session->apply(steps.at(i));
+        ++executedSteps;
         if (log)
             log->append(QStringLiteral("%1: %2 -> %3").arg(i).arg(steps.at(i).toString(),
                                                                outcome.done.isEmpty() ? QStringLiteral("nothing") : outcome.done));
@@ -230,13 +232,14 @@ tst_RandomEdits::Failure tst_RandomEdits::runIsolated(const QList<EditStep> &ste
         return {int(steps.size()) - 1, QStringLiteral("hang"), QStringLiteral("no end within 10 minutes")};
     }
     const QString output = QString::fromUtf8(child.readAll());
-    static const QRegularExpression figures(QStringLiteral("figures (\\d+) (\\d+) (\\d+) (\\d+)"));
+    static const QRegularExpression figures(QStringLiteral("figures (\\d+) (\\d+) (\\d+) (\\d+) (\\d+)"));
     const QRegularExpressionMatch counted = figures.match(output);
     if (counted.hasMatch()) {
         changingSteps += counted.captured(1).toLongLong();
         idleSteps += counted.captured(2).toLongLong();
         solverRuns += counted.captured(3).toInt();
         solverUnsolved += counted.captured(4).toInt();
+        executedSteps += counted.captured(5).toLongLong();
     }
     static const QRegularExpression known(QStringLiteral("known: ([^\n]*)"));
     for (auto it = known.globalMatch(output); it.hasNext();) {
@@ -291,6 +294,11 @@ void tst_RandomEdits::fixedSequences_data()
         << QStringLiteral("place 0 0 0; set 0 0 9; set 0 0 10; set 0 0 11; set 0 0 8; rename 0 8 0; rename 0 5 0; "
                           "place-entry 0 1 1; set 1 0 10; undo 0 0 0; redo 0 0 0")
         << QString();
+    // "N$0" and "N_0" are one name once made safe for ngspice, but two nets.
+    QTest::newRow("names the deck writes alike stay apart")
+        << QStringLiteral("place 0 0 0; place 0 1 0; place 2 2 0; wire-name 0 1 0; wire-name 2 7 0; wire-name 1 0 0; "
+                          "wire-name 3 0 0; wire 4 0 0; wire 5 2 0; rename 1 9 0; rename 0 1 0")
+        << QString();
     // Grouped parameters written with different values: the placed element
     // simulated each member's own value, undo and redo or a reopening gave
     // all of them the last one.
@@ -335,7 +343,7 @@ void tst_RandomEdits::givenSequence()
     QStringList known;
     const Failure failure = run(sequence, &log, false, &known);
     // For the process that asked: its figures and the known faults met.
-    qInfo("figures %lld %lld %d %d", changingSteps, idleSteps, solverRuns, solverUnsolved);
+    qInfo("figures %lld %lld %d %d %lld", changingSteps, idleSteps, solverRuns, solverUnsolved, executedSteps);
     for (const QString &fault : std::as_const(known))
         qInfo("known: %s", qPrintable(fault));
     if (failure.failed())
@@ -354,6 +362,9 @@ void tst_RandomEdits::randomSequences()
     const int count = seeds.size() == 2 ? seeds.at(1).toInt() : 12;
     const int seconds = setting("SUBCKT_RANDOM_SECONDS", 0);
     const int length = setting("SUBCKT_RANDOM_STEPS", 40);
+    // The figures count this function's sequences only.
+    solverRuns = solverUnsolved = 0;
+    changingSteps = idleSteps = executedSteps = 0;
     QElapsedTimer clock;
     clock.start();
     int sequences = 0;
@@ -381,7 +392,7 @@ void tst_RandomEdits::randomSequences()
         const QList<EditStep> failing = sequence.mid(0, failure.step + 1);
         // The figures count the random sequences, not the shrinking.
         const int keptRuns = solverRuns, keptUnsolved = solverUnsolved;
-        const qint64 keptChanging = changingSteps, keptIdle = idleSteps;
+        const qint64 keptChanging = changingSteps, keptIdle = idleSteps, keptExecuted = executedSteps;
         qInfo("seed %u fails at step %d (%s): %s", seed, failure.step, qPrintable(failure.check),
               qPrintable(failure.message.left(400)));
         int runs = 0;
@@ -402,6 +413,7 @@ void tst_RandomEdits::randomSequences()
         solverUnsolved = keptUnsolved;
         changingSteps = keptChanging;
         idleSteps = keptIdle;
+        executedSteps = keptExecuted;
         QStringList log;
         const Failure shown = isolate ? runIsolated(shortest) : run(shortest, &log);
         rows << QStringLiteral("seed %1, %2 of %3 steps after %4 runs, %5: %6\n"
@@ -414,9 +426,9 @@ void tst_RandomEdits::randomSequences()
                     .arg(QString());
         qWarning("%s", qPrintable(rows.last()));
     }
-    qInfo("%d sequences, %lld steps (%lld changed the deck, %lld found nothing to do), %d ngspice runs "
-          "(%d did not solve), %d failing",
-          sequences, steps, changingSteps, idleSteps, solverRuns, solverUnsolved, int(rows.size()));
+    qInfo("%d sequences of %lld steps drawn, %lld steps run (%lld changed the deck, %lld found nothing to do), "
+          "%d ngspice runs (%d did not solve), %d failing",
+          sequences, steps, executedSteps, changingSteps, idleSteps, solverRuns, solverUnsolved, int(rows.size()));
     for (auto it = tolerated.cbegin(); it != tolerated.cend(); ++it)
         qInfo("known fault, first with seed %u: %s", it.value(), qPrintable(it.key()));
     QVERIFY2(rows.isEmpty(), qPrintable(rows.join(QStringLiteral("\n\n"))));
