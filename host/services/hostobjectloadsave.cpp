@@ -3,6 +3,7 @@
 #include <ieditableproperties.h>
 
 #include <QHash>
+#include <QMetaEnum>
 #include <QMetaProperty>
 #include <QVarLengthArray>
 
@@ -110,7 +111,14 @@ bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement e
         const QString text = e.attribute(valueAttribute);
         QVariant value(text);
         if (p.isEnumType()) {
-            value = text.toInt();
+            // Only a value the enumeration has: the setter takes what it is
+            // given as one of its values (a flip of 5 is none of them).
+            bool ok = false;
+            const int number = text.toInt(&ok);
+            const QMetaEnum e = p.enumerator();
+            if (!ok || (e.isFlag() ? e.valueToKeys(number).isEmpty() && number != 0 : !e.valueToKey(number)))
+                continue;
+            value = number;
         } else if (!value.convert(p.metaType())) {
             continue;
         }

@@ -426,6 +426,12 @@ void tst_HostEditor::saveCloseOpen()
     QTRY_COMPARE(deck->toPlainText(), deckBefore);
     QVERIFY(!window->isWindowModified());
     QCOMPARE(document->undoStack()->count(), 0);
+    // A value edited is unsaved work for plugins too; taken back, it is not.
+    run(QStringLiteral("set A rparams R 2k2"));
+    QTRY_VERIFY(project->isModified());
+    run(QStringLiteral("undo"));
+    QVERIFY(!window->isWindowModified());
+    QVERIFY(!project->isModified());
 }
 
 // The resistance typed into element alias's properties by a component, not

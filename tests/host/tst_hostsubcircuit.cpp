@@ -9,12 +9,15 @@
 #include <hostterminalitem.h>
 #include <referencehost.h>
 
+#include <iqobjectloadsave.h>
+
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitelementsymbol.h>
 
 #include <QComboBox>
 #include <QDir>
+#include <QDomDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,6 +38,8 @@ private slots:
 
     void canvasShowsIt();
     void flipMovesTerminals();
+    void projectValuesOfFlipAndRotation_data();
+    void projectValuesOfFlipAndRotation();
     void propertyEditorChecksValues();
 
 private:
@@ -121,6 +126,43 @@ void tst_HostSubCircuit::canvasShowsIt()
     QVERIFY(node);
     QCOMPARE(editor->itemNode(scene->terminalItem(element->elementNode(QStringLiteral("out")))), node);
     QVERIFY(scene->nodeItem(node));
+}
+
+// What a project file says of a sub-circuit's flip and rotation is taken
+// when the enumeration has it, and left at what the element had otherwise
+// (found by fuzzing the deck writer: a flip of 5 reached the element).
+void tst_HostSubCircuit::projectValuesOfFlipAndRotation_data()
+{
+    QTest::addColumn<QString>("flip");
+    QTest::addColumn<QString>("rotation");
+    QTest::addColumn<int>("flipAfter");
+    QTest::addColumn<int>("rotationAfter");
+    QTest::newRow("values it has") << "2" << "3" << 2 << 3;
+    QTest::newRow("no such flip") << "5" << "1" << 0 << 1;
+    QTest::newRow("no such rotation") << "1" << "-4" << 1 << 0;
+    QTest::newRow("no numbers") << "x" << "" << 0 << 0;
+}
+
+void tst_HostSubCircuit::projectValuesOfFlipAndRotation()
+{
+    QFETCH(QString, flip);
+    QFETCH(QString, rotation);
+    QFETCH(int, flipAfter);
+    QFETCH(int, rotationAfter);
+    QObject *object = element->containerObject();
+    QVERIFY(object->setProperty("Flip", 0));
+    QVERIFY(object->setProperty("Rotation", 0));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral("<Element><Property Name=\"Flip\" Value=\"%1\"/>"
+                                          "<Property Name=\"Rotation\" Value=\"%2\"/></Element>")
+                               .arg(flip, rotation)));
+    auto *loadSave = PluginHost::service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0");
+    QVERIFY(loadSave);
+    QVERIFY(loadSave->loadObject(object, doc, doc.documentElement()));
+    QCOMPARE(object->property("Flip").toInt(), flipAfter);
+    QCOMPARE(object->property("Rotation").toInt(), rotationAfter);
+    QVERIFY(object->setProperty("Flip", 0));
+    QVERIFY(object->setProperty("Rotation", 0));
 }
 
 void tst_HostSubCircuit::flipMovesTerminals()
