@@ -178,8 +178,9 @@ int main(int argc, char *argv[])
             }
             const double removed = timer.nsecsElapsed() / 1e6;
             secondRemoval = r == 0 ? removed : std::min(secondRemoval, removed);
+            // As --instantiate does: no events between placing and clearing,
+            // so the canvas has yet to polish what it shows.
             connectAll(circuit, circuit->placeElement(type));
-            QCoreApplication::processEvents();
             {
                 const Window window(QStringLiteral("canvas: clear of two"));
                 timer.restart();

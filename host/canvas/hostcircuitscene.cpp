@@ -187,25 +187,6 @@ public:
         delete item;
     }
 
-    // Items leave their parent's list of children by a search from its
-    // front once the list has a gap, or straight from their place while it
-    // has none: the terminals of an element placed after others, taken one
-    // by one, cost each a search past all the others'. The list's order
-    // made whole once, they go from the back, each at once.
-    void dropChildren(QGraphicsItem *parent, const QList<QGraphicsItem *> &going)
-    {
-        const QList<QGraphicsItem *> children = parent->childItems();
-        if (children.size() > 1)
-            children.first()->stackBefore(children.at(1)); // closes the gaps; moves nothing
-        QList<QGraphicsItem *> order = parent->childItems();
-        if (going.size() < order.size()) {
-            const QSet<QGraphicsItem *> set(going.cbegin(), going.cend());
-            order.removeIf([&set](QGraphicsItem *item) { return !set.contains(item); });
-        }
-        while (!order.isEmpty())
-            discard(order.takeLast());
-    }
-
     int highlightKind = ICircuitEditorExt::NoItem;
     void *highlighted = nullptr;
 
@@ -271,8 +252,6 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     // A node may have lost these terminals without a notice of its own.
     QList<HostNodeItem *> touched;
     QSet<HostNodeItem *> seen;
-    QList<QGraphicsItem *> going;
-    going.reserve(items.size());
     for (HostTerminalItem *t : items) {
         if (t == wireFrom) {
             discard(wireLine);
@@ -287,18 +266,7 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
         if (highlightKind == ICircuitEditorExt::ElementNodeItem && highlighted == t->terminal())
             highlighted = nullptr;
         terminals.remove(t->terminal());
-        if (t->parentItem() == terminalLayer)
-            going.append(t);
-        else
-            discard(t);
-    }
-    // A few go one by one; many at once, past one pass over the layer.
-    constexpr qsizetype Few = 16;
-    if (going.size() <= Few) {
-        for (auto it = going.crbegin(); it != going.crend(); ++it)
-            discard(*it);
-    } else {
-        dropChildren(terminalLayer, going);
+        discard(t);
     }
     if (highlightKind == ICircuitEditorExt::ElementItem && highlighted == element)
         highlighted = nullptr;
