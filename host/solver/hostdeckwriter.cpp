@@ -862,9 +862,10 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         QString first;
         for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
             const int id = idAttribute(en);
-            const QString terminal = en.attribute(QStringLiteral("ElementNodeName"));
             ICircuitElement *element = byId.value(id);
-            if (!element || !element->elementNodeNames().contains(terminal))
+            const QString terminal = element ? HostEntryFile::terminalName(element, en.attribute(QStringLiteral("ElementNodeName")))
+                                             : QString();
+            if (terminal.isEmpty())
                 continue;
             const QString key = keyOf(id, terminal);
             if (first.isEmpty())
@@ -1046,13 +1047,9 @@ void HostDeckWriterPrivate::addHierarchicalVector(const QString &name, ICircuitE
             return;
         }
         const QDomElement info = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"));
-        QDomElement exposed;
-        for (const QDomElement &o : childElements(info.firstChildElement(QStringLiteral("OutputVariables")), QStringLiteral("OutputVariable"))) {
-            if (o.attribute(QStringLiteral("Name")) == var) {
-                exposed = o;
-                break;
-            }
-        }
+        // Named as the holder's file saved it, perhaps before a rename.
+        const QDomElement exposed = HostEntryFile::namedItem(info.firstChildElement(QStringLiteral("OutputVariables")),
+                                                             QStringLiteral("Name"), var);
         ICircuitElement *next = nullptr;
         for (int i = 0; !exposed.isNull() && i < inner->elementCount() && !next; ++i) {
             if (uniqueIdOf(inner->element(i)) == idAttribute(exposed))

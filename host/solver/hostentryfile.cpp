@@ -24,8 +24,11 @@ QString boundTerminal(ICircuitElement *element, const QString &originalName, con
 {
     const QStringList names = element->elementNodeNames();
     const QString prefix = savedCaption + QLatin1Char('_');
-    if (!savedCaption.isEmpty() && originalName.startsWith(prefix) && names.contains(originalName.mid(prefix.size())))
-        return originalName.mid(prefix.size());
+    if (!savedCaption.isEmpty() && originalName.startsWith(prefix)) {
+        const QString now = HostEntryFile::terminalName(element, originalName.mid(prefix.size()));
+        if (!now.isEmpty())
+            return now;
+    }
     // Saved without its caption: the longest terminal name that ends it.
     QString best;
     for (const QString &name : names) {
@@ -36,6 +39,38 @@ QString boundTerminal(ICircuitElement *element, const QString &originalName, con
 }
 
 } // namespace
+
+QString HostEntryFile::terminalName(ICircuitElement *element, const QString &savedName)
+{
+    const QStringList names = element ? element->elementNodeNames() : QStringList();
+    if (names.contains(savedName))
+        return savedName;
+    // A nested entry keeps the names of terminals it renamed since its
+    // holder was saved.
+    ISubCircuitElementDesc *entry = entryOf(element);
+    if (!entry || savedName.isEmpty())
+        return QString();
+    const QDomElement nodes = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"))
+                                  .firstChildElement(QStringLiteral("Nodes"));
+    const QString now = namedItem(nodes, QStringLiteral("ElementNodeName"), savedName).attribute(QStringLiteral("ElementNodeName"));
+    return names.contains(now) ? now : QString();
+}
+
+QDomElement HostEntryFile::namedItem(const QDomElement &list, const QString &nameAttribute, const QString &name)
+{
+    QDomElement formerly;
+    for (QDomElement item = list.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
+        if (item.attribute(nameAttribute) == name)
+            return item;
+        for (QDomElement former = item.firstChildElement(QStringLiteral("FormerName")); !former.isNull() && formerly.isNull();
+             former = former.nextSiblingElement(QStringLiteral("FormerName"))) {
+            if (former.attribute(QStringLiteral("Name")) == name)
+                formerly = item;
+        }
+    }
+    // A name in use now is that item's, whatever another had before.
+    return formerly;
+}
 
 ISubCircuitElementDesc *HostEntryFile::entryOf(ICircuitElement *element)
 {
@@ -115,6 +150,7 @@ QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element)
             key = parentOf.value(key);
         return key;
     };
+    ICircuit *inner = innerCircuitOf(element);
     const QDomElement nodes = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("CircuitInfo"))
                                   .firstChildElement(QStringLiteral("Nodes"));
     for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();
@@ -122,7 +158,13 @@ QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element)
         QString first;
         for (QDomElement en = node.firstChildElement(QStringLiteral("ElementNode")); !en.isNull();
              en = en.nextSiblingElement(QStringLiteral("ElementNode"))) {
-            const QString key = en.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + en.attribute(QStringLiteral("ElementNodeName"));
+            // Keyed by the terminal's name now, as terminals() gives it.
+            const QString saved = en.attribute(QStringLiteral("ElementNodeName"));
+            bool ok = false;
+            const int id = en.attribute(QStringLiteral("ElementID")).toInt(&ok);
+            ICircuitElement *internal = ok ? elementById(inner, id) : nullptr;
+            const QString now = internal ? terminalName(internal, saved) : QString();
+            const QString key = en.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + (now.isEmpty() ? saved : now);
             if (first.isEmpty())
                 first = key;
             else if (find(key) != find(first))

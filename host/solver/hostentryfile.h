@@ -2,6 +2,7 @@
 
 #include "subckthost_export.h"
 
+#include <QDomElement>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,14 @@ public:
         QString internalTerminal; // its terminal; empty when bound to nothing
     };
 
+    // The name element's terminal has now that a file saved as savedName
+    // (an entry renames terminals and keeps their former names); empty
+    // when it has no such terminal.
+    static QString terminalName(ICircuitElement *element, const QString &savedName);
+    // The child of list (a Nodes, Parameters or OutputVariables list of an
+    // entry's file) of that name, or else the one that had it before a
+    // rename; null when there is none.
+    static QDomElement namedItem(const QDomElement &list, const QString &nameAttribute, const QString &name);
     // The entry of a placed sub-circuit; null for any other element.
     static ISubCircuitElementDesc *entryOf(ICircuitElement *element);
     // The element's ID in its entry's file; -1 when it has none.

@@ -93,12 +93,16 @@ void tst_ReplaceEntryCommand::renamedNestedEntry_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("output"); // what X2 and X3 call Vout now
     QTest::newRow("terminal in renamed vin") << R"(ElementNodeName="in" ElementNodeOriginalName="resistor$2_p")"
                                              << R"(ElementNodeName="vin" ElementNodeOriginalName="resistor$2_p")"
-                                             << "(rc_lowpass.subckt, inside X4): terminal in renamed to vin";
+                                             << "(rc_lowpass.subckt, inside X4): terminal in renamed to vin" << "Vout";
     QTest::newRow("parameter R renamed Rser") << R"(Name="R" OriginalName="resistor$2_R")"
                                               << R"(Name="Rser" OriginalName="resistor$2_R")"
-                                              << "(rc_lowpass.subckt, inside X4): parameter R renamed to Rser";
+                                              << "(rc_lowpass.subckt, inside X4): parameter R renamed to Rser" << "Vout";
+    QTest::newRow("output variable Vout renamed Vo")
+        << R"(Name="Vout" OriginalName="capacitor$0_v")" << R"(Name="Vo" OriginalName="capacitor$0_v")"
+        << "(rc_lowpass.subckt, inside X4): output variable Vout renamed to Vo" << "Vo";
 }
 
 void tst_ReplaceEntryCommand::renamedNestedEntry()
@@ -106,6 +110,7 @@ void tst_ReplaceEntryCommand::renamedNestedEntry()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, told);
+    QFETCH(QString, output);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString program = dir.filePath(QFileInfo(QStringLiteral(SUBCKT_HOST)).fileName());
@@ -136,13 +141,28 @@ void tst_ReplaceEntryCommand::renamedNestedEntry()
     QCOMPARE(replaced.out.count(told), 2);
     QVERIFY2(replaced.out.contains(QStringLiteral("keeps the former names")), qPrintable(replaced.out));
 
-    // Saved after the update, and as it was before it: one circuit.
+    // X4 exposes its nested Vout under its own name; X2 and X3 are the
+    // entry itself.
+    QMap<QString, double> wanted = expected();
+    for (const QString &instance : {QStringLiteral("X2."), QStringLiteral("X3.")})
+        wanted.insert(instance + output, wanted.take(instance + QStringLiteral("Vout")));
+
+    // Saved after the update, and as it was before it: one circuit, in
+    // either form of deck (the hierarchical one reads the holder's file,
+    // which still names what the entry renamed).
     for (const QString &project : {after, before}) {
-        const Run simulated = run(program, {QStringLiteral("--simulate"), project, QStringLiteral("--tran"),
-                                            QStringLiteral("1u"), QStringLiteral("100u")});
-        QVERIFY2(simulated.exitCode == 0, qPrintable(simulated.out + simulated.err));
-        QVERIFY2(!simulated.err.contains(QStringLiteral("subckt-host:")), qPrintable(simulated.err));
-        QCOMPARE(differences(table(simulated.out), expected()), QString());
+        for (const QString &form : {QStringLiteral("flat"), QStringLiteral("hierarchical")}) {
+            const Run simulated = run(program, {QStringLiteral("--simulate"), project, QStringLiteral("--tran"),
+                                                QStringLiteral("1u"), QStringLiteral("100u"), QStringLiteral("--deck-form"), form});
+            QVERIFY2(simulated.exitCode == 0, qPrintable(form + QLatin1Char('\n') + simulated.out + simulated.err));
+            // Only the check's warnings about the open outputs: nothing the
+            // project names is missing, nothing is left out.
+            for (const QString &line : simulated.err.split(QLatin1Char('\n'))) {
+                if (line.startsWith(QLatin1String("subckt-host:")))
+                    QVERIFY2(line.contains(QLatin1String(": warning: ")), qPrintable(simulated.err));
+            }
+            QCOMPARE(differences(table(simulated.out), wanted), QString());
+        }
     }
 }
 
