@@ -1,5 +1,7 @@
 #include "checkcommand.h"
 
+#include "commandproject.h"
+
 #include <ccircuitsolvercomponent.h>
 #include <componentfactory.h>
 #include <hostcircuit.h>
@@ -51,27 +53,9 @@ int CheckCommand::run(const QCommandLineParser &parser, QTextStream &out, QTextS
     HostCircuit *circuit = model ? model->circuit() : nullptr;
     if (!circuit)
         return fail(QStringLiteral("the host has no circuit"));
-    const QDomDocument doc = HostProjectFile::read(projectFile);
-    if (doc.isNull())
-        return fail(QStringLiteral("no project file that can be read"));
-    circuit->clear();
-    HostProjectFile::apply(doc, circuit, model->objectLoadSave());
-    // An element whose type is missing would leave a different circuit to check.
-    int savedCount = 0;
-    QStringList missing;
-    const QDomElement elements = doc.documentElement().firstChildElement(QStringLiteral("Elements"));
-    for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Element"))) {
-        ++savedCount;
-        const QString type = e.attribute(QStringLiteral("Type"));
-        if (!model->elementDescDict()->elementDesc(type) && !missing.contains(type))
-            missing << type;
-    }
-    if (circuit->elementCount() != savedCount) {
-        circuit->clear();
-        return fail(QStringLiteral("it holds elements the host cannot place: %1")
-                        .arg(missing.isEmpty() ? QStringLiteral("(types it has)") : missing.join(QStringLiteral(", "))));
-    }
+    QString reason;
+    if (!CommandProject::load(model, projectFile, err, &reason))
+        return fail(reason);
 
     const QList<HostCheckFinding> findings = HostCircuitCheck(circuit).findings();
     circuit->clear();

@@ -10,7 +10,7 @@
 #include <hostsimulation.h>
 #include <hostspicevalue.h>
 
-#include "libraryentrycheck.h"
+#include "commandproject.h"
 
 #include <ielementdescdict.h>
 
@@ -173,43 +173,9 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
     HostCircuit *circuit = model ? model->circuit() : nullptr;
     if (!circuit)
         return fail(QStringLiteral("the host has no circuit"));
-    const QDomDocument doc = HostProjectFile::read(projectFile);
-    if (doc.isNull())
-        return fail(QStringLiteral("no project file that can be read"));
-    // An element whose type is missing, or an entry that cannot be placed
-    // whole (damaged, recursive, holding such an entry), would leave a
-    // circuit other than the one saved.
-    int savedCount = 0;
-    QStringList missing, seen;
-    IElementDescDict *dict = model->elementDescDict();
-    const QDomElement elements = doc.documentElement().firstChildElement(QStringLiteral("Elements"));
-    for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Element"))) {
-        ++savedCount;
-        const QString type = e.attribute(QStringLiteral("Type"));
-        if (seen.contains(type))
-            continue;
-        seen << type;
-        IElementDesc *desc = dict->elementDesc(type);
-        if (!desc) {
-            missing << type;
-            continue;
-        }
-        const LibraryEntryCheck::Problem problem = LibraryEntryCheck::check(dict, desc);
-        if (!problem.isEmpty())
-            return fail(QStringLiteral("uses %1, which is %2: %3").arg(type, problem.kind, problem.reason));
-    }
-    if (!missing.isEmpty())
-        return fail(QStringLiteral("uses element types the host does not have: %1").arg(missing.join(QStringLiteral(", "))));
-    circuit->clear();
-    // What the project names that its entries do not have is left out of
-    // the circuit: said, never passed over.
-    for (const QString &line : HostProjectFile::apply(doc, circuit, model->objectLoadSave()))
-        err << "subckt-host: " << projectFile << ": the project names what its entry does not have: " << line << '\n';
-    if (circuit->elementCount() != savedCount) {
-        circuit->clear();
-        return fail(QStringLiteral("%1 of its %2 elements could not be placed").arg(savedCount - circuit->elementCount()).arg(savedCount));
-    }
+    QString reason;
+    if (!CommandProject::load(model, projectFile, err, &reason))
+        return fail(reason);
 
     // What the check before simulating finds is told; the run goes on.
     for (const HostCheckFinding &finding : HostCircuitCheck(circuit).findings())

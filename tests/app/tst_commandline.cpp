@@ -203,6 +203,16 @@ void tst_CommandLine::exitCodeAndReason_data()
         << host << QStringList{"outer.subckt", "bad.subckt", "uses_outer.vmproj"}
         << QStringList{"--simulate", "%DIR%/SubCircuits/uses_outer.vmproj"} << 1 << ""
         << "SubCircuits/uses_outer.vmproj: uses outer.subckt, which is incomplete: holds bad.subckt, which is damaged: not XML";
+    // The check loads the project as the run would, and refuses the same.
+    QTest::newRow("check: a recursive entry")
+        << host << QStringList{"ping.subckt", "pong.subckt", "uses_ping.vmproj"}
+        << QStringList{"--check", "%DIR%/SubCircuits/uses_ping.vmproj"} << 1 << ""
+        << "SubCircuits/uses_ping.vmproj: uses ping.subckt, which is refused: recursive: ping.subckt includes pong.subckt "
+           "includes ping.subckt";
+    QTest::newRow("check: an entry holding a damaged one")
+        << host << QStringList{"outer.subckt", "bad.subckt", "uses_outer.vmproj"}
+        << QStringList{"--check", "%DIR%/SubCircuits/uses_outer.vmproj"} << 1 << ""
+        << "SubCircuits/uses_outer.vmproj: uses outer.subckt, which is incomplete: holds bad.subckt, which is damaged: not XML";
     QTest::newRow("simulate: a type the host does not have")
         << host << QStringList{"uses_nothing.vmproj"} << QStringList{"--simulate", "%DIR%/SubCircuits/uses_nothing.vmproj"}
         << 1 << "" << "SubCircuits/uses_nothing.vmproj: uses element types the host does not have: nothing";
