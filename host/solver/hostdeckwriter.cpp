@@ -386,6 +386,22 @@ QString HostDeckWriterPrivate::unique(QSet<QString> &taken, const QString &prefi
     return candidate;
 }
 
+// One element's deck line: its name made unique among taken.
+DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken) const
+{
+    DeckElement e;
+    e.element = element;
+    e.lineTemplate = lineTemplate;
+    const qsizetype at = lineTemplate.indexOf(QLatin1String("{caption}"));
+    const QString prefix = at > 0 && !lineTemplate.startsWith(QLatin1Char('*')) ? lineTemplate.left(at) : QString();
+    QString base = safeName(element->caption());
+    if (base.isEmpty())
+        base = QStringLiteral("x");
+    e.base = prefix.isEmpty() ? base : unique(taken, prefix, base);
+    e.name = prefix + e.base;
+    return e;
+}
+
 void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path)
 {
     for (int i = 0; i < c->elementCount(); ++i) {
@@ -393,16 +409,7 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QStrin
         const QString elementPath = path.isEmpty() ? element->caption() : path + QLatin1Char('/') + element->caption();
         const QString lineTemplate = elementInfoText(element, QStringLiteral("LineTemplate"));
         if (!lineTemplate.isEmpty()) {
-            DeckElement e;
-            e.element = element;
-            e.lineTemplate = lineTemplate;
-            const qsizetype at = lineTemplate.indexOf(QLatin1String("{caption}"));
-            const QString prefix = at > 0 && !lineTemplate.startsWith(QLatin1Char('*')) ? lineTemplate.left(at) : QString();
-            QString base = safeName(element->caption());
-            if (base.isEmpty())
-                base = QStringLiteral("x");
-            e.base = prefix.isEmpty() ? base : unique(takenNames, prefix, base);
-            e.name = prefix + e.base;
+            DeckElement e = deckElement(element, lineTemplate, takenNames);
             e.path = elementPath;
             byCaption.insert(element->caption(), elements.size());
             elements.append(e);
@@ -674,21 +681,6 @@ void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
 }
 
 // ---- The hierarchical form -------------------------------------------------
-
-DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken) const
-{
-    DeckElement e;
-    e.element = element;
-    e.lineTemplate = lineTemplate;
-    const qsizetype at = lineTemplate.indexOf(QLatin1String("{caption}"));
-    const QString prefix = at > 0 && !lineTemplate.startsWith(QLatin1Char('*')) ? lineTemplate.left(at) : QString();
-    QString base = safeName(element->caption());
-    if (base.isEmpty())
-        base = QStringLiteral("x");
-    e.base = prefix.isEmpty() ? base : unique(taken, prefix, base);
-    e.name = prefix + e.base;
-    return e;
-}
 
 // A value a definition's parameter can carry, as the X line writes it;
 // empty for text that must be written into the definition.
