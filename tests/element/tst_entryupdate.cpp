@@ -34,6 +34,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include "demoexpected.h"
+
 using namespace PluginHost;
 
 // Placed elements follow an edited library entry: rebuilt in place from the
@@ -305,35 +307,6 @@ QMap<QString, double> simulated(HostCircuit *circuit)
             values.insert(v.name, v.real.constLast());
     }
     return values;
-}
-
-// The example project's values worked out by hand (subcircuit_demo.expected).
-QMap<QString, double> expectedDemoValues()
-{
-    QMap<QString, double> values;
-    QFile file(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.expected"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return values;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine());
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (!line.startsWith(QLatin1Char('#')) && fields.size() >= 2)
-            values.insert(fields.at(0), fields.at(1).toDouble());
-    }
-    return values;
-}
-
-// Each expected value within 0.1 %, under the names the run gave.
-QString differences(const QMap<QString, double> &got, const QMap<QString, double> &expected)
-{
-    QStringList off;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        if (!got.contains(it.key()))
-            off.append(it.key() + QStringLiteral(" missing"));
-        else if (std::abs(got.value(it.key()) - it.value()) > 1e-3 * std::abs(it.value()))
-            off.append(QStringLiteral("%1 = %2, not %3").arg(it.key()).arg(got.value(it.key())).arg(it.value()));
-    }
-    return off.join(QStringLiteral("; "));
 }
 
 QByteArray fileBytes(const QString &path)
@@ -844,9 +817,9 @@ void tst_EntryUpdate::nestedEntryRenamed()
     const QByteArray holderFile = fileBytes(libraryPath(QStringLiteral("nested_rc_filter.subckt")));
     QVERIFY(project->openProject(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj")));
     QVERIFY(project->loadReport().isEmpty());
-    QMap<QString, double> expected = expectedDemoValues();
+    QMap<QString, double> expected = DemoExpected::values();
     QCOMPARE(expected.size(), 6);
-    QCOMPARE(differences(simulated(circuit), expected), QString());
+    QCOMPARE(DemoExpected::differences(simulated(circuit), expected), QString());
 
     QString text = QString::fromUtf8(fileBytes(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt")));
     QCOMPARE(text.count(from), 1);
@@ -866,12 +839,12 @@ void tst_EntryUpdate::nestedEntryRenamed()
     for (auto it = vectors.cbegin(); it != vectors.cend(); ++it)
         expected.insert(it.value(), expected.take(it.key()));
 
-    QCOMPARE(differences(simulated(circuit), expected), QString());
+    QCOMPARE(DemoExpected::differences(simulated(circuit), expected), QString());
     const QString saved = QDir(libraryDirectory()).filePath(QStringLiteral("../renamed.vmproj"));
     QVERIFY(project->saveProjectAs(saved));
     QVERIFY(project->openProject(saved));
     QCOMPARE(project->loadReport(), QStringList());
-    QCOMPARE(differences(simulated(circuit), expected), QString());
+    QCOMPARE(DemoExpected::differences(simulated(circuit), expected), QString());
     // The holder was not rewritten: its file still names what rc_lowpass had.
     QCOMPARE(fileBytes(libraryPath(QStringLiteral("nested_rc_filter.subckt"))), holderFile);
 
@@ -884,7 +857,7 @@ void tst_EntryUpdate::nestedEntryRenamed()
     setParameter(fresh, QStringLiteral("R1"), QStringLiteral("500"));
     expected.insert(fresh->caption() + QStringLiteral(".Vmid"), expected.value(QStringLiteral("X4.Vmid")));
     expected.insert(fresh->caption() + QStringLiteral(".Vout"), expected.value(QStringLiteral("X4.Vout")));
-    QCOMPARE(differences(simulated(circuit), expected), QString());
+    QCOMPARE(DemoExpected::differences(simulated(circuit), expected), QString());
 }
 
 // Undo takes the update back in the circuit, not in the file, and says so;

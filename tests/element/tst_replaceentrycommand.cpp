@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "demoexpected.h"
+
 class tst_ReplaceEntryCommand : public QObject
 {
     Q_OBJECT
@@ -56,34 +58,6 @@ QMap<QString, double> table(const QString &text)
             values.insert(fields.at(0), value);
     }
     return values;
-}
-
-QMap<QString, double> expected()
-{
-    QMap<QString, double> values;
-    QFile file(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.expected"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return values;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine());
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (!line.startsWith(QLatin1Char('#')) && fields.size() >= 2)
-            values.insert(fields.at(0), fields.at(1).toDouble());
-    }
-    return values;
-}
-
-// Each expected value within 0.1 %.
-QString differences(const QMap<QString, double> &got, const QMap<QString, double> &wanted)
-{
-    QStringList off;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        if (!got.contains(it.key()))
-            off.append(it.key() + QStringLiteral(" missing"));
-        else if (std::abs(got.value(it.key()) - it.value()) > 1e-3 * std::abs(it.value()))
-            off.append(QStringLiteral("%1 = %2, not %3").arg(it.key()).arg(got.value(it.key())).arg(it.value()));
-    }
-    return off.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -143,7 +117,7 @@ void tst_ReplaceEntryCommand::renamedNestedEntry()
 
     // X4 exposes its nested Vout under its own name; X2 and X3 are the
     // entry itself.
-    QMap<QString, double> wanted = expected();
+    QMap<QString, double> wanted = DemoExpected::values();
     for (const QString &instance : {QStringLiteral("X2."), QStringLiteral("X3.")})
         wanted.insert(instance + output, wanted.take(instance + QStringLiteral("Vout")));
 
@@ -161,7 +135,7 @@ void tst_ReplaceEntryCommand::renamedNestedEntry()
                 if (line.startsWith(QLatin1String("subckt-host:")))
                     QVERIFY2(line.contains(QLatin1String(": warning: ")), qPrintable(simulated.err));
             }
-            QCOMPARE(differences(table(simulated.out), wanted), QString());
+            QCOMPARE(DemoExpected::differences(table(simulated.out), wanted), QString());
         }
     }
 }
