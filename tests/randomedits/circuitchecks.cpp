@@ -27,7 +27,9 @@ QString valueOf(QObject *object, const QString &group, const QString &name)
                               : nullptr;
     for (int i = 0; properties && i < properties->propertyCount(); ++i) {
         const QString own = properties->propertyGroup(i);
-        if (properties->propertyName(i) == name && own != QLatin1String("Nodes") && (group.isEmpty() || own == group))
+        // A sub-circuit lists a group of its parameters as "rparams - Group 1".
+        const bool inGroup = group.isEmpty() || own == group || own.startsWith(group + QLatin1String(" - Group "));
+        if (properties->propertyName(i) == name && own != QLatin1String("Nodes") && inGroup)
             return properties->propertyValueString(i);
     }
     return QStringLiteral("<none>");
