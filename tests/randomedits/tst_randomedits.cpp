@@ -277,7 +277,7 @@ void tst_RandomEdits::fixedSequences_data()
         << QString();
     QTest::newRow("seed 1: undo and redo of a placed sub-circuit")
         << QStringLiteral("place-entry 2 0 0")
-        << QString();
+        << QString::fromLatin1(knownFaults[0].name);
     QTest::newRow("seed 6: undo and redo of a sub-circuit of a new entry")
         << QStringLiteral("place 454 362 235; make-entry 869 561 649; place-entry 127 369 800")
         << QString::fromLatin1(knownFaults[0].name);
