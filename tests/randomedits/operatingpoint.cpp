@@ -171,20 +171,6 @@ OperatingPoint OperatingPoint::ofDeck(HostCircuit *circuit, HostDeckWriter::Form
         op.failure = QStringLiteral("the deck is not fit to run: ") + writer.problems().join(QStringLiteral("; "));
         return op;
     }
-    QStringList nodes;
-    for (const HostDeckTerminal &t : writer.terminals()) {
-        if (t.node != QLatin1String("0") && !nodes.contains(t.node, Qt::CaseInsensitive))
-            nodes << t.node;
-    }
-    const qsizetype control = deck.indexOf(QLatin1String("\n.control"));
-    if (control < 0) {
-        op.failure = QStringLiteral("the deck has no control block");
-        return op;
-    }
-    QString shunts;
-    for (int i = 0; i < nodes.size(); ++i)
-        shunts += QStringLiteral("Rzzshunt%1 %2 0 1e9\n").arg(i).arg(nodes.at(i));
-    deck.insert(control + 1, shunts);
     const QDir dir(workDirectory);
     if (!writeDeck(dir, deck, &op.failure) || !runNgspice(dir, &op.failure))
         return op;
@@ -202,7 +188,15 @@ OperatingPoint OperatingPoint::ofDeck(HostCircuit *circuit, HostDeckWriter::Form
     }
     for (qsizetype i = 0; i < asked.size(); ++i) {
         const HostSimulationVector &v = found.at(found.size() - asked.size() + i);
-        op.values.insert(asked.at(i).name, v.size() == 1 ? v.value(0) : qQNaN());
+        const double value = v.size() == 1 ? v.value(0) : qQNaN();
+        // gmin's answer for a current forced into a floating net, not the
+        // circuit's: no operating point.
+        if (std::fabs(value) > 1e9) {
+            op.failure = QStringLiteral("no operating point: %1 = %2").arg(asked.at(i).name).arg(value);
+            op.values.clear();
+            return op;
+        }
+        op.values.insert(asked.at(i).name, value);
     }
     op.solved = true;
     return op;

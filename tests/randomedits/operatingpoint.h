@@ -24,9 +24,10 @@ struct OperatingPoint
     // The operating point as the host's deck of the given form asks for it:
     // every output variable and the voltage of every leaf terminal not on
     // ground, by the writer's vector names ("X1/R1:p"), which both forms
-    // share. The same 1 GΩ shunts on every node the terminals name, inside
-    // definitions too (by ngspice's expanded names), so both forms solve
-    // one circuit.
+    // share. No shunts: where the circuit alone has no operating point
+    // (a floating net) both forms must fail; shunts would carry the
+    // current of a floating net and the results depend on how many nodes
+    // a form names, not on the circuit.
     static OperatingPoint ofDeck(HostCircuit *circuit, HostDeckWriter::Form form, const QString &workDirectory);
     // Empty when both solved with the same values (relative, or absolute
     // below floor) or both failed.

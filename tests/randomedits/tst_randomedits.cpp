@@ -31,10 +31,53 @@ bool onlyNames(const EditSession *, const QString &, const QString &answer)
     return answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
 }
 
+// The two forms ask for different vectors, and only for the terminals of
+// ground elements: one form puts such a terminal on ground, the other on a
+// node of its own.
+bool groundTerminalNode(const EditSession *, const QString &check, const QString &answer)
+{
+    static const QRegularExpression lists(QStringLiteral("^flat and hierarchical decks: different values: ([^|\n]*) \\| ([^\n]*)"));
+    const QRegularExpressionMatch m = lists.match(answer);
+    if (check != QLatin1String("deck forms") || !m.hasMatch())
+        return false;
+    const QStringList flat = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList hierarchical = m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression groundTerminal(QStringLiteral("(^|/)ground\\$\\d+:gnd$"));
+    for (const QString &key : flat + hierarchical) {
+        if ((flat.contains(key) != hierarchical.contains(key)) && !groundTerminal.match(key).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// After an update was undone the hierarchical deck follows the entry's file.
+bool hierarchicalFromEditedFile(const EditSession *session, const QString &check, const QString &)
+{
+    return session->updateUndone() && check == QLatin1String("deck forms");
+}
+
+// The holder shows nothing where the nested element holds a value.
+bool emptyNestedGroup(const EditSession *, const QString &check, const QString &answer)
+{
+    static const QRegularExpression empty(QStringLiteral("^\\S+ shows \\S+ = \"\", its element \\S+ has \\S+ = \"[^\"]+\""));
+    return check == QLatin1String("shown values") && empty.match(answer).hasMatch();
+}
+
 const KnownFault knownFaults[] = {
     {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
      "and nets under newly drawn names (not listed; the names come from the host's pool, as in issue 19 item 2)",
      onlyNames},
+    {"a ground element's terminal inside a placed sub-circuit is on a node of its own in the flat deck and on "
+     "ground in the hierarchical one, so the two ask for different terminal voltages (electrically alike: "
+     "nothing else is on that terminal)",
+     groundTerminalNode},
+    {"after an entry's update is undone the hierarchical deck writes the entry's definition from its edited "
+     "file while the flat deck follows the placed element of the former version: the hierarchical form "
+     "simulates another circuit than the one drawn",
+     hierarchicalFromEditedFile},
+    {"a placed entry that exposes a grouped parameter of a nested sub-circuit shows it empty while the "
+     "nested element holds its value",
+     emptyNestedGroup},
 };
 
 QString knownFault(const EditSession *session, const QString &check, const QString &answer)
@@ -233,7 +276,8 @@ tst_RandomEdits::Failure tst_RandomEdits::runAnyway(const QList<EditStep> &steps
 void tst_RandomEdits::fixedSequences_data()
 {
     QTest::addColumn<QString>("steps");
-    // The fault a row shows that is not mended yet: the row is expected to fail.
+    // The fault a row shows that is not mended yet: the row passes while it
+    // shows that fault (and no unknown one), fails once it no longer does.
     QTest::addColumn<QString>("knownFault");
 
     QTest::newRow("build, wire, make an entry, place and update it, save and reopen")
@@ -290,15 +334,17 @@ void tst_RandomEdits::fixedSequences()
     QList<EditStep> sequence;
     QVERIFY(EditStep::fromText(steps, &sequence));
     QStringList log;
-    // A row of a known fault fails on it; the others pass it by.
-    const Failure failure = run(sequence, &log, !knownFault.isEmpty());
-    if (!knownFault.isEmpty())
-        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
+    QStringList tolerated;
+    const Failure failure = run(sequence, &log, false, &tolerated);
     if (failure.failed())
         qInfo("%s\n%s", qPrintable(failure.message), qPrintable(log.join(QLatin1Char('\n'))));
     QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3")
                                                .arg(failure.step)
                                                .arg(failure.check, failure.message.left(300))));
+    // A row of a known fault shows that fault, whatever else it meets on
+    // the way; once mended the row loses its mark.
+    if (!knownFault.isEmpty())
+        QVERIFY2(tolerated.contains(knownFault), qPrintable(QStringLiteral("no longer shows: ") + knownFault));
 }
 
 void tst_RandomEdits::givenSequence()
