@@ -13,11 +13,11 @@
 #include <ieditableproperties.h>
 
 #include <QDir>
+#include <QTextStream>
 #include <QDomDocument>
 #include <QUndoStack>
 
 const char CircuitChecks::onlyNamesDiffer[] = "only generated names differ";
-const char CircuitChecks::nestedGroupParameter[] = "a nested grouped parameter: ";
 
 namespace {
 
@@ -27,15 +27,19 @@ QString valueOf(QObject *object, const QString &group, const QString &name)
                               : nullptr;
     for (int i = 0; properties && i < properties->propertyCount(); ++i) {
         const QString own = properties->propertyGroup(i);
-        if (properties->propertyName(i) == name && own != QLatin1String("Nodes") && (group.isEmpty() || own == group))
+        // A sub-circuit lists a group of its parameters as "rparams - Group 1".
+        const bool inGroup = group.isEmpty() || own == group || own.startsWith(group + QLatin1String(" - Group "));
+        if (properties->propertyName(i) == name && own != QLatin1String("Nodes") && inGroup)
             return properties->propertyValueString(i);
     }
     return QStringLiteral("<none>");
 }
 
 // Each exposed parameter of each placed sub-circuit, at every depth, shows
-// the value its internal element has.
-void compareShownValues(ICircuit *circuit, const QString &prefix, int depth, QStringList *wrong)
+// the value its internal element has. Once an update was undone an element
+// may be of the entry's former version while the file stays edited (the
+// window says so): a parameter only the edited file has is then not shown.
+void compareShownValues(ICircuit *circuit, const QString &prefix, int depth, bool formerVersions, QStringList *wrong)
 {
     for (int i = 0; circuit && depth < 32 && i < circuit->elementCount(); ++i) {
         ICircuitElement *element = circuit->element(i);
@@ -51,20 +55,35 @@ void compareShownValues(ICircuit *circuit, const QString &prefix, int depth, QSt
             if (!inner)
                 continue;
             const QString shown = valueOf(sub, QString(), parameter.attribute(QStringLiteral("Name")));
+            if (formerVersions && shown == QLatin1String("<none>"))
+                continue;
             const QString held = valueOf(inner->containerObject(), parameter.attribute(QStringLiteral("ParameterType")),
                                          parameter.attribute(QStringLiteral("ElementParameter")));
-            // A nested sub-circuit names a grouped parameter's group "rparams - Group 1".
-            const bool nestedGroup = held == QLatin1String("<none>") && qobject_cast<CSubCircuit *>(inner->containerObject())
-                && valueOf(inner->containerObject(), QString(), parameter.attribute(QStringLiteral("ElementParameter")))
-                       != QLatin1String("<none>");
             if (shown != held)
-                *wrong << QStringLiteral("%1%2 shows %3 = \"%4\", its element %5 has %6 = \"%7\"")
-                              .arg(nestedGroup ? QLatin1String(CircuitChecks::nestedGroupParameter) : QLatin1String(""))
+                *wrong << QStringLiteral("%1 shows %2 = \"%3\", its element %4 has %5 = \"%6\"")
                               .arg(path, parameter.attribute(QStringLiteral("Name")), shown, inner->caption(),
                                    parameter.attribute(QStringLiteral("ElementParameter")), held);
         }
-        compareShownValues(sub, path, depth + 1, wrong);
+        compareShownValues(sub, path, depth + 1, formerVersions, wrong);
     }
+}
+
+// Undoing an entry's update brings its elements back but leaves its file
+// edited (the window says so): an element made anew since (redo of its
+// placing, a reopening) comes from the edited entry, another circuit.
+bool editedEntryFile(const CircuitChecks::Context &c)
+{
+    return c.session->updateUndone();
+}
+
+QString deckOf(CircuitChecks::Context &c, HostDeckWriter::Form form)
+{
+    QString deck;
+    QTextStream stream(&deck);
+    HostDeckWriter writer(c.session->circuit());
+    writer.setForm(form);
+    writer.write(stream);
+    return deck;
 }
 
 } // namespace
@@ -111,7 +130,7 @@ QList<CircuitChecks::Check> CircuitChecks::all()
     // element simulates.
     checks.append({QStringLiteral("shown values"), [](Context &c) -> QString {
                        QStringList wrong;
-                       compareShownValues(c.session->circuit(), QString(), 0, &wrong);
+                       compareShownValues(c.session->circuit(), QString(), 0, c.session->updateUndone(), &wrong);
                        // The first, so its kind leads the answer.
                        return wrong.isEmpty() ? QString() : wrong.join(QStringLiteral("; "));
                    }});
@@ -124,6 +143,8 @@ QList<CircuitChecks::Check> CircuitChecks::all()
                        document->redo();
                        const CircuitSnapshot again = CircuitSnapshot::take(c.session->circuit());
                        if (again.deck == c.snapshot.deck)
+                           return {};
+                       if (again.connections() != c.snapshot.connections() && editedEntryFile(c))
                            return {};
                        return QStringLiteral("%1: the deck after undo and redo:\n%2\ndiffers from\n%3")
                            .arg(again.connections() == c.snapshot.connections() ? QLatin1String(onlyNamesDiffer)
@@ -143,6 +164,9 @@ QList<CircuitChecks::Check> CircuitChecks::all()
                        const CircuitSnapshot reopened = CircuitSnapshot::take(circuit);
                        c.session->project()->closeProject();
                        const CircuitSnapshot back = CircuitSnapshot::take(circuit);
+                       if (editedEntryFile(c) && (reopened.connections() != c.snapshot.connections()
+                                                  || back.connections() != c.snapshot.connections()))
+                           return {};
                        if (reopened.connections() != c.snapshot.connections())
                            return QStringLiteral("reopened as another circuit:\n%1\ninstead of\n%2")
                                .arg(reopened.connections(), c.snapshot.connections());
@@ -160,10 +184,27 @@ QList<CircuitChecks::Check> CircuitChecks::all()
                        return {};
                    }});
 
-    // Here goes "flat and hierarchical decks give the same operating point"
-    // once the deck writer writes the hierarchical form: the snapshot's
-    // leaves and OperatingPoint::difference compare them as they compare a
-    // reopened project.
+    // ngspice's own expansion of the entries' definitions checks our
+    // flattening: both forms solve to the same node voltages and output
+    // variables, to ngspice's precision at the operating point.
+    checks.append({QStringLiteral("deck forms"), [](Context &c) -> QString {
+                       if (!c.solve)
+                           return {};
+                       const QString work = QDir(c.work).filePath(QStringLiteral("forms"));
+                       const OperatingPoint flat = OperatingPoint::ofDeck(c.session->circuit(), HostDeckWriter::Form::Flat, work);
+                       const OperatingPoint hierarchical
+                           = OperatingPoint::ofDeck(c.session->circuit(), HostDeckWriter::Form::Hierarchical, work);
+                       if (c.runs)
+                           *c.runs += 2;
+                       if (c.unsolved && !flat.solved)
+                           ++*c.unsolved;
+                       if (c.unsolved && !hierarchical.solved)
+                           ++*c.unsolved;
+                       const QString differs = OperatingPoint::difference(flat, hierarchical, 1e-9, 1e-12);
+                       if (differs.isEmpty())
+                           return {};
+                       return QStringLiteral("flat and hierarchical decks: %1\n%2").arg(differs, deckOf(c, HostDeckWriter::Form::Hierarchical));
+                   }});
 
     return checks;
 }

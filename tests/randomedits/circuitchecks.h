@@ -40,8 +40,5 @@ public:
     // How a check's answer starts when the two decks describe one circuit
     // under other generated names.
     static const char onlyNamesDiffer[];
-    // How the shown-values answer starts when the element is a nested
-    // sub-circuit that holds the parameter in a group.
-    static const char nestedGroupParameter[];
     static OperatingPoint operatingPoint(Context &context, const CircuitSnapshot &snapshot);
 };

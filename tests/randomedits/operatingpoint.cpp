@@ -1,5 +1,8 @@
 #include "operatingpoint.h"
 
+#include "hostanalysis.h"
+#include "hostrawfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -56,6 +59,46 @@ QString nodeVector(const QString &node)
     return QStringLiteral("v(%1)").arg(node);
 }
 
+// Runs op.cir in dir; false, with ngspice's reason, when the run did not
+// finish cleanly.
+bool runNgspice(const QDir &dir, QString *failure)
+{
+    QProcess ngspice;
+    ngspice.setWorkingDirectory(dir.path());
+    ngspice.start(QStringLiteral("ngspice"), {QStringLiteral("-b"), QStringLiteral("-n"), QStringLiteral("op.cir")});
+    if (!ngspice.waitForFinished(30000) || ngspice.exitStatus() != QProcess::NormalExit) {
+        ngspice.kill();
+        ngspice.waitForFinished();
+        *failure = QStringLiteral("ngspice did not finish");
+        return false;
+    }
+    const QString said = QString::fromUtf8(ngspice.readAllStandardOutput() + ngspice.readAllStandardError());
+    static const QRegularExpression trouble(
+        QStringLiteral("singular matrix|gmin stepping failed|source stepping failed|no convergence|error|"
+                       "timestep too small"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch bad = trouble.match(said);
+    if (bad.hasMatch()) {
+        const qsizetype from = said.lastIndexOf(QLatin1Char('\n'), bad.capturedStart()) + 1;
+        *failure = said.mid(from, said.indexOf(QLatin1Char('\n'), bad.capturedStart()) - from).trimmed();
+        return false;
+    }
+    return true;
+}
+
+// Writes deck as op.cir in dir, the old raw file gone.
+bool writeDeck(const QDir &dir, const QString &deck, QString *failure)
+{
+    dir.mkpath(QStringLiteral("."));
+    QFile::remove(dir.filePath(QStringLiteral("op.raw")));
+    QFile file(dir.filePath(QStringLiteral("op.cir")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || file.write(deck.toUtf8()) < 0) {
+        *failure = QStringLiteral("cannot write the deck");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 OperatingPoint OperatingPoint::of(const CircuitSnapshot &snapshot, const QString &workDirectory)
@@ -83,26 +126,8 @@ OperatingPoint OperatingPoint::of(const CircuitSnapshot &snapshot, const QString
     file.write(deck.toUtf8());
     file.close();
 
-    QProcess ngspice;
-    ngspice.setWorkingDirectory(dir.path());
-    ngspice.start(QStringLiteral("ngspice"), {QStringLiteral("-b"), QStringLiteral("-n"), QStringLiteral("op.cir")});
-    if (!ngspice.waitForFinished(30000) || ngspice.exitStatus() != QProcess::NormalExit) {
-        ngspice.kill();
-        ngspice.waitForFinished();
-        op.failure = QStringLiteral("ngspice did not finish");
+    if (!runNgspice(dir, &op.failure))
         return op;
-    }
-    const QString said = QString::fromUtf8(ngspice.readAllStandardOutput() + ngspice.readAllStandardError());
-    static const QRegularExpression trouble(
-        QStringLiteral("singular matrix|gmin stepping failed|source stepping failed|no convergence|error|"
-                       "timestep too small"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch bad = trouble.match(said);
-    if (bad.hasMatch()) {
-        const qsizetype from = said.lastIndexOf(QLatin1Char('\n'), bad.capturedStart()) + 1;
-        op.failure = said.mid(from, said.indexOf(QLatin1Char('\n'), bad.capturedStart()) - from).trimmed();
-        return op;
-    }
     QString error;
     const QHash<QString, double> raw = readRaw(dir.filePath(QStringLiteral("op.raw")), &error);
     if (!error.isEmpty()) {
@@ -131,7 +156,53 @@ OperatingPoint OperatingPoint::of(const CircuitSnapshot &snapshot, const QString
     return op;
 }
 
-QString OperatingPoint::difference(const OperatingPoint &a, const OperatingPoint &b)
+OperatingPoint OperatingPoint::ofDeck(HostCircuit *circuit, HostDeckWriter::Form form, const QString &workDirectory)
+{
+    OperatingPoint op;
+    HostDeckWriter writer(circuit);
+    writer.setForm(form);
+    writer.setTerminalVoltages(true);
+    QString deck;
+    {
+        QTextStream stream(&deck);
+        writer.write(stream, HostAnalysis::operatingPoint(), QStringLiteral("op.raw"));
+    }
+    if (!writer.problems().isEmpty()) {
+        op.failure = QStringLiteral("the deck is not fit to run: ") + writer.problems().join(QStringLiteral("; "));
+        return op;
+    }
+    const QDir dir(workDirectory);
+    if (!writeDeck(dir, deck, &op.failure) || !runNgspice(dir, &op.failure))
+        return op;
+    QFile raw(dir.filePath(QStringLiteral("op.raw")));
+    QList<HostSimulationVector> found;
+    const QList<HostDeckVector> asked = writer.vectors();
+    if (!raw.open(QIODevice::ReadOnly) || !HostRawFile::read(&raw, &found, &op.failure)) {
+        op.failure = QStringLiteral("no raw file: ") + op.failure;
+        return op;
+    }
+    // The asked vectors come last, in the order asked.
+    if (found.size() < asked.size()) {
+        op.failure = QStringLiteral("the raw file holds %1 vectors for %2 asked").arg(found.size()).arg(asked.size());
+        return op;
+    }
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const HostSimulationVector &v = found.at(found.size() - asked.size() + i);
+        const double value = v.size() == 1 ? v.value(0) : qQNaN();
+        // gmin's answer for a current forced into a floating net, not the
+        // circuit's: no operating point.
+        if (std::fabs(value) > 1e9) {
+            op.failure = QStringLiteral("no operating point: %1 = %2").arg(asked.at(i).name).arg(value);
+            op.values.clear();
+            return op;
+        }
+        op.values.insert(asked.at(i).name, value);
+    }
+    op.solved = true;
+    return op;
+}
+
+QString OperatingPoint::difference(const OperatingPoint &a, const OperatingPoint &b, double relative, double floor)
 {
     if (!a.solved || !b.solved) {
         if (a.solved == b.solved)
@@ -149,7 +220,7 @@ QString OperatingPoint::difference(const OperatingPoint &a, const OperatingPoint
         if (std::isnan(x))
             continue;
         const double scale = std::max(std::fabs(x), std::fabs(y));
-        if (std::fabs(x - y) > 1e-6 * scale + 1e-9)
+        if (std::fabs(x - y) > relative * scale + floor)
             return QStringLiteral("%1: %2 against %3").arg(it.key()).arg(x, 0, 'g', 12).arg(y, 0, 'g', 12);
     }
     return {};

@@ -2,6 +2,8 @@
 
 #include "circuitsnapshot.h"
 
+#include "hostdeckwriter.h"
+
 #include <QMap>
 #include <QString>
 
@@ -19,7 +21,16 @@ struct OperatingPoint
     QMap<QString, double> values;
 
     static OperatingPoint of(const CircuitSnapshot &snapshot, const QString &workDirectory);
-    // Empty when both solved with the same values (1e-6 relative, 1 nV or
-    // 1 pA absolute) or both failed.
-    static QString difference(const OperatingPoint &a, const OperatingPoint &b);
+    // The operating point as the host's deck of the given form asks for it:
+    // every output variable and the voltage of every leaf terminal not on
+    // ground, by the writer's vector names ("X1/R1:p"), which both forms
+    // share. No shunts: where the circuit alone has no operating point
+    // (a floating net) both forms must fail; shunts would carry the
+    // current of a floating net and the results depend on how many nodes
+    // a form names, not on the circuit.
+    static OperatingPoint ofDeck(HostCircuit *circuit, HostDeckWriter::Form form, const QString &workDirectory);
+    // Empty when both solved with the same values (relative, or absolute
+    // below floor) or both failed.
+    static QString difference(const OperatingPoint &a, const OperatingPoint &b, double relative = 1e-6,
+                              double floor = 1e-9);
 };

@@ -26,44 +26,58 @@ struct KnownFault
     bool (*explains)(const EditSession *session, const QString &check, const QString &answer);
 };
 
-// Both terminals the deck parts lie inside one placed sub-circuit.
-bool splitsInside(const EditSession *, const QString &check, const QString &answer)
-{
-    static const QRegularExpression split(QStringLiteral("^the deck splits a net: (#\\d+)/\\S+ and (#\\d+)/\\S+ are connected"));
-    const QRegularExpressionMatch m = split.match(answer);
-    return check == QLatin1String("nets") && m.hasMatch() && m.captured(1) == m.captured(2);
-}
-
 bool onlyNames(const EditSession *, const QString &, const QString &answer)
 {
     return answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
 }
 
-// After an update was undone, what is made anew comes from the edited file.
-bool fromUndoneUpdate(const EditSession *session, const QString &check, const QString &)
+// The two forms ask for different vectors, and only for the terminals of
+// ground elements: one form puts such a terminal on ground, the other on a
+// node of its own.
+bool groundTerminalNode(const EditSession *, const QString &check, const QString &answer)
 {
-    return session->updateUndone()
-        && (check == QLatin1String("undo then redo") || check == QLatin1String("save and reopen")
-            || check == QLatin1String("shown values") || check == QLatin1String("step"));
+    static const QRegularExpression lists(QStringLiteral("^flat and hierarchical decks: different values: ([^|\n]*) \\| ([^\n]*)"));
+    const QRegularExpressionMatch m = lists.match(answer);
+    if (check != QLatin1String("deck forms") || !m.hasMatch())
+        return false;
+    const QStringList flat = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList hierarchical = m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression groundTerminal(QStringLiteral("(^|/)ground\\$\\d+:gnd$"));
+    for (const QString &key : flat + hierarchical) {
+        if ((flat.contains(key) != hierarchical.contains(key)) && !groundTerminal.match(key).hasMatch())
+            return false;
+    }
+    return true;
 }
 
-bool nestedGroup(const EditSession *, const QString &check, const QString &answer)
+// After an update was undone the hierarchical deck follows the entry's file.
+bool hierarchicalFromEditedFile(const EditSession *session, const QString &check, const QString &)
 {
-    return check == QLatin1String("shown values") && answer.startsWith(QLatin1String(CircuitChecks::nestedGroupParameter));
+    return session->updateUndone() && check == QLatin1String("deck forms");
+}
+
+// The holder shows nothing where the nested element holds a value.
+bool emptyNestedGroup(const EditSession *, const QString &check, const QString &answer)
+{
+    static const QRegularExpression empty(QStringLiteral("^\\S+ shows \\S+ = \"\", its element \\S+ has \\S+ = \"[^\"]+\""));
+    return check == QLatin1String("shown values") && empty.match(answer).hasMatch();
 }
 
 const KnownFault knownFaults[] = {
-    {"disconnecting a placed sub-circuit's terminal from outside splits the net inside it (issue 19 item 1)",
-     splitsInside},
     {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
      "and nets under newly drawn names (not listed; the names come from the host's pool, as in issue 19 item 2)",
      onlyNames},
-    {"undo of an entry's update leaves its library file edited: elements made anew since (undo, redo, "
-     "reopening) come from the edited entry (issue 18 item 5)",
-     fromUndoneUpdate},
-    {"a grouped parameter of a nested sub-circuit exposed by its holder reaches nothing: the holder looks "
-     "for \"rparams\", the nested element calls it \"rparams - Group 1\" (issue 18 item 6)",
-     nestedGroup},
+    {"a ground element's terminal inside a placed sub-circuit is on a node of its own in the flat deck and on "
+     "ground in the hierarchical one, so the two ask for different terminal voltages (electrically alike: "
+     "nothing else is on that terminal)",
+     groundTerminalNode},
+    {"after an entry's update is undone the hierarchical deck writes the entry's definition from its edited "
+     "file while the flat deck follows the placed element of the former version: the hierarchical form "
+     "simulates another circuit than the one drawn",
+     hierarchicalFromEditedFile},
+    {"a placed entry that exposes a grouped parameter of a nested sub-circuit shows it empty while the "
+     "nested element holds its value",
+     emptyNestedGroup},
 };
 
 QString knownFault(const EditSession *session, const QString &check, const QString &answer)
@@ -206,11 +220,6 @@ tst_RandomEdits::Failure tst_RandomEdits::run(const QList<EditStep> &steps, QStr
                 return {i, check.name, wrong};
             if (tolerated && !tolerated->contains(known))
                 tolerated->append(known);
-            // A net split inside an element leaves the element's inside
-            // other than its project form says: what follows would only
-            // show that again.
-            if (known == QLatin1String(knownFaults[0].name))
-                return {};
         }
         previousDeck = context.snapshot.deck;
     }
@@ -267,7 +276,8 @@ tst_RandomEdits::Failure tst_RandomEdits::runAnyway(const QList<EditStep> &steps
 void tst_RandomEdits::fixedSequences_data()
 {
     QTest::addColumn<QString>("steps");
-    // The fault a row shows that is not mended yet: the row is expected to fail.
+    // The fault a row shows that is not mended yet: the row passes while it
+    // shows that fault (and no unknown one), fails once it no longer does.
     QTest::addColumn<QString>("knownFault");
 
     QTest::newRow("build, wire, make an entry, place and update it, save and reopen")
@@ -281,15 +291,15 @@ void tst_RandomEdits::fixedSequences_data()
         << QString();
     QTest::newRow("a grouped parameter of a nested entry exposed by its holder")
         << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2")
-        << QString::fromLatin1(knownFaults[3].name);
+        << QString();
     QTest::newRow("update undone, then undo and redo")
         << QStringLiteral("place 0 1 1; place 2 3 1; place 5 4 2; wire 0 2 0; wire 1 4 0; wire 3 5 0; "
                           "make-entry 4 7 1; place-entry 3 1 3; update-entry 0 0 2; undo 0 0 0")
-        << QString::fromLatin1(knownFaults[2].name);
+        << QString();
     QTest::newRow("nested update undone, then saved and reopened")
         << QStringLiteral("place-entry 2 0 0; place 0 3 3; wire 0 3 0; make-entry 1 1 1; place-entry 3 2 2; "
                           "update-entry 0 10 1; undo 0 0 0; save-reopen 0 0 0")
-        << QString::fromLatin1(knownFaults[2].name);
+        << QString();
     QTest::newRow("refused values and captions")
         << QStringLiteral("place 0 0 0; set 0 0 9; set 0 0 10; set 0 0 11; set 0 0 8; rename 0 8 0; rename 0 5 0; "
                           "place-entry 0 1 1; set 1 0 10; undo 0 0 0; redo 0 0 0")
@@ -308,10 +318,13 @@ void tst_RandomEdits::fixedSequences_data()
         << QString();
     QTest::newRow("seed 10: deleting the node of a sub-circuit's terminal")
         << QStringLiteral("place-entry 128 249 620; wire 137 201 181; delete-node 116 592 297")
-        << QString::fromLatin1(knownFaults[0].name);
+        << QString();
     QTest::newRow("seed 1: undo and redo of a placed sub-circuit")
         << QStringLiteral("place-entry 2 0 0")
-        << QString::fromLatin1(knownFaults[1].name);
+        << QString::fromLatin1(knownFaults[0].name);
+    QTest::newRow("seed 6: undo and redo of a sub-circuit of a new entry")
+        << QStringLiteral("place 454 362 235; make-entry 869 561 649; place-entry 127 369 800")
+        << QString::fromLatin1(knownFaults[0].name);
 }
 
 void tst_RandomEdits::fixedSequences()
@@ -321,15 +334,17 @@ void tst_RandomEdits::fixedSequences()
     QList<EditStep> sequence;
     QVERIFY(EditStep::fromText(steps, &sequence));
     QStringList log;
-    // A row of a known fault fails on it; the others pass it by.
-    const Failure failure = run(sequence, &log, !knownFault.isEmpty());
-    if (!knownFault.isEmpty())
-        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
+    QStringList tolerated;
+    const Failure failure = run(sequence, &log, false, &tolerated);
     if (failure.failed())
         qInfo("%s\n%s", qPrintable(failure.message), qPrintable(log.join(QLatin1Char('\n'))));
     QVERIFY2(!failure.failed(), qPrintable(QStringLiteral("failed at step %1 (%2): %3")
                                                .arg(failure.step)
                                                .arg(failure.check, failure.message.left(300))));
+    // A row of a known fault shows that fault, whatever else it meets on
+    // the way; once mended the row loses its mark.
+    if (!knownFault.isEmpty())
+        QVERIFY2(tolerated.contains(knownFault), qPrintable(QStringLiteral("no longer shows: ") + knownFault));
 }
 
 void tst_RandomEdits::givenSequence()
