@@ -289,8 +289,12 @@ void CSubCircuitWriter::writeParameters(QDomDocument doc, QDomElement parent,
 
         QString value;
         if (IEditableProperties *properties = editablePropertiesOf(parameter.element)) {
+            // A placed sub-circuit lists a grouped parameter of its own in
+            // "rparams - Group 1" where the exposure list says "rparams".
+            const QString groupPrefix = parameter.type + QLatin1String(" - Group ");
             for (int j = 0; j < properties->propertyCount(); ++j) {
-                if (properties->propertyGroup(j) == parameter.type
+                const QString group = properties->propertyGroup(j);
+                if ((group == parameter.type || group.startsWith(groupPrefix))
                     && properties->propertyName(j) == parameter.elementParameter) {
                     value = properties->propertyValueString(j);
                     break;

@@ -56,13 +56,6 @@ bool hierarchicalFromEditedFile(const EditSession *session, const QString &check
     return session->updateUndone() && check == QLatin1String("deck forms");
 }
 
-// The holder shows nothing where the nested element holds a value.
-bool emptyNestedGroup(const EditSession *, const QString &check, const QString &answer)
-{
-    static const QRegularExpression empty(QStringLiteral("^\\S+ shows \\S+ = \"\", its element \\S+ has \\S+ = \"[^\"]+\""));
-    return check == QLatin1String("shown values") && empty.match(answer).hasMatch();
-}
-
 const KnownFault knownFaults[] = {
     {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
      "and nets under newly drawn names (not listed; the names come from the host's pool, as in issue 19 item 2)",
@@ -75,9 +68,6 @@ const KnownFault knownFaults[] = {
      "file while the flat deck follows the placed element of the former version: the hierarchical form "
      "simulates another circuit than the one drawn",
      hierarchicalFromEditedFile},
-    {"a placed entry that exposes a grouped parameter of a nested sub-circuit shows it empty while the "
-     "nested element holds its value",
-     emptyNestedGroup},
 };
 
 QString knownFault(const EditSession *session, const QString &check, const QString &answer)
@@ -315,6 +305,11 @@ void tst_RandomEdits::fixedSequences_data()
     QTest::newRow("seed 2: a group of parameters starts with one value")
         << QStringLiteral("place-entry 866 302 239; place 489 306 674; place 885 740 352; place-entry 489 590 705; "
                           "make-entry 790 495 878; place-entry 143 102 453")
+        << QString();
+    // The writer looked the value up in "rparams" while the placed filter
+    // lists its group as "rparams - Group 1": the new entry held "".
+    QTest::newRow("seed 1035: a new entry exposing a nested group's parameter")
+        << QStringLiteral("place-entry 971 747 793; make-entry 237 50 827; place-entry 423 162 810")
         << QString();
     QTest::newRow("seed 10: deleting the node of a sub-circuit's terminal")
         << QStringLiteral("place-entry 128 249 620; wire 137 201 181; delete-node 116 592 297")
