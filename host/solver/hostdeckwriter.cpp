@@ -1165,6 +1165,12 @@ void HostDeckWriterPrivate::writeHierarchical(QTextStream &stream)
         }
     }
     for (Instance &x : topInstances) {
+        // Its definition is the entry's file: an element made from another
+        // version would be simulated as the file says, not as drawn.
+        if (!HostEntryFile::matchesFile(x.element))
+            problems << QStringLiteral("%1: it differs from its entry's file (an update of the entry was undone?); "
+                                       "the hierarchical deck would simulate the file: use the flat deck")
+                            .arg(x.element->caption());
         for (const QString &terminal : definitions.at(x.definition).portTerminals) {
             const QString node = propertyText(x.element, true, terminal);
             x.nodes << deckNode(node.isEmpty() ? QStringLiteral("nc_%1_%2").arg(x.element->caption(), terminal) : node);

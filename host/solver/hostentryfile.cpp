@@ -7,6 +7,7 @@
 
 #include <QDomElement>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -70,6 +71,28 @@ QDomElement HostEntryFile::namedItem(const QDomElement &list, const QString &nam
     }
     // A name in use now is that item's, whatever another had before.
     return formerly;
+}
+
+bool HostEntryFile::matchesFile(ICircuitElement *element)
+{
+    ISubCircuitElementDesc *entry = entryOf(element);
+    ICircuit *inner = element ? innerCircuitOf(element) : nullptr;
+    if (!entry || !inner)
+        return false;
+    const QDomElement root = entry->subCircuitDocument().documentElement();
+    int elements = 0;
+    const QDomElement list = root.firstChildElement(QStringLiteral("CircuitInfo")).firstChildElement(QStringLiteral("Elements"));
+    for (QDomElement e = list.firstChildElement(QStringLiteral("Element")); !e.isNull(); e = e.nextSiblingElement(QStringLiteral("Element")))
+        ++elements;
+    QStringList terminals;
+    const QDomElement nodes = root.firstChildElement(QStringLiteral("SubCircuitInfo")).firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();
+         node = node.nextSiblingElement(QStringLiteral("Node")))
+        terminals << node.attribute(QStringLiteral("ElementNodeName"));
+    QStringList placed = element->elementNodeNames();
+    terminals.sort();
+    placed.sort();
+    return elements == inner->elementCount() && terminals == placed;
 }
 
 ISubCircuitElementDesc *HostEntryFile::entryOf(ICircuitElement *element)

@@ -32,6 +32,10 @@ public:
     // entry's file) of that name, or else the one that had it before a
     // rename; null when there is none.
     static QDomElement namedItem(const QDomElement &list, const QString &nameAttribute, const QString &name);
+    // Whether a placed sub-circuit has the terminals and internal elements
+    // its entry's file has now (it may have been made from another version:
+    // an update undone since).
+    static bool matchesFile(ICircuitElement *element);
     // The entry of a placed sub-circuit; null for any other element.
     static ISubCircuitElementDesc *entryOf(ICircuitElement *element);
     // The element's ID in its entry's file; -1 when it has none.

@@ -881,6 +881,13 @@ void tst_EntryUpdate::renameUndoneThenSaved()
     QVERIFY2(!told.isEmpty() && told.constFirst().contains(QStringLiteral("file stays as edited")),
              qPrintable(told.join(QLatin1Char('\n'))));
     QCOMPARE(deck(circuit), deckBefore);
+    // The hierarchical deck is written from the entry's file, which the
+    // elements brought back no longer are: refused, never another circuit.
+    HostSimulation hierarchical(circuit);
+    hierarchical.setDeckForm(HostDeckWriter::Form::Hierarchical);
+    QVERIFY(!hierarchical.start(HostAnalysis::operatingPoint()));
+    QVERIFY2(hierarchical.errorString().contains(QStringLiteral("differs from its entry's file")),
+             qPrintable(hierarchical.errorString()));
 
     const QString caption = block->caption();
     const QString saved = QDir(libraryDirectory()).filePath(QStringLiteral("../undone.vmproj"));
