@@ -50,7 +50,7 @@ bool groundTerminalNode(const EditSession *, const QString &check, const QString
     return true;
 }
 
-// After an update was undone the hierarchical deck follows the entry's file.
+// After an update was undone the hierarchical deck refuses what differs from the entry's file.
 bool hierarchicalFromEditedFile(const EditSession *session, const QString &check, const QString &)
 {
     return session->updateUndone() && check == QLatin1String("deck forms");
@@ -64,9 +64,8 @@ const KnownFault knownFaults[] = {
      "ground in the hierarchical one, so the two ask for different terminal voltages (electrically alike: "
      "nothing else is on that terminal)",
      groundTerminalNode},
-    {"after an entry's update is undone the hierarchical deck writes the entry's definition from its edited "
-     "file while the flat deck follows the placed element of the former version: the hierarchical form "
-     "simulates another circuit than the one drawn",
+    {"after an entry's update is undone the elements brought back differ from the entry's edited file: the "
+     "hierarchical deck, written from the file, refuses them while the flat deck simulates them",
      hierarchicalFromEditedFile},
 };
 
