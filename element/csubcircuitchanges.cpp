@@ -35,16 +35,18 @@ QList<Exposed> terminalsOf(const QDomDocument &doc)
     return result;
 }
 
-QList<Exposed> parametersOf(const QDomDocument &doc)
+// Parameters and output variables: bound to an element's own item, named
+// by kind and name ("ParameterType"/"ElementParameter" or
+// "OutVarType"/"OutVarName").
+QList<Exposed> boundItemsOf(const QDomDocument &doc, const QString &list, const QString &item,
+                            const QString &kindAttribute, const QString &nameAttribute)
 {
     QList<Exposed> result;
-    for (QDomElement p = infoList(doc, QStringLiteral("Parameters")).firstChildElement(QStringLiteral("Parameter"));
-         !p.isNull(); p = p.nextSiblingElement(QStringLiteral("Parameter"))) {
+    for (QDomElement p = infoList(doc, list).firstChildElement(item); !p.isNull(); p = p.nextSiblingElement(item)) {
         Exposed e;
         e.name = p.attribute(QStringLiteral("Name"));
-        const QString own = p.attribute(QStringLiteral("ParameterType")) + QLatin1Char('\n')
-            + p.attribute(QStringLiteral("ElementParameter"));
-        if (!p.attribute(QStringLiteral("ElementParameter")).isEmpty()) {
+        const QString own = p.attribute(kindAttribute) + QLatin1Char('\n') + p.attribute(nameAttribute);
+        if (!p.attribute(nameAttribute).isEmpty()) {
             e.binding = p.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + own;
             e.looseBinding = p.attribute(QStringLiteral("OriginalName")) + QLatin1Char('\n') + own;
         }
@@ -54,22 +56,16 @@ QList<Exposed> parametersOf(const QDomDocument &doc)
     return result;
 }
 
+QList<Exposed> parametersOf(const QDomDocument &doc)
+{
+    return boundItemsOf(doc, QStringLiteral("Parameters"), QStringLiteral("Parameter"),
+                        QStringLiteral("ParameterType"), QStringLiteral("ElementParameter"));
+}
+
 QList<Exposed> outputVariablesOf(const QDomDocument &doc)
 {
-    QList<Exposed> result;
-    for (QDomElement o = infoList(doc, QStringLiteral("OutputVariables")).firstChildElement(QStringLiteral("OutputVariable"));
-         !o.isNull(); o = o.nextSiblingElement(QStringLiteral("OutputVariable"))) {
-        Exposed e;
-        e.name = o.attribute(QStringLiteral("Name"));
-        const QString own = o.attribute(QStringLiteral("OutVarType")) + QLatin1Char('\n')
-            + o.attribute(QStringLiteral("OutVarName"));
-        if (!o.attribute(QStringLiteral("OutVarName")).isEmpty()) {
-            e.binding = o.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + own;
-            e.looseBinding = o.attribute(QStringLiteral("OriginalName")) + QLatin1Char('\n') + own;
-        }
-        result.append(e);
-    }
-    return result;
+    return boundItemsOf(doc, QStringLiteral("OutputVariables"), QStringLiteral("OutputVariable"),
+                        QStringLiteral("OutVarType"), QStringLiteral("OutVarName"));
 }
 
 // Elements written with their attributes in name order: the same content
