@@ -1,0 +1,81 @@
+#include "testbenchlauncher.h"
+
+#include "testbench.h"
+#include "testbenchdialog.h"
+
+#include <hostcircuit.h>
+#include <hostproject.h>
+#include <hostsimulationcontroller.h>
+
+#include <icircuit.h>
+#include <icircuitelement.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+
+class TestBenchLauncherPrivate
+{
+public:
+    IElementDescDict *dict = nullptr;
+    QPointer<HostProject> project;
+    QPointer<HostSimulationController> simulation;
+    QPointer<QWidget> window;
+};
+
+TestBenchLauncher::TestBenchLauncher(IElementDescDict *dict, HostProject *project, HostSimulationController *simulation,
+                                     QWidget *window, QObject *parent)
+    : QObject(parent)
+    , d(new TestBenchLauncherPrivate)
+{
+    d->dict = dict;
+    d->project = project;
+    d->simulation = simulation;
+    d->window = window;
+}
+
+TestBenchLauncher::~TestBenchLauncher()
+{
+    delete d;
+}
+
+bool TestBenchLauncher::simulateAlone(const QString &typeName)
+{
+    if (!d->project || !d->simulation)
+        return false;
+    TestBenchDialog dialog(d->dict, typeName, d->window);
+    if (!dialog.bench().error().isEmpty()) {
+        QMessageBox::warning(d->window, tr("Simulate Alone"),
+                             tr("%1 cannot be simulated alone: %2").arg(typeName, dialog.bench().error()));
+        return false;
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const TestBench &bench = dialog.bench();
+
+    // Handed over in a file that is gone once read, so that Save asks for a
+    // name instead of writing into a temporary folder.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QFileInfo(typeName).completeBaseName() + QStringLiteral(" bench.vmproj"));
+    QFile out(file);
+    const QByteArray bytes = bench.project().toByteArray(1);
+    if (!folder.isValid() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        QMessageBox::warning(d->window, tr("Simulate Alone"), tr("The bench could not be written in a temporary folder."));
+        return false;
+    }
+    out.close();
+    if (!d->project->loadProject(file))
+        return false;
+    out.remove();
+
+    // The sweep names the source's caption as the circuit gave it.
+    HostAnalysis analysis = bench.projectAnalysis();
+    auto *circuit = qobject_cast<HostCircuit *>(d->project->ownedCircuit()->containerObject());
+    const int swept = analysis.kind == HostAnalysis::DcSweep ? bench.sourceIndex(bench.analysis().source) : -1;
+    if (circuit && swept >= 0 && swept < circuit->elementCount())
+        analysis.source = circuit->element(swept)->caption();
+    d->simulation->start(analysis);
+    return true;
+}
