@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,6 +50,7 @@ private slots:
     void dialogBuildsTheCommandsBench_data();
     void dialogBuildsTheCommandsBench();
     void dialogRefusesWhatCannotBeBuilt();
+    void damagedEntryIsRefusedWithItsReason();
 
 private:
     int runCommand(const QStringList &arguments, QString *out, QString *err) const;
@@ -471,6 +473,43 @@ void tst_TestBench::dialogRefusesWhatCannotBeBuilt()
     QTest::mouseClick(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// The explorer offers it for every library entry; one that cannot be placed
+// whole is refused with the plugin's reason, and the project stays in view.
+void tst_TestBench::damagedEntryIsRefusedWithItsReason()
+{
+    auto *editor = qobject_cast<CCircuitEditorComponent *>(
+        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")));
+    HostProject *project = model->project();
+    QVERIFY(window->newProject());
+    HostCircuit *circuit = model->circuit();
+    QVERIFY(circuit->placeElement(QStringLiteral("resistor")));
+    const int depth = project->openedProjectDepth();
+
+    QMenu *menu = editor->elementExplorer()->showContextMenu(QStringLiteral("bad.subckt"), QPoint(10, 10));
+    QVERIFY(menu);
+    QAction *alone = menu->findChild<QAction *>(QStringLiteral("simulateAloneAction"));
+    QVERIFY(alone);
+    QString told;
+    ModalAnswer answer;
+    answer.dialog([&](QDialog *shown) {
+        if (auto *box = qobject_cast<QMessageBox *>(shown))
+            told = box->text();
+        shown->reject();
+    });
+    alone->trigger();
+    menu->close();
+    QVERIFY2(told.startsWith(QLatin1String("bad.subckt cannot be simulated alone: damaged: not XML")), qPrintable(told));
+    QCOMPARE(project->openedProjectDepth(), depth);
+    QCOMPARE(circuit->elementCount(), 1);
+
+    // A host type is no entry: nothing offered.
+    QMenu *other = editor->elementExplorer()->showContextMenu(QStringLiteral("resistor"), QPoint(10, 10));
+    QVERIFY(!other || !other->findChild<QAction *>(QStringLiteral("simulateAloneAction")));
+    if (other)
+        other->close();
+    window->newProject();
 }
 
 QTEST_MAIN(tst_TestBench)
