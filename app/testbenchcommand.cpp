@@ -180,6 +180,7 @@ int TestBenchCommand::run(const QCommandLineParser &parser, QTextStream &out, QT
         bench.setRole(index, TestBench::Role::Input);
         bench.setSource(index, source);
     }
+    QStringList loaded;
     for (const QString &value : parser.values(loadOption)) {
         QString name, ohms;
         if (!split(value, &name, &ohms))
@@ -190,6 +191,9 @@ int TestBenchCommand::run(const QCommandLineParser &parser, QTextStream &out, QT
         const TestBench::Role role = bench.terminals().at(index).role;
         if (role != TestBench::Role::Output)
             return fail(QStringLiteral("--load: %1 is %2; a load goes on an output").arg(name, roleName(role)));
+        if (loaded.contains(name))
+            return fail(QStringLiteral("--load: terminal %1 is given twice").arg(name));
+        loaded << name;
         bench.setLoad(index, ohms);
     }
 

@@ -5,6 +5,7 @@
 
 #include <hostcircuit.h>
 #include <hostproject.h>
+#include <hostsimulation.h>
 #include <hostsimulationcontroller.h>
 
 #include <icircuit.h>
@@ -45,6 +46,11 @@ bool TestBenchLauncher::simulateAlone(const QString &typeName)
 {
     if (!d->project || !d->simulation)
         return false;
+    // The bench would replace the circuit under a run that is going on.
+    if (d->simulation->simulation()->isRunning()) {
+        QMessageBox::information(d->window, tr("Simulate Alone"), tr("A simulation is running; try again when it is over."));
+        return false;
+    }
     TestBenchDialog dialog(d->dict, typeName, d->window);
     if (!dialog.bench().error().isEmpty()) {
         QMessageBox::warning(d->window, tr("Simulate Alone"),

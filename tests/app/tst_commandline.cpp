@@ -272,6 +272,9 @@ void tst_CommandLine::exitCodeAndReason_data()
     QTest::newRow("test bench: a load on an input")
         << host << examples << (bench + QStringList{"--in", "in=dc:1", "--load", "in=1k"}) << 1 << ""
         << "--load: in is an input; a load goes on an output";
+    QTest::newRow("test bench: a load given twice")
+        << host << examples << (bench + QStringList{"--load", "out=1k", "--load", "out=2k"}) << 1 << ""
+        << "--load: terminal out is given twice";
     QTest::newRow("test bench: a load of 0") << host << examples << (bench + QStringList{"--load", "out=0"}) << 1 << ""
                                              << "the load on out, \"0\", is no resistance above 0";
     QTest::newRow("test bench: a DC sweep of no input")

@@ -16,7 +16,9 @@
 #include <hostelementexplorer.h>
 #include <hostproject.h>
 #include <hostresultswindow.h>
+#include <hostsimulation.h>
 #include <hostsimulationcontroller.h>
+#include <icircuitelement.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -51,9 +53,12 @@ private slots:
     void dialogBuildsTheCommandsBench();
     void dialogRefusesWhatCannotBeBuilt();
     void damagedEntryIsRefusedWithItsReason();
+    void sweepFindsItsSourceUnderTheCaptionItGot();
 
 private:
     int runCommand(const QStringList &arguments, QString *out, QString *err) const;
+    bool simulateAloneInWindow(const QString &entry, const QStringList &rows, const QStringList &analysis,
+                               QString *refusal, QMessageBox::StandardButton unsavedAnswer = QMessageBox::NoButton);
 
     QTemporaryDir commandDir; // a copy of subckt-host with a library of its own
     QString commandHost;
@@ -282,68 +287,30 @@ void tst_TestBench::commandAgainstTheCircuit()
              qPrintable(QStringLiteral("%1 = %2, expected %3\n%4").arg(vector).arg(value, 0, 'g', 10).arg(expected, 0, 'g', 10).arg(seen)));
 }
 
-// Each row: what the user sets in the dialog, one "terminal:role:source:values:load"
-// per terminal changed; the analysis dialog's fields (kind first); the
-// command that should build the same bench; a result and its value.
-void tst_TestBench::dialogBuildsTheCommandsBench_data()
+// "Simulate Alone…" from the explorer's context menu on entry, the dialog
+// set as rows and analysis say (see dialogBuildsTheCommandsBench_data) and
+// Simulate clicked; refusal gets what the dialog said when it was clicked.
+// unsavedAnswer answers the window's question about unsaved work before the
+// bench sets the project aside.
+bool tst_TestBench::simulateAloneInWindow(const QString &entry, const QStringList &rows, const QStringList &analysis,
+                                          QString *refusal, QMessageBox::StandardButton unsavedAnswer)
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QStringList>("analysis");
-    QTest::addColumn<QStringList>("command");
-    QTest::addColumn<QString>("vector");
-    QTest::addColumn<double>("expected");
-
-    QTest::newRow("RC low-pass at its corner")
-        << "rc_lowpass.subckt" << QStringList{"in:Input:AC:1:"}
-        << QStringList{"AC", "lin", "1", corner, corner}
-        << QStringList{"--in", "in=ac:1", "--ac", "lin", "1", corner, corner} << "V(out)" << 1 / std::sqrt(2.0);
-    QTest::newRow("RC low-pass, loaded, step")
-        << "rc_lowpass.subckt" << QStringList{"in:Input:Step:0,1,0,1n:", "out:Output:::1k"}
-        << QStringList{"Transient", "100n", "100u"}
-        << QStringList{"--in", "in=step:0,1,0,1n", "--load", "out=1k", "--tran", "100n", "100u"} << "V(out)"
-        // Thevenin: 0.5 V through 500 ohms into 100n.
-        << 0.5 * (1 - std::exp(-100e-6 / (500 * 100e-9)));
-    QTest::newRow("divider, default analysis")
-        << "voltage_divider.subckt" << QStringList{"in:Input:DC:2:"} << QStringList()
-        << QStringList{"--in", "in=dc:2"} << "V(out)" << 2 * dividerRatio;
-    QTest::newRow("divider swept from its input, gnd marked ground again")
-        << "voltage_divider.subckt" << QStringList{"in:Input:DC:0:", "gnd:Ground:::"}
-        << QStringList{"DC sweep", "in", "0", "3", "1"}
-        << QStringList{"--in", "in=dc:0", "--ground", "gnd", "--dc", "in", "0", "3", "1"} << "V(out)" << 3 * dividerRatio;
-}
-
-void tst_TestBench::dialogBuildsTheCommandsBench()
-{
-    QFETCH(QString, entry);
-    QFETCH(QStringList, rows);
-    QFETCH(QStringList, analysis);
-    QFETCH(QStringList, command);
-    QFETCH(QString, vector);
-    QFETCH(double, expected);
-
     auto *editor = qobject_cast<CCircuitEditorComponent *>(
         Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")));
     HostElementExplorer *explorer = editor->elementExplorer();
-    auto *controller = window->findChild<HostSimulationController *>();
-    QVERIFY(explorer && controller);
-    HostCircuit *circuit = model->circuit();
-    QVERIFY(window->newProject());
-    QCOMPARE(circuit->elementCount(), 0);
-
     // The explorer's context menu, as a right click on the entry opens it.
     QListWidget *list = explorer->listWidget();
     const QList<QListWidgetItem *> items = list->findItems(entry, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
+    if (items.size() != 1)
+        return false;
     list->scrollToItem(items.first());
     QMenu *menu = explorer->showContextMenu(entry, list->viewport()->mapToGlobal(list->visualItemRect(items.first()).center()));
-    QVERIFY(menu);
-    QAction *alone = menu->findChild<QAction *>(QStringLiteral("simulateAloneAction"));
-    QVERIFY(alone);
-    QCOMPARE(alone->text(), QStringLiteral("Simulate Alone…"));
+    QAction *alone = menu ? menu->findChild<QAction *>(QStringLiteral("simulateAloneAction")) : nullptr;
+    if (!alone || alone->text() != QStringLiteral("Simulate Alone…"))
+        return false;
 
     bool driven = false;
-    QString refusal;
+    ModalAnswer question; // armed once the bench dialog is answered
     ModalAnswer answer;
     answer.dialog([&](QDialog *shown) {
         auto *dialog = qobject_cast<TestBenchDialog *>(shown);
@@ -395,17 +362,75 @@ void tst_TestBench::dialogBuildsTheCommandsBench()
             });
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("changeAnalysis")), Qt::LeftButton);
         }
-        refusal = dialog->problem();
+        *refusal = dialog->problem();
         driven = true;
+        if (unsavedAnswer != QMessageBox::NoButton) {
+            question.dialog([unsavedAnswer](QDialog *box) {
+                if (auto *asked = qobject_cast<QMessageBox *>(box))
+                    asked->button(unsavedAnswer)->click();
+                else
+                    box->reject();
+            });
+        }
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         if (dialog->isVisible())
             dialog->reject();
     });
-    QSignalSpy finished(controller, &HostSimulationController::finished);
     alone->trigger();
     menu->close();
-    QVERIFY(driven);
+    return driven;
+}
+
+// Each row: what the user sets in the dialog, one "terminal:role:source:values:load"
+// per terminal changed; the analysis dialog's fields (kind first); the
+// command that should build the same bench; a result and its value.
+void tst_TestBench::dialogBuildsTheCommandsBench_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("analysis");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("vector");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("RC low-pass at its corner")
+        << "rc_lowpass.subckt" << QStringList{"in:Input:AC:1:"}
+        << QStringList{"AC", "lin", "1", corner, corner}
+        << QStringList{"--in", "in=ac:1", "--ac", "lin", "1", corner, corner} << "V(out)" << 1 / std::sqrt(2.0);
+    QTest::newRow("RC low-pass, loaded, step")
+        << "rc_lowpass.subckt" << QStringList{"in:Input:Step:0,1,0,1n:", "out:Output:::1k"}
+        << QStringList{"Transient", "100n", "100u"}
+        << QStringList{"--in", "in=step:0,1,0,1n", "--load", "out=1k", "--tran", "100n", "100u"} << "V(out)"
+        // Thevenin: 0.5 V through 500 ohms into 100n.
+        << 0.5 * (1 - std::exp(-100e-6 / (500 * 100e-9)));
+    QTest::newRow("divider, default analysis")
+        << "voltage_divider.subckt" << QStringList{"in:Input:DC:2:"} << QStringList()
+        << QStringList{"--in", "in=dc:2"} << "V(out)" << 2 * dividerRatio;
+    QTest::newRow("divider swept from its input, gnd marked ground again")
+        << "voltage_divider.subckt" << QStringList{"in:Input:DC:0:", "gnd:Ground:::"}
+        << QStringList{"DC sweep", "in", "0", "3", "1"}
+        << QStringList{"--in", "in=dc:0", "--ground", "gnd", "--dc", "in", "0", "3", "1"} << "V(out)" << 3 * dividerRatio;
+}
+
+void tst_TestBench::dialogBuildsTheCommandsBench()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, analysis);
+    QFETCH(QStringList, command);
+    QFETCH(QString, vector);
+    QFETCH(double, expected);
+
+    auto *controller = window->findChild<HostSimulationController *>();
+    QVERIFY(controller);
+    HostCircuit *circuit = model->circuit();
+    QVERIFY(window->newProject());
+    QCOMPARE(circuit->elementCount(), 0);
+
+    QSignalSpy finished(controller, &HostSimulationController::finished);
+    QString refusal;
+    QVERIFY(simulateAloneInWindow(entry, rows, analysis, &refusal));
     QCOMPARE(refusal, QString());
     QVERIFY(finished.size() == 1 || finished.wait(60000));
     QCOMPARE(finished.last().at(0).toBool(), true);
@@ -509,6 +534,44 @@ void tst_TestBench::damagedEntryIsRefusedWithItsReason()
     QVERIFY(!other || !other->findChild<QAction *>(QStringLiteral("simulateAloneAction")));
     if (other)
         other->close();
+    window->newProject();
+}
+
+// The user's project, set aside under the bench, holds captions the bench
+// would give (Vin, X1): the DC sweep runs the source the bench placed,
+// whatever caption it got, and the user's project comes back as it was.
+void tst_TestBench::sweepFindsItsSourceUnderTheCaptionItGot()
+{
+    auto *controller = window->findChild<HostSimulationController *>();
+    QVERIFY(controller);
+    QVERIFY(window->newProject());
+    HostCircuit *circuit = model->circuit();
+    ICircuitElement *source = circuit->placeElement(QStringLiteral("voltage_source"));
+    ICircuitElement *divider = circuit->placeElement(QStringLiteral("voltage_divider.subckt"));
+    QVERIFY(source && divider);
+    QVERIFY(circuit->setElementCaption(source, QStringLiteral("Vin")));
+    QVERIFY(circuit->setElementCaption(divider, QStringLiteral("X1")));
+
+    QSignalSpy finished(controller, &HostSimulationController::finished);
+    QString refusal;
+    QVERIFY(simulateAloneInWindow(QStringLiteral("voltage_divider.subckt"), {QStringLiteral("in:Input:DC:0:")},
+                                  {QStringLiteral("DC sweep"), QStringLiteral("in"), QStringLiteral("0"),
+                                   QStringLiteral("4"), QStringLiteral("1")},
+                                  &refusal, QMessageBox::Discard));
+    QCOMPARE(refusal, QString());
+    QVERIFY(finished.size() == 1 || finished.wait(60000));
+    QVERIFY2(finished.last().at(0).toBool(), qPrintable(controller->simulation()->errorString()));
+    double out = qQNaN();
+    for (const HostSimulationVector &v : controller->resultsWindow()->result().vectors) {
+        if (v.name == QLatin1String("V(out)"))
+            out = v.value(v.size() - 1);
+    }
+    QVERIFY2(std::fabs(out - 4 * dividerRatio) <= 1e-6, qPrintable(QString::number(out)));
+
+    QVERIFY(window->closeProject());
+    QCOMPARE(circuit->elementCount(), 2);
+    QVERIFY(circuit->elementByCaption(QStringLiteral("Vin")) == source);
+    QVERIFY(circuit->elementByCaption(QStringLiteral("X1")) == divider);
     window->newProject();
 }
 
