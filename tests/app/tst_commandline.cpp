@@ -269,6 +269,10 @@ void tst_CommandLine::exitCodeAndReason_data()
                                                 << "the frequency is above 0";
     QTest::newRow("test bench: a step that rises in no time")
         << host << examples << (bench + QStringList{"--in", "in=step:0,1,0,0"}) << 1 << "" << "the rise time above 0";
+    QTest::newRow("test bench: a step before time 0")
+        << host << examples << (bench + QStringList{"--in", "in=step:0,1,-1u"}) << 1 << "" << "the delay is at least 0";
+    QTest::newRow("test bench: a sine that starts before time 0")
+        << host << examples << (bench + QStringList{"--in", "in=sin:0,1,1k,-1"}) << 1 << "" << "the delay at least 0";
     QTest::newRow("test bench: a load on an input")
         << host << examples << (bench + QStringList{"--in", "in=dc:1", "--load", "in=1k"}) << 1 << ""
         << "--load: in is an input; a load goes on an output";

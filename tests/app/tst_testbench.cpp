@@ -174,19 +174,23 @@ void tst_TestBench::benchOfTheEntry_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("roles");
+    QTest::addColumn<QString>("suggested"); // as the dialog starts: inputs guessed, each source suiting the entry
     QTest::addColumn<int>("analysis");
     QTest::addColumn<QString>("problem");
 
     QTest::newRow("RC low-pass: a capacitor, AC")
-        << "rc_lowpass.subckt" << "in:output out:output gnd:ground" << int(HostAnalysis::Ac) << "";
+        << "rc_lowpass.subckt" << "in:output out:output gnd:ground" << "in:input:ac:1 out:output gnd:ground"
+        << int(HostAnalysis::Ac) << "";
     QTest::newRow("divider: resistors only, operating point")
-        << "voltage_divider.subckt" << "in:output out:output gnd:ground" << int(HostAnalysis::OperatingPoint) << "";
+        << "voltage_divider.subckt" << "in:output out:output gnd:ground" << "in:input:dc:1 out:output gnd:ground"
+        << int(HostAnalysis::OperatingPoint) << "";
     QTest::newRow("nested RC filter: capacitors one level down, AC")
-        << "nested_rc_filter.subckt" << "in:output out:output gnd:ground" << int(HostAnalysis::Ac) << "";
-    QTest::newRow("damaged entry") << "bad.subckt" << "" << int(HostAnalysis::OperatingPoint) << "damaged: ";
-    QTest::newRow("no such entry") << "none.subckt" << "" << int(HostAnalysis::OperatingPoint)
+        << "nested_rc_filter.subckt" << "in:output out:output gnd:ground" << "in:input:ac:1 out:output gnd:ground"
+        << int(HostAnalysis::Ac) << "";
+    QTest::newRow("damaged entry") << "bad.subckt" << "" << "" << int(HostAnalysis::OperatingPoint) << "damaged: ";
+    QTest::newRow("no such entry") << "none.subckt" << "" << "" << int(HostAnalysis::OperatingPoint)
                                    << "no library entry of that name";
-    QTest::newRow("a host type is no entry") << "resistor" << "" << int(HostAnalysis::OperatingPoint)
+    QTest::newRow("a host type is no entry") << "resistor" << "" << "" << int(HostAnalysis::OperatingPoint)
                                              << "no library entry of that name";
 }
 
@@ -194,18 +198,26 @@ void tst_TestBench::benchOfTheEntry()
 {
     QFETCH(QString, entry);
     QFETCH(QString, roles);
+    QFETCH(QString, suggested);
     QFETCH(int, analysis);
     QFETCH(QString, problem);
 
-    const TestBench bench(model->elementDescDict(), entry);
-    QStringList seen;
-    for (const TestBench::Terminal &t : bench.terminals())
-        seen << t.name + QLatin1Char(':') + roleText(t.role);
-    QCOMPARE(seen.join(QLatin1Char(' ')), roles);
+    TestBench bench(model->elementDescDict(), entry);
+    const auto describe = [&bench] {
+        QStringList seen;
+        for (const TestBench::Terminal &t : bench.terminals()) {
+            seen << t.name + QLatin1Char(':') + roleText(t.role)
+                    + (t.role == TestBench::Role::Input ? QLatin1Char(':') + t.source.text() : QString());
+        }
+        return seen.join(QLatin1Char(' '));
+    };
+    QCOMPARE(describe(), roles);
     QCOMPARE(int(bench.defaultAnalysis().kind), analysis);
     if (problem.isEmpty()) {
         QCOMPARE(bench.problem(), QString());
         QVERIFY(!bench.project().isNull());
+        bench.suggestInputs();
+        QCOMPARE(describe(), suggested);
     } else {
         QVERIFY2(bench.error().startsWith(problem), qPrintable(bench.error()));
         QCOMPARE(bench.problem(), bench.error());
