@@ -3,13 +3,10 @@
 #include "testbench.h"
 #include "testbenchdialog.h"
 
-#include <hostcircuit.h>
 #include <hostproject.h>
 #include <hostsimulation.h>
 #include <hostsimulationcontroller.h>
 
-#include <icircuit.h>
-#include <icircuitelement.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,12 +73,8 @@ bool TestBenchLauncher::simulateAlone(const QString &typeName)
         return false;
     out.remove();
 
-    // The sweep names the source's caption as the circuit gave it.
-    HostAnalysis analysis = bench.projectAnalysis();
-    auto *circuit = qobject_cast<HostCircuit *>(d->project->ownedCircuit()->containerObject());
-    const int swept = analysis.kind == HostAnalysis::DcSweep ? bench.sourceIndex(bench.analysis().source) : -1;
-    if (circuit && swept >= 0 && swept < circuit->elementCount())
-        analysis.source = circuit->element(swept)->caption();
-    d->simulation->start(analysis);
+    // The project set aside gave its names up: the bench has the captions it
+    // was built with, its sources' among them.
+    d->simulation->start(bench.projectAnalysis());
     return true;
 }

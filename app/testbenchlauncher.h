@@ -3,7 +3,6 @@
 #include <QObject>
 
 class QWidget;
-class HostCircuit;
 class HostProject;
 class HostSimulationController;
 class IElementDescDict;

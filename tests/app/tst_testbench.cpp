@@ -483,6 +483,19 @@ void tst_TestBench::dialogRefusesWhatCannotBeBuilt()
     QCOMPARE(dialog.problem(), QString());
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("probed"))->text().contains(QLatin1String("X1.Vout")));
 
+    // Each row offers what its role takes: a source for an input, a load for an output.
+    for (const QString &name : {QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("gnd")}) {
+        const QString role = dialog.findChild<QComboBox *>(QStringLiteral("role_") + name)->currentText();
+        QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("source_") + name)->isEnabled(), role == QLatin1String("Input"));
+        QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("values_") + name)->isEnabled(), role == QLatin1String("Input"));
+        QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("load_") + name)->isEnabled(), role == QLatin1String("Output"));
+    }
+    auto *outRole = dialog.findChild<QComboBox *>(QStringLiteral("role_out"));
+    outRole->setCurrentIndex(outRole->findText(QStringLiteral("Input")));
+    QVERIFY(dialog.findChild<QLineEdit *>(QStringLiteral("values_out"))->isEnabled());
+    QVERIFY(!dialog.findChild<QLineEdit *>(QStringLiteral("load_out"))->isEnabled());
+    outRole->setCurrentIndex(outRole->findText(QStringLiteral("Output")));
+
     auto *gnd = dialog.findChild<QComboBox *>(QStringLiteral("role_gnd"));
     gnd->setCurrentIndex(gnd->findText(QStringLiteral("Open")));
     QCOMPARE(dialog.problem(), QStringLiteral("no ground: no terminal is marked ground"));
