@@ -1,7 +1,9 @@
 #include "hostmainwindow.h"
 
 #include "entryupdatereporter.h"
+#include "libraryentrycheck.h"
 #include "simulationcheckprompt.h"
+#include "testbenchlauncher.h"
 
 #include <ccircuiteditorcomponent.h>
 #include <ccircuitsolvercomponent.h>
@@ -11,6 +13,7 @@
 #include <hostcircuitdocument.h>
 #include <hostcircuiteditor.h>
 #include <hostcircuitscene.h>
+#include <hostelementdescdict.h>
 #include <hostelementexplorer.h>
 #include <hostproject.h>
 #include <hostsimulation.h>
@@ -66,6 +69,7 @@ public:
     IPropertyEditor *propertyEditor = nullptr; // owned by its dock
     QMenu *viewMenu = nullptr;
     QMenu *recentMenu = nullptr;
+    TestBenchLauncher *benches = nullptr; // child of the window; null without a model
 
     // The property editor shows the element or node selected on the canvas.
     void showSelected()
@@ -339,8 +343,19 @@ HostMainWindow::HostMainWindow(QWidget *parent)
     }
     if (auto *component = qobject_cast<CCircuitEditorComponent *>(
             factory.findComponent(QStringLiteral("CCircuitEditorComponent")))) {
-        if (HostElementExplorer *explorer = component->elementExplorer())
+        if (HostElementExplorer *explorer = component->elementExplorer()) {
             d->addDock(explorer->windowTitle(), QStringLiteral("elementExplorerDock"), explorer, Qt::LeftDockWidgetArea);
+            connect(explorer, &HostElementExplorer::elementRightClicked, this, [this](const QString &type, QMenu *menu) {
+                if (!d->benches || !LibraryEntryCheck::isLibraryTypeName(type))
+                    return;
+                QAction *alone = menu->addAction(tr("Simulate Alone…"));
+                alone->setObjectName(QStringLiteral("simulateAloneAction"));
+                connect(alone, &QAction::triggered, this, [this, type] {
+                    if (d->benches && d->benches->simulateAlone(type) && d->editor)
+                        d->editor->canvasView()->zoomToFit();
+                });
+            });
+        }
         d->editor = component->circuitEditor();
         d->document = component->document();
         setCentralWidget(d->editor->canvasView());
@@ -391,6 +406,9 @@ HostMainWindow::HostMainWindow(QWidget *parent)
 void HostMainWindow::addSimulateMenu(HostCircuit *circuit)
 {
     auto *controller = new HostSimulationController(circuit, this, this);
+    if (auto *model = qobject_cast<CCircuitSolverComponent *>(
+            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitSolverComponent"))))
+        d->benches = new TestBenchLauncher(model->elementDescDict(), d->project, controller, this, this);
     auto *action = new QAction(tr("&Run Simulation…"), this);
     action->setObjectName(QStringLiteral("simulateAction"));
     action->setShortcut(Qt::Key_F5);

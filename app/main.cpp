@@ -6,6 +6,7 @@
 #include "listtypescommand.h"
 #include "replaceentrycommand.h"
 #include "simulatecommand.h"
+#include "testbenchcommand.h"
 
 #include <abstractcomponent.h>
 #include <componentfactory.h>
@@ -27,15 +28,20 @@ using Commands = std::vector<std::unique_ptr<AppCommand>>;
 QString usageError(const QCommandLineParser &parser, const Commands &commands)
 {
     QStringList requested;
+    QStringList accepted; // companions of the commands asked for; some are shared
     bool takesArguments = false;
     for (const auto &command : commands) {
         if (command->isRequested(parser)) {
             requested.append(QStringLiteral("--") + command->option());
             takesArguments = takesArguments || command->takesArguments();
-            continue;
+            accepted += command->companionOptions();
         }
+    }
+    for (const auto &command : commands) {
+        if (command->isRequested(parser))
+            continue;
         for (const QString &companion : command->companionOptions()) {
-            if (parser.isSet(companion))
+            if (parser.isSet(companion) && !accepted.contains(companion))
                 return QStringLiteral("--%1 needs --%2").arg(companion, command->option());
         }
     }
@@ -93,6 +99,7 @@ int main(int argc, char *argv[])
     commands.push_back(std::make_unique<ReplaceEntryCommand>());
     commands.push_back(std::make_unique<SimulateCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
+    commands.push_back(std::make_unique<TestBenchCommand>());
     for (const auto &command : commands)
         command->addOptions(parser);
     // Wrong options are told apart from a command that failed.

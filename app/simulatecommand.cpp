@@ -119,7 +119,7 @@ QString SimulateCommand::option() const
 
 QStringList SimulateCommand::companionOptions() const
 {
-    return analysisOptions + QStringList{csvOption, expectOption, toleranceOption, deckOption, deckFormOption, timeLimitOption};
+    return runOptions();
 }
 
 bool SimulateCommand::isRequested(const QCommandLineParser &parser) const
@@ -131,29 +131,59 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
 {
     // Every refusal names the project it is about.
     const QString projectFile = parser.value(simulateOption);
-    const auto fail = [&err, &out, &projectFile](const QString &message) {
+    HostAnalysis analysis;
+    QString error;
+    int code = 1;
+    if (!analysisFromOptions(parser, HostAnalysis::operatingPoint(), &analysis, &error, &code)) {
         out.flush();
-        err << "subckt-host: " << projectFile << ": " << message << '\n';
+        err << "subckt-host: " << projectFile << ": " << error << '\n';
         err.flush();
-        return 1;
-    };
+        return code;
+    }
+    return simulateProject(parser, projectFile, analysis, projectFile, out, err);
+}
 
+bool SimulateCommand::analysisFromOptions(const QCommandLineParser &parser, const HostAnalysis &fallback,
+                                          HostAnalysis *analysis, QString *error, int *code)
+{
     QStringList kinds;
     for (const QString &kind : analysisOptions) {
         if (parser.isSet(kind))
             kinds << kind;
     }
     // Options that do not fit together, as elsewhere: exit code 2.
+    *code = 1;
     if (kinds.size() > 1) {
-        fail(QStringLiteral("choose one analysis, not %1").arg(kinds.join(QStringLiteral(" and "))));
-        return 2;
+        *error = QStringLiteral("choose one analysis, not %1").arg(kinds.join(QStringLiteral(" and ")));
+        *code = 2;
+        return false;
     }
-    HostAnalysis analysis;
+    if (kinds.isEmpty() && parser.positionalArguments().isEmpty()) {
+        *analysis = fallback;
+    } else if (!HostAnalysis::fromArguments(kinds.value(0, QStringLiteral("op")), parser.positionalArguments(), analysis,
+                                            error)) {
+        return false;
+    }
+    *error = analysis->check();
+    return error->isEmpty();
+}
+
+QStringList SimulateCommand::runOptions()
+{
+    return analysisOptions + QStringList{csvOption, expectOption, toleranceOption, deckOption, deckFormOption, timeLimitOption};
+}
+
+int SimulateCommand::simulateProject(const QCommandLineParser &parser, const QString &projectFile,
+                                     const HostAnalysis &analysis, const QString &label, QTextStream &out,
+                                     QTextStream &err, const std::function<bool(const HostCheckFinding &)> &meant)
+{
+    const auto fail = [&err, &out, &label](const QString &message) {
+        out.flush();
+        err << "subckt-host: " << label << ": " << message << '\n';
+        err.flush();
+        return 1;
+    };
     QString error;
-    if (!HostAnalysis::fromArguments(kinds.value(0, QStringLiteral("op")), parser.positionalArguments(), &analysis, &error))
-        return fail(error);
-    if (const QString wrong = analysis.check(); !wrong.isEmpty())
-        return fail(wrong);
     bool ok = false;
     const double tolerance = parser.value(toleranceOption).toDouble(&ok);
     if (!ok || tolerance < 0)
@@ -178,8 +208,10 @@ int SimulateCommand::run(const QCommandLineParser &parser, QTextStream &out, QTe
         return fail(reason);
 
     // What the check before simulating finds is told; the run goes on.
-    for (const HostCheckFinding &finding : HostCircuitCheck(circuit).findings())
-        err << "subckt-host: " << projectFile << ": " << finding.toString() << '\n';
+    for (const HostCheckFinding &finding : HostCircuitCheck(circuit).findings()) {
+        if (!meant || !meant(finding))
+            err << "subckt-host: " << label << ": " << finding.toString() << '\n';
+    }
     err.flush();
 
     HostSimulation simulation(circuit);

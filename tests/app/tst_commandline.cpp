@@ -223,6 +223,77 @@ void tst_CommandLine::exitCodeAndReason_data()
         << host << examples << QStringList{"--simulate", "%DIR%/p.vmproj", "--tran", "1u"} << 1 << ""
         << "/p.vmproj: --tran takes 2 values, 1 given";
 
+    // --test-bench: what cannot be built is refused, naming the entry as given.
+    const QStringList bench = {"--test-bench", "rc_lowpass.subckt"};
+    QTest::newRow("test bench: a path into the library")
+        << host << examples << QStringList{"--test-bench", "%DIR%/SubCircuits/rc_lowpass.subckt", "--in", "in=dc:1", "--op"} << 0
+        << "Operating point\n" << "";
+    QTest::newRow("test bench: an AC run with no AC input is told")
+        << host << examples << (bench + QStringList{"--in", "in=dc:1"}) << 0 << "V(out)"
+        << "rc_lowpass.subckt: no input has an AC magnitude (ac:MAGNITUDE): every AC result is 0";
+    QTest::newRow("test bench: a file outside the library")
+        << host << examples << QStringList{"--test-bench", SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt", "--in", "in=dc:1"} << 1
+        << "" << "/rc_lowpass.subckt: not in the library folder ";
+    QTest::newRow("test bench: no such file") << host << examples << QStringList{"--test-bench", "%DIR%/none.subckt"} << 1
+                                              << "" << "/none.subckt: no such file";
+    QTest::newRow("test bench: no such entry") << host << examples << QStringList{"--test-bench", "nothing.subckt"} << 1
+                                               << "" << "subckt-host: nothing.subckt: no library entry of that name";
+    QTest::newRow("test bench: a host type") << host << examples << QStringList{"--test-bench", "resistor"} << 1
+                                             << "" << "subckt-host: resistor: no library entry of that name";
+    QTest::newRow("test bench: no library folder") << host << noFolder << bench << 1 << "" << "SubCircuits does not exist";
+    QTest::newRow("test bench: a damaged entry") << host << QStringList{"bad.subckt"} << QStringList{"--test-bench", "bad.subckt"}
+                                                 << 1 << "" << "subckt-host: bad.subckt: damaged: not XML";
+    QTest::newRow("test bench: a recursive entry")
+        << host << QStringList{"ping.subckt", "pong.subckt"} << QStringList{"--test-bench", "ping.subckt"} << 1 << ""
+        << "subckt-host: ping.subckt: refused: recursive: ping.subckt includes pong.subckt includes ping.subckt";
+    QTest::newRow("test bench: an unknown terminal") << host << examples << (bench + QStringList{"--in", "inp=dc:1"}) << 1 << ""
+                                                     << "subckt-host: rc_lowpass.subckt: --in: no terminal \"inp\" (the entry has in, out, gnd)";
+    QTest::newRow("test bench: an unknown ground") << host << examples << (bench + QStringList{"--ground", "0"}) << 1 << ""
+                                                   << "--ground: no terminal \"0\" (the entry has in, out, gnd)";
+    QTest::newRow("test bench: no ground left") << host << examples << (bench + QStringList{"--in", "gnd=dc:0"}) << 1 << ""
+                                                << "rc_lowpass.subckt: no ground: no terminal is marked ground";
+    QTest::newRow("test bench: a terminal given twice")
+        << host << examples << (bench + QStringList{"--in", "in=dc:1", "--ground", "in"}) << 1 << ""
+        << "rc_lowpass.subckt: terminal in is given twice";
+    QTest::newRow("test bench: --in without a source") << host << examples << (bench + QStringList{"--in", "in"}) << 1 << ""
+                                                       << "--in takes TERMINAL=SOURCE, not \"in\"";
+    QTest::newRow("test bench: a source of no known kind") << host << examples << (bench + QStringList{"--in", "in=pulse:1"})
+                                                           << 1 << "" << "--in in: source \"pulse:1\" is none of dc:VALUE";
+    QTest::newRow("test bench: a step short of a value") << host << examples << (bench + QStringList{"--in", "in=step:0,1"})
+                                                         << 1 << "" << "source \"step:0,1\" takes step:FROM,TO,DELAY[,RISE]";
+    QTest::newRow("test bench: a value that is no number") << host << examples << (bench + QStringList{"--in", "in=dc:abc"})
+                                                           << 1 << "" << "\"abc\" is no number (dc:VALUE)";
+    QTest::newRow("test bench: a value no double holds") << host << examples << (bench + QStringList{"--in", "in=ac:1e999"})
+                                                         << 1 << "" << "\"1e999\" is no number";
+    QTest::newRow("test bench: a sine of 0 Hz") << host << examples << (bench + QStringList{"--in", "in=sin:0,1,0"}) << 1 << ""
+                                                << "the frequency is above 0";
+    QTest::newRow("test bench: a step that rises in no time")
+        << host << examples << (bench + QStringList{"--in", "in=step:0,1,0,0"}) << 1 << "" << "the rise time above 0";
+    QTest::newRow("test bench: a step before time 0")
+        << host << examples << (bench + QStringList{"--in", "in=step:0,1,-1u"}) << 1 << "" << "the delay is at least 0";
+    QTest::newRow("test bench: a sine that starts before time 0")
+        << host << examples << (bench + QStringList{"--in", "in=sin:0,1,1k,-1"}) << 1 << "" << "the delay at least 0";
+    QTest::newRow("test bench: a load on an input")
+        << host << examples << (bench + QStringList{"--in", "in=dc:1", "--load", "in=1k"}) << 1 << ""
+        << "--load: in is an input; a load goes on an output";
+    QTest::newRow("test bench: a load given twice")
+        << host << examples << (bench + QStringList{"--load", "out=1k", "--load", "out=2k"}) << 1 << ""
+        << "--load: terminal out is given twice";
+    QTest::newRow("test bench: a load of 0") << host << examples << (bench + QStringList{"--load", "out=0"}) << 1 << ""
+                                             << "the load on out, \"0\", is no resistance above 0";
+    QTest::newRow("test bench: a DC sweep of no input")
+        << host << examples << (bench + QStringList{"--in", "in=dc:1", "--dc", "out", "0", "1", "0.1"}) << 1 << ""
+        << "the DC sweep's source \"out\" is no input terminal";
+    QTest::newRow("test bench: a value left over") << host << examples << (bench + QStringList{"--in", "in=dc:1", "5"}) << 1
+                                                   << "" << "rc_lowpass.subckt: --op takes 0 values, 1 given";
+    QTest::newRow("test bench: two analyses")
+        << host << examples << (bench + QStringList{"--op", "--tran", "1u", "1m"}) << 2 << "" << "choose one analysis, not op and tran";
+    QTest::newRow("--in without --test-bench") << host << examples << QStringList{"--in", "in=dc:1"} << 2 << ""
+                                               << "--in needs --test-bench";
+    QTest::newRow("--test-bench and --simulate") << host << examples
+                                                 << QStringList{"--test-bench", "rc_lowpass.subckt", "--simulate", "p.vmproj"}
+                                                 << 2 << "" << "--simulate and --test-bench cannot be used together";
+
     // symbolshot
     const QString shot = QStringLiteral("symbolshot");
     QTest::newRow("symbolshot") << shot << QStringList() << QStringList{"%DIR%/shot.png"} << 0 << "2 node items" << "";
