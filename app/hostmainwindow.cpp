@@ -1,6 +1,7 @@
 #include "hostmainwindow.h"
 
 #include "entryupdatereporter.h"
+#include "selectiontosubcircuit.h"
 #include "simulationcheckprompt.h"
 
 #include <ccircuiteditorcomponent.h>
@@ -12,6 +13,7 @@
 #include <hostcircuiteditor.h>
 #include <hostcircuitscene.h>
 #include <hostelementexplorer.h>
+#include <hostobjectloadsave.h>
 #include <hostproject.h>
 #include <hostsimulation.h>
 #include <hostsimulationcontroller.h>
@@ -65,6 +67,9 @@ public:
     HostCircuitEditor *editor = nullptr;
     IPropertyEditor *propertyEditor = nullptr; // owned by its dock
     QMenu *viewMenu = nullptr;
+    // A part of the circuit open in the wizard over the user's: the window's
+    // own doing, brought back when the wizard closes, so nothing to ask.
+    bool partOpen = false;
     QMenu *recentMenu = nullptr;
 
     // The property editor shows the element or node selected on the canvas.
@@ -366,7 +371,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
             d->updateTitle();
         });
         // Opening an internal circuit over the user's asks first.
-        d->project->setLoadGuard([this] { return d->maybeSave(); });
+        d->project->setLoadGuard([this] { return d->partOpen || d->maybeSave(); });
         d->refreshDeck();
     }
     if (d->document) {
@@ -548,6 +553,31 @@ void HostMainWindow::addSubCircuitMenu()
     };
     addCommand(tr("&Save as Sub-circuit..."), "saveAsSubCircuit", QStringLiteral("saveAsSubCircuitAction"));
     addCommand(tr("&Edit Sub-circuit..."), "loadSubCircuit", QStringLiteral("loadSubCircuitAction"));
+    if (controller->metaObject()->indexOfMethod("makeSubCircuitFromPart(QByteArray,QVariantList)") < 0 || !d->editor)
+        return;
+    menu->addSeparator();
+    QAction *make = menu->addAction(tr("&Make Sub-circuit from Selection..."));
+    make->setObjectName(QStringLiteral("makeSubCircuitAction"));
+    connect(make, &QAction::triggered, this, [this, target] {
+        auto *model = qobject_cast<CCircuitSolverComponent *>(
+            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitSolverComponent")));
+        if (!target || !model)
+            return;
+        d->partOpen = true;
+        SelectionToSubCircuit::run(this, target, d->editor, model->circuit(), model->objectLoadSave());
+        d->partOpen = false;
+    });
+    // The canvas's context menu offers it too.
+    HostCanvasView *view = d->editor->canvasView();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, make, view](const QPoint &pos) {
+        QMenu context(view);
+        context.setObjectName(QStringLiteral("canvasContextMenu"));
+        context.addAction(make);
+        make->setEnabled(!d->editor->circuitScene()->selectedElements().isEmpty());
+        context.exec(view->viewport()->mapToGlobal(pos));
+        make->setEnabled(true);
+    });
 }
 
 HostMainWindow::~HostMainWindow()
