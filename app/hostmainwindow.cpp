@@ -13,6 +13,8 @@
 #include <hostcircuiteditor.h>
 #include <hostcircuitscene.h>
 #include <hostelementexplorer.h>
+#include <hostelementfactory.h>
+#include <hostinstanceview.h>
 #include <hostobjectloadsave.h>
 #include <hostproject.h>
 #include <hostsimulation.h>
@@ -39,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -386,6 +389,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
             factory.findComponent(QStringLiteral("CCircuitSolverComponent"))))
         addSimulateMenu(model->circuit());
     addSubCircuitMenu();
+    addInstanceView();
     followEntryUpdates();
     d->createViewMenu();
     d->updateTitle();
@@ -567,16 +571,71 @@ void HostMainWindow::addSubCircuitMenu()
         SelectionToSubCircuit::run(this, target, d->editor, model->circuit(), model->objectLoadSave());
         d->partOpen = false;
     });
-    // The canvas's context menu offers it too.
-    HostCanvasView *view = d->editor->canvasView();
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, make, view](const QPoint &pos) {
-        QMenu context(view);
+}
+
+void HostMainWindow::addInstanceView()
+{
+    auto *model = qobject_cast<CCircuitSolverComponent *>(
+        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitSolverComponent")));
+    if (!d->editor || !model)
+        return;
+    HostCanvasView *canvas = d->editor->canvasView();
+    auto *inside = new HostInstanceView(model->elementFactory());
+    inside->setObjectName(QStringLiteral("instanceView"));
+    inside->setSimulatedCircuit(model->circuit());
+    auto *stack = new QStackedWidget;
+    stack->setObjectName(QStringLiteral("centralStack"));
+    stack->addWidget(canvas);
+    stack->addWidget(inside);
+    setCentralWidget(stack);
+    const auto open = [inside, stack](ICircuitElement *element) {
+        if (inside->open(element))
+            stack->setCurrentWidget(inside);
+    };
+    connect(d->editor->circuitScene(), &HostCircuitScene::elementActivated, this, open);
+    connect(inside, &HostInstanceView::closed, stack, [stack, canvas] { stack->setCurrentWidget(canvas); });
+    // What the view stands on may have gone (another project, an undo): it
+    // shows the level again, or closes.
+    const auto refresh = [inside] {
+        if (inside->depth() > 0)
+            inside->goUp(inside->depth());
+    };
+    connect(d->project, &HostProject::projectChanged, inside, [inside] { inside->goUp(0); });
+    if (d->document)
+        connect(d->document, &HostCircuitDocument::contentsChanged, inside, refresh);
+    if (auto *simulation = findChild<HostSimulationController *>()) {
+        connect(simulation, &HostSimulationController::finished, inside, [inside](bool succeeded) {
+            if (succeeded && inside->depth() > 0)
+                inside->showOperatingPoint();
+        });
+    }
+    connect(inside, &HostInstanceView::editEntryRequested, this, [this, inside](const QString &typeName) {
+        inside->goUp(0);
+        for (Dorn::AbstractComponent *component : Dorn::ComponentFactory::instance().components()) {
+            QObject *controller = component->fetchObject(component->componentName() + QStringLiteral(".controller"));
+            if (controller && controller->metaObject()->indexOfMethod("editEntry(QString)") >= 0) {
+                QMetaObject::invokeMethod(controller, "editEntry", Q_ARG(QString, typeName));
+                return;
+            }
+        }
+    });
+
+    // The canvas's context menu: the element under the pointer opened, the
+    // selection made a sub-circuit.
+    canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas, open](const QPoint &pos) {
+        ICircuitElement *element = nullptr;
+        for (QGraphicsItem *item = canvas->itemAt(pos); item && !element; item = item->parentItem())
+            element = d->editor->itemElement(item);
+        QMenu context(canvas);
         context.setObjectName(QStringLiteral("canvasContextMenu"));
-        context.addAction(make);
-        make->setEnabled(!d->editor->circuitScene()->selectedElements().isEmpty());
-        context.exec(view->viewport()->mapToGlobal(pos));
-        make->setEnabled(true);
+        QAction *openInstance = context.addAction(tr("&Open Instance"));
+        openInstance->setObjectName(QStringLiteral("openInstanceAction"));
+        openInstance->setEnabled(HostInstanceView::canOpen(element));
+        connect(openInstance, &QAction::triggered, this, [open, element] { open(element); });
+        if (QAction *make = action(QStringLiteral("makeSubCircuitAction")))
+            context.addAction(make);
+        context.exec(canvas->viewport()->mapToGlobal(pos));
     });
 }
 

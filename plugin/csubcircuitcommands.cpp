@@ -64,6 +64,11 @@ void CSubCircuitComponent::slotEditSubCircuit()
     editSubCircuitFile(libraryPath(d->currentSubCircuitName));
 }
 
+void CSubCircuitComponent::editEntry(const QString &typeName)
+{
+    editSubCircuitFile(libraryPath(typeName));
+}
+
 void CSubCircuitComponent::editSubCircuitFile(const QString &path)
 {
     // The entry as it is before the edit, for what the edit renames (its

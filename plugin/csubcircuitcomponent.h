@@ -57,6 +57,9 @@ public:
     // Answers "typeName" and "connections" (terminal -> net of the user's
     // circuit); empty when cancelled or the part could not be opened.
     Q_INVOKABLE QVariantMap makeSubCircuitFromPart(const QByteArray &project, const QVariantList &terminals);
+    // The edit dialog on the library entry of that type (amp.subckt), as
+    // the explorer's "Edit" offers it; for the host's views of an entry.
+    Q_INVOKABLE void editEntry(const QString &typeName);
 
     // Dorn::AbstractComponent
     QObject *fetchObject(const QString &completeName) const override;
