@@ -366,7 +366,24 @@ QString HostInstanceView::terminalVector(ICircuitElement *shown, const QString &
     for (ICircuitElement *element : std::as_const(d->elements))
         captions.append(element->caption());
     captions.append(placed->caption());
-    return captions.join(QLatin1Char('/')) + QLatin1Char(':') + terminal;
+    // A placed sub-circuit has no line of its own: its terminal's voltage is
+    // that of the terminal inside it is bound to, as deep as it goes.
+    QString name = terminal;
+    for (int depth = 0; HostEntryFile::entryOf(placed); ++depth) {
+        ICircuitElement *inner = nullptr;
+        for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(placed)) {
+            if (t.name == name) {
+                inner = HostEntryFile::elementById(insideOf(placed), t.elementId);
+                name = t.internalTerminal;
+                break;
+            }
+        }
+        if (!inner || depth > 64)
+            return {};
+        captions.append(inner->caption());
+        placed = inner;
+    }
+    return captions.join(QLatin1Char('/')) + QLatin1Char(':') + name;
 }
 
 void HostInstanceView::setVoltages(const QMap<QString, double> &voltages)
