@@ -171,8 +171,6 @@ bool HostInstanceViewPrivate::show()
     editEntry->setText(HostInstanceView::tr("Edit Entry %1…").arg(placed->elementDesc()->elementTypeName()));
     rebuildPathBar();
     relabel();
-    view->setSceneRect(scene->itemsBoundingRect().adjusted(-60, -60, 60, 60));
-    view->fitInView(view->sceneRect(), Qt::KeepAspectRatio);
     emit q->pathChanged();
     return true;
 }
@@ -226,6 +224,9 @@ void HostInstanceViewPrivate::relabel()
         scene->addItem(label);
         labels.append(label);
     }
+    // Labels grow with their voltages: everything stays in sight.
+    view->setSceneRect(scene->itemsBoundingRect().adjusted(-40, -40, 40, 40));
+    view->fitInView(view->sceneRect(), Qt::KeepAspectRatio);
 }
 
 HostInstanceView::HostInstanceView(HostElementFactory *factory, QWidget *parent)
