@@ -594,6 +594,17 @@ void HostMainWindow::addInstanceView()
     };
     connect(d->editor->circuitScene(), &HostCircuitScene::elementActivated, this, open);
     connect(inside, &HostInstanceView::closed, stack, [stack, canvas] { stack->setCurrentWidget(canvas); });
+    // The canvas's edits act on its selection, which is out of sight while
+    // the inside of an element is shown: Delete would remove the element
+    // being looked into.
+    connect(stack, &QStackedWidget::currentChanged, this, [this, stack, canvas] {
+        const bool editing = stack->currentWidget() == canvas;
+        for (const char *name : {"actionDelete", "actionRotate", "actionFlipHorizontally", "actionFlipVertically",
+                                 "actionSelectAll", "makeSubCircuitAction"}) {
+            if (QAction *edit = action(QLatin1String(name)))
+                edit->setEnabled(editing);
+        }
+    });
     // What the view stands on may have gone (another project, an undo): it
     // shows the level again, or closes.
     const auto refresh = [inside] {
@@ -604,9 +615,10 @@ void HostMainWindow::addInstanceView()
     if (d->document)
         connect(d->document, &HostCircuitDocument::contentsChanged, inside, refresh);
     if (auto *simulation = findChild<HostSimulationController *>()) {
-        connect(simulation, &HostSimulationController::finished, inside, [inside](bool succeeded) {
+        // The same analysis again, every terminal's voltage asked for.
+        connect(simulation, &HostSimulationController::finished, inside, [inside, simulation](bool succeeded) {
             if (succeeded && inside->depth() > 0)
-                inside->showOperatingPoint();
+                inside->showAnalysis(simulation->simulation()->result().analysis);
         });
     }
     connect(inside, &HostInstanceView::editEntryRequested, this, [this, inside](const QString &typeName) {

@@ -8,6 +8,8 @@
 #include "hostnodeitem.h"
 #include "hostobjectloadsave.h"
 #include "hostprojectfile.h"
+#include "hostresultswindow.h"
+#include "hostterminalitem.h"
 #include "hostsimulation.h"
 #include "hostsimulationresult.h"
 #include "hostanalysis.h"
@@ -29,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -123,6 +126,17 @@ public:
     QPointer<HostCircuit> simulated;       // the user's
     HostSimulation *simulation = nullptr;  // made on first use
     QLabel *status = nullptr;
+    HostSimulationResult result;           // of the last run that succeeded
+    bool haveResult = false;
+    QSlider *cursor = nullptr;             // on a sweep's points
+    QLabel *cursorLabel = nullptr;
+    QStringList plotted;                   // nets in the results window
+    HostResultsWindow *results = nullptr;  // made on first use
+
+    // The vector of the last run that carries a net's voltage, or null.
+    const HostSimulationVector *netVector(const QString &net) const;
+    void showCursor();
+    void refreshPlot();
 
     bool pathAlive() const
     {
@@ -147,6 +161,63 @@ public:
     }
 };
 
+const HostSimulationVector *HostInstanceViewPrivate::netVector(const QString &net) const
+{
+    if (!haveResult)
+        return nullptr;
+    for (ICircuitNode *node : circuit->findNodes(net)) {
+        for (int k = 0; k < node->elementNodeCount(); ++k) {
+            ICircuitElementNode *terminal = node->elementNode(k);
+            if (!terminal || !terminal->hasElement())
+                continue;
+            const QString name = q->terminalVector(terminal->element(), terminal->nodeName());
+            for (const HostSimulationVector &v : result.vectors) {
+                if (!name.isEmpty() && v.name == name && !v.real.isEmpty())
+                    return &v;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The labels show the values at the cursor (an operating point's one value).
+void HostInstanceViewPrivate::showCursor()
+{
+    QMap<QString, double> found;
+    const int at = cursor->value();
+    for (const HostSimulationVector &v : std::as_const(result.vectors)) {
+        // An AC run's values are complex: the magnitude, as the results table shows.
+        if (v.size() > 0)
+            found.insert(v.name, v.value(qBound(0, at, int(v.size()) - 1)));
+    }
+    const bool sweep = !result.scale.real.isEmpty();
+    cursorLabel->setText(sweep ? QStringLiteral("%1 = %2 %3")
+                                     .arg(result.scale.name)
+                                     .arg(result.scale.real.value(at), 0, 'g', 6)
+                                     .arg(result.scale.unit)
+                               : QString());
+    q->setVoltages(found);
+}
+
+// The results window lists the plotted nets by their names from the top.
+void HostInstanceViewPrivate::refreshPlot()
+{
+    if (!results)
+        return;
+    HostSimulationResult shown;
+    shown.analysis = result.analysis;
+    shown.scale = result.scale;
+    for (const QString &net : std::as_const(plotted)) {
+        if (const HostSimulationVector *v = netVector(net)) {
+            HostSimulationVector named = *v;
+            named.name = q->netName(net);
+            named.unit = QStringLiteral("V");
+            shown.vectors.append(named);
+        }
+    }
+    results->setResult(shown);
+}
+
 ICircuitElement *HostInstanceViewPrivate::placedFor(ICircuitElement *shown) const
 {
     if (!pathAlive() || !circuit)
@@ -158,6 +229,9 @@ bool HostInstanceViewPrivate::show()
 {
     dropLabels();
     circuit->clear();
+    plotted.clear();
+    if (results)
+        results->hide();
     if (!pathAlive())
         return false;
     ICircuitElement *placed = elements.constLast();
@@ -259,6 +333,17 @@ HostInstanceView::HostInstanceView(HostElementFactory *factory, QWidget *parent)
     d->status = new QLabel(tr("read-only"));
     d->status->setObjectName(QStringLiteral("instanceStatus"));
     barLayout->addWidget(d->status);
+    d->cursorLabel = new QLabel;
+    d->cursorLabel->setObjectName(QStringLiteral("cursorLabel"));
+    barLayout->addWidget(d->cursorLabel);
+    d->cursor = new QSlider(Qt::Horizontal);
+    d->cursor->setObjectName(QStringLiteral("cursorSlider"));
+    d->cursor->setToolTip(tr("The point of the sweep whose values the nets show"));
+    d->cursor->setMaximumWidth(200);
+    d->cursor->setRange(0, 0);
+    d->cursor->setVisible(false);
+    connect(d->cursor, &QSlider::valueChanged, this, [this] { d->showCursor(); });
+    barLayout->addWidget(d->cursor);
     auto *voltages = new QPushButton(tr("Operating Point"));
     voltages->setObjectName(QStringLiteral("operatingPointButton"));
     voltages->setToolTip(tr("Simulate the operating point and show the voltage of every net inside"));
@@ -406,40 +491,107 @@ void HostInstanceView::setSimulatedCircuit(HostCircuit *circuit)
 
 void HostInstanceView::showOperatingPoint()
 {
+    showAnalysis(HostAnalysis::operatingPoint());
+}
+
+void HostInstanceView::showAnalysis(const HostAnalysis &analysis)
+{
     if (!d->simulated)
         return;
     if (!d->simulation) {
         d->simulation = new HostSimulation(d->simulated, this);
         d->simulation->setTerminalVoltages(true);
         connect(d->simulation, &HostSimulation::finished, this, [this](bool succeeded) {
-            QMap<QString, double> found;
+            d->haveResult = succeeded;
+            d->result = succeeded ? d->simulation->result() : HostSimulationResult();
+            const int points = int(d->result.scale.real.size());
+            {
+                const QSignalBlocker quiet(d->cursor);
+                d->cursor->setRange(0, qMax(0, points - 1));
+                d->cursor->setValue(qMax(0, points - 1));
+            }
+            d->cursor->setVisible(points > 0);
             if (succeeded) {
-                for (const HostSimulationVector &v : d->simulation->result().vectors) {
-                    if (!v.real.isEmpty())
-                        found.insert(v.name, v.real.constLast());
-                }
-                d->status->setText(tr("read-only; operating point"));
+                d->status->setText(tr("read-only; %1").arg(d->result.analysis.title()));
                 d->status->setToolTip(QString());
             } else {
-                d->status->setText(tr("read-only; no operating point"));
+                d->status->setText(tr("read-only; no results"));
                 d->status->setToolTip(d->simulation->errorString());
             }
-            setVoltages(found);
+            d->showCursor();
+            d->refreshPlot();
             emit voltagesShown(succeeded);
         });
     }
     if (d->simulation->isRunning())
         return;
-    if (!d->simulation->start(HostAnalysis::operatingPoint())) {
-        d->status->setText(tr("read-only; no operating point"));
+    if (!d->simulation->start(analysis)) {
+        d->haveResult = false;
+        d->result = {};
+        d->status->setText(tr("read-only; no results"));
         d->status->setToolTip(d->simulation->errorString());
         setVoltages({});
         emit voltagesShown(false);
     }
 }
 
+int HostInstanceView::cursorCount() const
+{
+    return int(d->result.scale.real.size());
+}
+
+void HostInstanceView::setCursor(int index)
+{
+    d->cursor->setValue(index);
+}
+
+int HostInstanceView::cursor() const
+{
+    return d->cursor->value();
+}
+
+bool HostInstanceView::plotNet(const QString &net)
+{
+    if (!d->netVector(net))
+        return false;
+    if (!d->plotted.contains(net))
+        d->plotted.append(net);
+    if (!d->results) {
+        d->results = new HostResultsWindow(this);
+        d->results->setWindowFlag(Qt::Window);
+        d->results->setObjectName(QStringLiteral("instanceResults"));
+        d->results->setWindowTitle(tr("Inside: results"));
+        d->results->resize(700, 450);
+    }
+    d->refreshPlot();
+    d->results->show();
+    d->results->raise();
+    return true;
+}
+
+HostResultsWindow *HostInstanceView::resultsWindow() const
+{
+    return d->results;
+}
+
 bool HostInstanceView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == d->view->viewport() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        // A click on a wire, junction or terminal plots its net.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        for (QGraphicsItem *item : d->view->items(mouse->position().toPoint())) {
+            ICircuitNode *node = nullptr;
+            if (item->type() == HostNodeItem::Type)
+                node = static_cast<HostNodeItem *>(item)->node();
+            else if (item->type() == HostTerminalItem::Type)
+                node = d->circuit->nodeOf(static_cast<HostTerminalItem *>(item)->terminal());
+            if (node) {
+                plotNet(node->nodeName());
+                return true;
+            }
+        }
+    }
     if (watched == d->view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         for (QGraphicsItem *item = d->view->itemAt(mouse->position().toPoint()); item; item = item->parentItem()) {

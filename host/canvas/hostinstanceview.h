@@ -8,6 +8,8 @@
 class HostCircuit;
 class HostCircuitScene;
 class HostElementFactory;
+class HostResultsWindow;
+struct HostAnalysis;
 class ICircuitElement;
 class QGraphicsView;
 class HostInstanceViewPrivate;
@@ -55,12 +57,25 @@ public:
     // A net's label as shown ("X1.mid = 2.5 V"); empty when there is no such net.
     QString netLabel(const QString &net) const;
 
-    // The user's circuit, which showOperatingPoint() simulates.
+    // The user's circuit, which the view simulates.
     void setSimulatedCircuit(HostCircuit *circuit);
+    // Runs the analysis on the user's circuit in the background, every
+    // terminal's voltage asked for, and shows the voltages inside: an
+    // operating point's, or a sweep's at the cursor. A failure is shown in
+    // the path bar.
+    void showAnalysis(const HostAnalysis &analysis);
+    // The cursor on a sweep's points (a transient's times): labels show
+    // the values there. Points of the last run; 0 when it was no sweep.
+    int cursorCount() const;
+    void setCursor(int index);
+    int cursor() const;
+    // Adds the net's voltage of the last run to the view's results window,
+    // listed and plotted as netName(net); false when the run has none.
+    bool plotNet(const QString &net);
+    // Null until a net was plotted.
+    HostResultsWindow *resultsWindow() const;
 
 public slots:
-    // Runs ngspice's operating point of the user's circuit in the background
-    // and shows the voltages inside; a failure is shown in the path bar.
     void showOperatingPoint();
 
 signals:

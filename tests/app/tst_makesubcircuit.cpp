@@ -302,16 +302,17 @@ void tst_MakeSubCircuit::replacesSelection_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("terminals"); // in the order the wizard shows them
     QTest::addColumn<QStringList>("nets");      // the net each is joined to outside
+    QTest::addColumn<QString>("inner");         // a net of the part alone: it goes with the part
 
     QTest::newRow("divider: in, mid and gnd cross")
         << QStringLiteral("divider") << QStringList{QStringLiteral("in"), QStringLiteral("mid"), QStringLiteral("gnd")}
-        << QStringList{QStringLiteral("in"), QStringLiteral("mid"), QStringLiteral("gnd")};
+        << QStringList{QStringLiteral("in"), QStringLiteral("mid"), QStringLiteral("gnd")} << QString();
     QTest::newRow("rc ladder: two sections of three, net a inside")
         << QStringLiteral("rc ladder") << QStringList{QStringLiteral("in"), QStringLiteral("gnd"), QStringLiteral("b")}
-        << QStringList{QStringLiteral("in"), QStringLiteral("gnd"), QStringLiteral("b")};
+        << QStringList{QStringLiteral("in"), QStringLiteral("gnd"), QStringLiteral("b")} << QStringLiteral("a");
     QTest::newRow("a placed sub-circuit and a section after it, net mid inside")
         << QStringLiteral("nested") << QStringList{QStringLiteral("in"), QStringLiteral("gnd"), QStringLiteral("out")}
-        << QStringList{QStringLiteral("in"), QStringLiteral("gnd"), QStringLiteral("out")};
+        << QStringList{QStringLiteral("in"), QStringLiteral("gnd"), QStringLiteral("out")} << QStringLiteral("mid");
 }
 
 void tst_MakeSubCircuit::replacesSelection()
@@ -319,6 +320,7 @@ void tst_MakeSubCircuit::replacesSelection()
     QFETCH(QString, kind);
     QFETCH(QStringList, terminals);
     QFETCH(QStringList, nets);
+    QFETCH(QString, inner);
 
     const QStringList part = build(kind);
     document->commit(QStringLiteral("Build"));
@@ -370,6 +372,8 @@ void tst_MakeSubCircuit::replacesSelection()
         QCOMPARE(node->nodeName(), nets.at(i));
     }
     QCOMPARE(document->undoStack()->count(), steps + 1);
+    if (!inner.isEmpty())
+        QVERIFY2(circuit->findNodes(inner).isEmpty(), qPrintable(inner));
 
     // ngspice gives every terminal left outside the same voltage.
     const Run opAfter = simulate(op);

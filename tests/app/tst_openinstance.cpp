@@ -15,6 +15,9 @@
 #include <hostinstanceview.h>
 #include <hostobjectloadsave.h>
 #include <hostprojectfile.h>
+#include <hostresultswindow.h>
+#include <hostanalysis.h>
+#include <hostnodeitem.h>
 
 #include <icircuitelement.h>
 #include <icircuitnode.h>
@@ -25,6 +28,7 @@
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPushButton>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -51,6 +55,7 @@ private slots:
     void nothingEditable_data();
     void nothingEditable();
     void contextMenuOpensAndPathLeadsBack();
+    void transientCursorAndPlot();
 
 private:
     ICircuitElement *place(const QString &type, const QString &caption, const QPointF &at);
@@ -282,13 +287,18 @@ void tst_OpenInstance::nothingEditable_data()
     QTest::newRow("click, then Delete") << QStringLiteral("delete");
     QTest::newRow("click, then R") << QStringLiteral("rotate");
     QTest::newRow("rubber band, then Delete") << QStringLiteral("band");
+    QTest::newRow("Ctrl+A, then Delete") << QStringLiteral("select all");
+    QTest::newRow("Ctrl+R and flips") << QStringLiteral("turn");
 }
 
 void tst_OpenInstance::nothingEditable()
 {
     QFETCH(QString, gesture);
-    QVERIFY(inside->open(circuit->elementByCaption(QStringLiteral("X1"))));
-    stack->setCurrentWidget(inside);
+    // As a double-click on it leaves it: selected on the canvas below.
+    HostElementItem *x1 = editor->circuitScene()->elementItem(circuit->elementByCaption(QStringLiteral("X1")));
+    x1->setSelected(true);
+    emit editor->circuitScene()->elementActivated(x1->element());
+    QCOMPARE(stack->currentWidget(), inside);
     QGraphicsView *view = inside->graphicsView();
     const QString before = deck();
     const QString shownBefore = shownForm();
@@ -309,6 +319,13 @@ void tst_OpenInstance::nothingEditable()
         QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(port, from + QPoint(60, 40));
         QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 40));
+    } else if (gesture == QLatin1String("select all")) {
+        QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(port, Qt::Key_Delete);
+    } else if (gesture == QLatin1String("turn")) {
+        QTest::keyClick(port, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(port, Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(port, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     } else if (gesture == QLatin1String("band")) {
         QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
         QTest::mouseMove(port, QPoint(port->width() - 2, port->height() - 2));
@@ -323,6 +340,10 @@ void tst_OpenInstance::nothingEditable()
     QCOMPARE(deck(), before);
     QCOMPARE(document->undoStack()->count(), steps);
     QCOMPARE(inside->pathText(), QStringLiteral("Top \u25b8 X1"));
+    QVERIFY(circuit->elementByCaption(QStringLiteral("X1")));
+    // Back on the canvas, its edits work again.
+    inside->goUp(0);
+    QVERIFY(window->action(QStringLiteral("actionDelete"))->isEnabled());
 }
 
 void tst_OpenInstance::contextMenuOpensAndPathLeadsBack()
@@ -368,6 +389,45 @@ void tst_OpenInstance::contextMenuOpensAndPathLeadsBack()
     // Looking inside left the user's circuit as it was.
     QCOMPARE(deck(), before);
     QCOMPARE(document->undoStack()->count(), steps);
+}
+
+// A transient of the same circuit, its source stepping from 0 to 1 V: the
+// cursor on the first point shows 0 V inside, on the last the divided value;
+// clicking a net's junction lists it under its name from the top.
+void tst_OpenInstance::transientCursorAndPlot()
+{
+    PluginHost::setParameter(circuit->elementByCaption(QStringLiteral("V1")), QStringLiteral("sparams"),
+                             QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 1u 1n 1n 1 2)"));
+    document->commit(QStringLiteral("Step"));
+    QVERIFY(inside->open(circuit->elementByCaption(QStringLiteral("X1"))));
+    stack->setCurrentWidget(inside);
+    QSignalSpy done(inside, &HostInstanceView::voltagesShown);
+    inside->showAnalysis(HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("20u")));
+    QVERIFY(done.wait(60000));
+    QVERIFY(done.constFirst().constFirst().toBool());
+    QVERIFY(inside->cursorCount() > 10);
+    const double total = 2e3 + 10e3 + 4.7e3;
+    QCOMPARE(inside->cursor(), inside->cursorCount() - 1);
+    QVERIFY2(std::abs(shownVoltage(QStringLiteral("a")) - 14.7e3 / total) < 1e-6, qPrintable(inside->netLabel(QStringLiteral("a"))));
+    inside->setCursor(0);
+    QVERIFY2(std::abs(shownVoltage(QStringLiteral("a"))) < 1e-9, qPrintable(inside->netLabel(QStringLiteral("a"))));
+    QVERIFY(inside->findChild<QLabel *>(QStringLiteral("cursorLabel"))->text().startsWith(QStringLiteral("time = 0")));
+
+    // A click on the junction of net a, then on OUT's, with the mouse.
+    QGraphicsView *view = inside->graphicsView();
+    for (const QString &net : {QStringLiteral("a"), QStringLiteral("OUT")}) {
+        HostNodeItem *junction = inside->scene()->nodeItem(inside->shownCircuit()->findNodes(net).value(0));
+        QVERIFY2(junction, qPrintable(net));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(junction->scenePos()));
+    }
+    QVERIFY(inside->resultsWindow());
+    const HostSimulationResult listed = inside->resultsWindow()->result();
+    QCOMPARE(listed.vectors.size(), 2);
+    QCOMPARE(listed.vectors.at(0).name, QStringLiteral("X1.a"));
+    QCOMPARE(listed.vectors.at(1).name, QStringLiteral("X1.OUT"));
+    QVERIFY(std::abs(listed.vectors.at(1).real.constLast() - 4.7e3 / total) < 1e-6);
+    QCOMPARE(listed.scale.real.size(), qsizetype(inside->cursorCount()));
+    inside->goUp(0);
 }
 
 QTEST_MAIN(tst_OpenInstance)
