@@ -337,12 +337,14 @@ void tst_MakeSubCircuit::replacesSelection()
     if (QTest::currentTestFailed())
         return;
     QStringList shown;
+    QList<QPointF> places;
     bool onOutline = true;
     ModalAnswer wizard;
-    wizard.dialog([&shown, &onOutline](QDialog *dialog) {
+    wizard.dialog([&shown, &places, &onOutline](QDialog *dialog) {
         CSubCircuitItem *symbol = dialog->findChild<CSubCircuitEditor *>(QStringLiteral("subCircuitView"))->symbolItem();
         for (CSubCircuitNodeItem *item : symbol->nodeItems()) {
             shown.append(item->name());
+            places.append(item->pos());
             onOutline = onOutline && symbol->snapToBoundary(item->pos()) == item->pos() && item->pos() != QPointF();
         }
         dialog->findChild<QLineEdit *>(QStringLiteral("txtSCFileName"))->setText(QStringLiteral("part1"));
@@ -352,6 +354,10 @@ void tst_MakeSubCircuit::replacesSelection()
     QVERIFY(wizard.seen());
     QCOMPARE(shown, terminals);
     QVERIFY(onOutline);
+    // Each on the side where its net leaves the part: the source is left of
+    // every part, the load right of it.
+    QVERIFY(places.constFirst().x() < 0);
+    QVERIFY(places.constLast().x() > 0);
     QVERIFY(QFile::exists(PluginHost::libraryDirectory() + QStringLiteral("/part1.subckt")));
     QCOMPARE(project->openedProjectDepth(), 0);
 
