@@ -355,9 +355,13 @@ void tst_MakeSubCircuit::replacesSelection()
     QCOMPARE(shown, terminals);
     QVERIFY(onOutline);
     // Each on the side where its net leaves the part: the source is left of
-    // every part, the load right of it.
-    QVERIFY(places.constFirst().x() < 0);
-    QVERIFY(places.constLast().x() > 0);
+    // every part, what follows the part right of it.
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown.at(i) == QLatin1String("in"))
+            QVERIFY2(places.at(i).x() < 0, qPrintable(shown.at(i)));
+        else if (shown.at(i) != QLatin1String("gnd"))
+            QVERIFY2(places.at(i).x() > 0, qPrintable(shown.at(i)));
+    }
     QVERIFY(QFile::exists(PluginHost::libraryDirectory() + QStringLiteral("/part1.subckt")));
     QCOMPARE(project->openedProjectDepth(), 0);
 
