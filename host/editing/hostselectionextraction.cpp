@@ -216,24 +216,10 @@ ICircuitElement *HostSelectionExtraction::replace(const QString &typeName, const
             return nullptr;
         }
     }
-    // Nets of the part alone are left empty by it: they go with it.
-    QList<ICircuitNode *> nets;
-    for (ICircuitElement *part : std::as_const(d->elements)) {
-        for (ICircuitElementNode *t : terminalsOf(part)) {
-            ICircuitNode *node = d->circuit->nodeOf(t);
-            if (node && !nets.contains(node))
-                nets.append(node);
-        }
-    }
+    // Nets of the part alone go with it: the circuit drops a node its last
+    // terminal leaves.
     for (ICircuitElement *part : std::as_const(d->elements))
         d->circuit->removeElement(part);
-    for (ICircuitNode *node : std::as_const(nets)) {
-        bool present = false;
-        for (int i = 0; i < d->circuit->nodeCount() && !present; ++i)
-            present = d->circuit->node(i) == node;
-        if (present && node->elementNodeCount() == 0)
-            d->circuit->removeNode(node);
-    }
     d->elements.clear();
     for (auto it = connections.cbegin(); it != connections.cend(); ++it)
         d->circuit->connectTerminal(element->elementNode(it.key()), it.value());
