@@ -340,12 +340,24 @@ void tst_MakeSubCircuit::replacesSelection()
     QList<QPointF> places;
     bool onOutline = true;
     ModalAnswer wizard;
-    wizard.dialog([&shown, &places, &onOutline](QDialog *dialog) {
+    wizard.dialog([this, &shown, &places, &onOutline, inner](QDialog *dialog) {
         CSubCircuitItem *symbol = dialog->findChild<CSubCircuitEditor *>(QStringLiteral("subCircuitView"))->symbolItem();
         for (CSubCircuitNodeItem *item : symbol->nodeItems()) {
             shown.append(item->name());
             places.append(item->pos());
             onOutline = onOutline && symbol->snapToBoundary(item->pos()) == item->pos() && item->pos() != QPointF();
+        }
+        // The user adds a terminal on a net of the part alone (the circuit
+        // in view is the part now): it joins nothing outside.
+        if (ICircuitNode *net = circuit->findNodes(inner).value(0)) {
+            auto *item = new CSubCircuitNodeItem(symbol);
+            NodeRef ref;
+            ref.kind = NodeRef::ElementNodeKind;
+            ref.elementNode = net->elementNode(0);
+            item->setNodeRef(ref);
+            item->setName(QStringLiteral("probe"));
+            item->setPos(0, symbol->rect().top());
+            symbol->addNodeItem(item);
         }
         dialog->findChild<QLineEdit *>(QStringLiteral("txtSCFileName"))->setText(QStringLiteral("part1"));
         dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
@@ -382,8 +394,11 @@ void tst_MakeSubCircuit::replacesSelection()
         QCOMPARE(node->nodeName(), nets.at(i));
     }
     QCOMPARE(document->undoStack()->count(), steps + 1);
-    if (!inner.isEmpty())
+    if (!inner.isEmpty()) {
         QVERIFY2(circuit->findNodes(inner).isEmpty(), qPrintable(inner));
+        QVERIFY(made->elementNode(QStringLiteral("probe")));
+        QVERIFY(!circuit->nodeOf(made->elementNode(QStringLiteral("probe"))));
+    }
 
     // ngspice gives every terminal left outside the same voltage.
     const Run opAfter = simulate(op);
