@@ -2,6 +2,7 @@
 
 #include "entryupdatereporter.h"
 #include "libraryentrycheck.h"
+#include "selectiontosubcircuit.h"
 #include "simulationcheckprompt.h"
 #include "testbenchlauncher.h"
 
@@ -15,6 +16,9 @@
 #include <hostcircuitscene.h>
 #include <hostelementdescdict.h>
 #include <hostelementexplorer.h>
+#include <hostelementfactory.h>
+#include <hostinstanceview.h>
+#include <hostobjectloadsave.h>
 #include <hostproject.h>
 #include <hostsimulation.h>
 #include <hostsimulationcontroller.h>
@@ -40,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -68,6 +73,9 @@ public:
     HostCircuitEditor *editor = nullptr;
     IPropertyEditor *propertyEditor = nullptr; // owned by its dock
     QMenu *viewMenu = nullptr;
+    // A part of the circuit open in the wizard over the user's: the window's
+    // own doing, brought back when the wizard closes, so nothing to ask.
+    bool partOpen = false;
     QMenu *recentMenu = nullptr;
     TestBenchLauncher *benches = nullptr; // child of the window; null without a model
 
@@ -381,7 +389,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
             d->updateTitle();
         });
         // Opening an internal circuit over the user's asks first.
-        d->project->setLoadGuard([this] { return d->maybeSave(); });
+        d->project->setLoadGuard([this] { return d->partOpen || d->maybeSave(); });
         d->refreshDeck();
     }
     if (d->document) {
@@ -396,6 +404,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
             factory.findComponent(QStringLiteral("CCircuitSolverComponent"))))
         addSimulateMenu(model->circuit());
     addSubCircuitMenu();
+    addInstanceView();
     followEntryUpdates();
     d->createViewMenu();
     d->updateTitle();
@@ -566,6 +575,98 @@ void HostMainWindow::addSubCircuitMenu()
     };
     addCommand(tr("&Save as Sub-circuit..."), "saveAsSubCircuit", QStringLiteral("saveAsSubCircuitAction"));
     addCommand(tr("&Edit Sub-circuit..."), "loadSubCircuit", QStringLiteral("loadSubCircuitAction"));
+    if (controller->metaObject()->indexOfMethod("makeSubCircuitFromPart(QByteArray,QVariantList)") < 0 || !d->editor)
+        return;
+    menu->addSeparator();
+    QAction *make = menu->addAction(tr("&Make Sub-circuit from Selection..."));
+    make->setObjectName(QStringLiteral("makeSubCircuitAction"));
+    connect(make, &QAction::triggered, this, [this, target] {
+        auto *model = qobject_cast<CCircuitSolverComponent *>(
+            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitSolverComponent")));
+        if (!target || !model)
+            return;
+        d->partOpen = true;
+        SelectionToSubCircuit::run(this, target, d->editor, model->circuit(), model->objectLoadSave());
+        d->partOpen = false;
+    });
+}
+
+void HostMainWindow::addInstanceView()
+{
+    auto *model = qobject_cast<CCircuitSolverComponent *>(
+        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitSolverComponent")));
+    if (!d->editor || !model)
+        return;
+    HostCanvasView *canvas = d->editor->canvasView();
+    auto *inside = new HostInstanceView(model->elementFactory());
+    inside->setObjectName(QStringLiteral("instanceView"));
+    inside->setSimulatedCircuit(model->circuit());
+    auto *stack = new QStackedWidget;
+    stack->setObjectName(QStringLiteral("centralStack"));
+    stack->addWidget(canvas);
+    stack->addWidget(inside);
+    setCentralWidget(stack);
+    const auto open = [inside, stack](ICircuitElement *element) {
+        if (inside->open(element))
+            stack->setCurrentWidget(inside);
+    };
+    connect(d->editor->circuitScene(), &HostCircuitScene::elementActivated, this, open);
+    connect(inside, &HostInstanceView::closed, stack, [stack, canvas] { stack->setCurrentWidget(canvas); });
+    // The canvas's edits act on its selection, which is out of sight while
+    // the inside of an element is shown: Delete would remove the element
+    // being looked into.
+    connect(stack, &QStackedWidget::currentChanged, this, [this, stack, canvas] {
+        const bool editing = stack->currentWidget() == canvas;
+        for (const char *name : {"actionDelete", "actionRotate", "actionFlipHorizontally", "actionFlipVertically",
+                                 "actionSelectAll", "makeSubCircuitAction"}) {
+            if (QAction *edit = action(QLatin1String(name)))
+                edit->setEnabled(editing);
+        }
+    });
+    // What the view stands on may have gone (another project, an undo): it
+    // shows the level again, or closes.
+    const auto refresh = [inside] {
+        if (inside->depth() > 0)
+            inside->goUp(inside->depth());
+    };
+    connect(d->project, &HostProject::projectChanged, inside, [inside] { inside->goUp(0); });
+    if (d->document)
+        connect(d->document, &HostCircuitDocument::contentsChanged, inside, refresh);
+    if (auto *simulation = findChild<HostSimulationController *>()) {
+        // The same analysis again, every terminal's voltage asked for.
+        connect(simulation, &HostSimulationController::finished, inside, [inside, simulation](bool succeeded) {
+            if (succeeded && inside->depth() > 0)
+                inside->showAnalysis(simulation->simulation()->result().analysis);
+        });
+    }
+    connect(inside, &HostInstanceView::editEntryRequested, this, [this, inside](const QString &typeName) {
+        inside->goUp(0);
+        for (Dorn::AbstractComponent *component : Dorn::ComponentFactory::instance().components()) {
+            QObject *controller = component->fetchObject(component->componentName() + QStringLiteral(".controller"));
+            if (controller && controller->metaObject()->indexOfMethod("editEntry(QString)") >= 0) {
+                QMetaObject::invokeMethod(controller, "editEntry", Q_ARG(QString, typeName));
+                return;
+            }
+        }
+    });
+
+    // The canvas's context menu: the element under the pointer opened, the
+    // selection made a sub-circuit.
+    canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas, open](const QPoint &pos) {
+        ICircuitElement *element = nullptr;
+        for (QGraphicsItem *item = canvas->itemAt(pos); item && !element; item = item->parentItem())
+            element = d->editor->itemElement(item);
+        QMenu context(canvas);
+        context.setObjectName(QStringLiteral("canvasContextMenu"));
+        QAction *openInstance = context.addAction(tr("&Open Instance"));
+        openInstance->setObjectName(QStringLiteral("openInstanceAction"));
+        openInstance->setEnabled(HostInstanceView::canOpen(element));
+        connect(openInstance, &QAction::triggered, this, [open, element] { open(element); });
+        if (QAction *make = action(QStringLiteral("makeSubCircuitAction")))
+            context.addAction(make);
+        context.exec(canvas->viewport()->mapToGlobal(pos));
+    });
 }
 
 HostMainWindow::~HostMainWindow()

@@ -47,6 +47,9 @@ private:
     // Commands of plugins whose component answers to "controller" (the
     // sub-circuit component does), reached by their slot names.
     void addSubCircuitMenu();
+    // Open Instance: a placed sub-circuit's inside, read-only, in place of
+    // the canvas (double-click, or the canvas's context menu).
+    void addInstanceView();
     // Elements rebuilt from an edited library entry: told of in a dialog,
     // one step of the history, removed terminals marked on the canvas.
     void followEntryUpdates();

@@ -5,6 +5,7 @@
 #include "csubcircuitcomponent_p.h"
 #include "csubcircuitdesc.h"
 #include "csubcircuiteditdialog.h"
+#include "csubcircuitextractdialog.h"
 #include "csubcircuitsavedialog.h"
 #include "csubcircuitselectiondialog.h"
 #include "subcircuitformat.h"
@@ -63,6 +64,11 @@ void CSubCircuitComponent::slotEditSubCircuit()
     editSubCircuitFile(libraryPath(d->currentSubCircuitName));
 }
 
+void CSubCircuitComponent::editEntry(const QString &typeName)
+{
+    editSubCircuitFile(libraryPath(typeName));
+}
+
 void CSubCircuitComponent::editSubCircuitFile(const QString &path)
 {
     // The entry as it is before the edit, for what the edit renames (its
@@ -79,4 +85,24 @@ void CSubCircuitComponent::editSubCircuitFile(const QString &path)
     if (dialog.exec() == QDialog::Accepted)
         registerSubCircuitFile(libraryFile(dialog.subCircuitName()));
     slotSubCircuitFileChanged(path);
+}
+
+QVariantMap CSubCircuitComponent::makeSubCircuitFromPart(const QByteArray &project, const QVariantList &terminals)
+{
+    CSubCircuitExtractDialog dialog(mainWindow());
+    if (!dialog.loadPart(project, terminals)) {
+        QMessageBox::information(mainWindow(), tr("Make Sub-circuit Failure"),
+                                 tr("Could not open the selection as a circuit.\n%1").arg(dialog.errorString()));
+        return {};
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QString name = dialog.subCircuitName();
+    registerSubCircuitFile(libraryFile(name));
+    QVariantMap connections;
+    const QMap<QString, QString> joined = dialog.connections();
+    for (auto it = joined.cbegin(); it != joined.cend(); ++it)
+        connections.insert(it.key(), it.value());
+    return {{QStringLiteral("typeName"), name + QLatin1String(SubCircuitFormat::FileExtension)},
+            {QStringLiteral("connections"), connections}};
 }

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QVariantMap>
 
 class QDomDocument;
 
@@ -50,6 +51,15 @@ public:
     // from it; the component's child "entryUpdates" (CSubCircuitUpdateNotifier)
     // tells of them.
     void reloadEntry(CSubCircuitDesc *desc);
+    // Make Sub-circuit from Selection, for the host: the save wizard on a
+    // part of the user's circuit (CSubCircuitExtractDialog, which says what
+    // project and terminals hold), and the entry it wrote registered.
+    // Answers "typeName" and "connections" (terminal -> net of the user's
+    // circuit); empty when cancelled or the part could not be opened.
+    Q_INVOKABLE QVariantMap makeSubCircuitFromPart(const QByteArray &project, const QVariantList &terminals);
+    // The edit dialog on the library entry of that type (amp.subckt), as
+    // the explorer's "Edit" offers it; for the host's views of an entry.
+    Q_INVOKABLE void editEntry(const QString &typeName);
 
     // Dorn::AbstractComponent
     QObject *fetchObject(const QString &completeName) const override;

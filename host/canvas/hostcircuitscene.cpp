@@ -854,6 +854,21 @@ void HostCircuitScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         d->commitMoves();
 }
 
+void HostCircuitScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QList<QGraphicsItem *> found = items(event->scenePos());
+        for (QGraphicsItem *item : found) {
+            if (item->type() == HostElementItem::Type) {
+                emit elementActivated(static_cast<HostElementItem *>(item)->element());
+                event->accept();
+                return;
+            }
+        }
+    }
+    QGraphicsScene::mouseDoubleClickEvent(event);
+}
+
 void HostCircuitScene::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {

@@ -70,11 +70,14 @@ public:
 signals:
     // After an edit the user made on the canvas; text names it for the undo history.
     void edited(const QString &text);
+    // The user double-clicked an element (a placed sub-circuit opens so).
+    void elementActivated(ICircuitElement *element);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
     void dragMoveEvent(QGraphicsSceneDragDropEvent *event) override;

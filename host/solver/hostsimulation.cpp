@@ -68,6 +68,7 @@ public:
     QString deck;
     QStringList notes;
     HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
+    bool terminalVoltages = false;
     bool cancelled = false;
     bool succeeded = false;
 
@@ -204,6 +205,11 @@ HostDeckWriter::Form HostSimulation::deckForm() const
     return d->deckForm;
 }
 
+void HostSimulation::setTerminalVoltages(bool on)
+{
+    d->terminalVoltages = on;
+}
+
 bool HostSimulation::start(const HostAnalysis &analysis)
 {
     if (d->runner.isRunning()) {
@@ -220,6 +226,7 @@ bool HostSimulation::start(const HostAnalysis &analysis)
     }
     HostDeckWriter writer(d->circuit);
     writer.setForm(d->deckForm);
+    writer.setTerminalVoltages(d->terminalVoltages);
     d->deck.clear();
     QTextStream deckStream(&d->deck);
     writer.write(deckStream, analysis, rawFileName);

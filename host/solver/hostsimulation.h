@@ -30,6 +30,9 @@ public:
     // Flat unless set: see HostDeckWriter.
     void setDeckForm(HostDeckWriter::Form form);
     HostDeckWriter::Form deckForm() const;
+    // Also every terminal's voltage (HostDeckWriter::setTerminalVoltages),
+    // for looking inside placed sub-circuits. Off unless set.
+    void setTerminalVoltages(bool on);
 
     // False, with errorString() set and no signal, when the circuit cannot
     // be simulated as it is or a run is going on.
