@@ -118,6 +118,7 @@ bool HostSimulationPrivate::readResults(const QString &errorOutput)
         }
     }
     r.warnings = warningsOf(errorOutput);
+    r.notes = notes;
     result = r;
     return true;
 }

@@ -26,30 +26,6 @@ struct KnownFault
     bool (*explains)(const EditSession *session, const QString &check, const QString &answer);
 };
 
-bool onlyNames(const EditSession *, const QString &, const QString &answer)
-{
-    return answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
-}
-
-// The two forms ask for different vectors, and only for the terminals of
-// ground elements: one form puts such a terminal on ground, the other on a
-// node of its own.
-bool groundTerminalNode(const EditSession *, const QString &check, const QString &answer)
-{
-    static const QRegularExpression lists(QStringLiteral("^flat and hierarchical decks: different values: ([^|\n]*) \\| ([^\n]*)"));
-    const QRegularExpressionMatch m = lists.match(answer);
-    if (check != QLatin1String("deck forms") || !m.hasMatch())
-        return false;
-    const QStringList flat = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QStringList hierarchical = m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    static const QRegularExpression groundTerminal(QStringLiteral("(^|/)ground\\$\\d+:gnd$"));
-    for (const QString &key : flat + hierarchical) {
-        if ((flat.contains(key) != hierarchical.contains(key)) && !groundTerminal.match(key).hasMatch())
-            return false;
-    }
-    return true;
-}
-
 // After an update was undone the hierarchical deck refuses what differs from the entry's file.
 bool hierarchicalFromEditedFile(const EditSession *session, const QString &check, const QString &)
 {
@@ -57,13 +33,6 @@ bool hierarchicalFromEditedFile(const EditSession *session, const QString &check
 }
 
 const KnownFault knownFaults[] = {
-    {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
-     "and nets under newly drawn names (not listed; the names come from the host's pool, as in issue 19 item 2)",
-     onlyNames},
-    {"a ground element's terminal inside a placed sub-circuit is on a node of its own in the flat deck and on "
-     "ground in the hierarchical one, so the two ask for different terminal voltages (electrically alike: "
-     "nothing else is on that terminal)",
-     groundTerminalNode},
     {"after an entry's update is undone the elements brought back differ from the entry's edited file: the "
      "hierarchical deck, written from the file, refuses them while the flat deck simulates them",
      hierarchicalFromEditedFile},
@@ -313,12 +282,14 @@ void tst_RandomEdits::fixedSequences_data()
     QTest::newRow("seed 10: deleting the node of a sub-circuit's terminal")
         << QStringLiteral("place-entry 128 249 620; wire 137 201 181; delete-node 116 592 297")
         << QString();
+    // Elements made anew drew new names from the host's pool for what is
+    // inside them, and the deck named them so.
     QTest::newRow("seed 1: undo and redo of a placed sub-circuit")
         << QStringLiteral("place-entry 2 0 0")
-        << QString::fromLatin1(knownFaults[0].name);
+        << QString();
     QTest::newRow("seed 6: undo and redo of a sub-circuit of a new entry")
         << QStringLiteral("place 454 362 235; make-entry 869 561 649; place-entry 127 369 800")
-        << QString::fromLatin1(knownFaults[0].name);
+        << QString();
 }
 
 void tst_RandomEdits::fixedSequences()
