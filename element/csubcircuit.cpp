@@ -388,6 +388,11 @@ QString CSubCircuit::currentOutputVariableName(const QString &name) const
     return d->formerNames.value(CSubCircuitFormerNames::key(CSubCircuitFormerNames::OutputVariable, name));
 }
 
+QDomDocument CSubCircuit::builtFromDocument() const
+{
+    return d->rebuiltFrom;
+}
+
 int CSubCircuit::exposedOutputVariableIndex(const QString &name) const
 {
     for (int pass = 0; pass < 2; ++pass) {

@@ -156,6 +156,16 @@ int idAttribute(const QDomElement &e)
     return ok ? id : -1;
 }
 
+// A placed sub-circuit's terminal in the circuit that joins nothing: on no
+// node, or alone on one. Open, it holds a placeholder the element drew when
+// it was made, which edits may drop or draw again (and a project reopened
+// restores as a node of that name): the net is named after the terminal.
+bool isOpen(HostCircuit *circuit, ICircuitElement *element, const QString &terminal)
+{
+    ICircuitNode *node = circuit->nodeOf(element->elementNode(terminal));
+    return !node || node->elementNodeCount() < 2;
+}
+
 bool isGroundTerminal(ICircuitElement *element, const QString &terminal)
 {
     ICircuitElementNode *t = element->elementNode(terminal);
@@ -187,11 +197,13 @@ struct SavedNames
 SavedNames savedNamesOf(ICircuitElement *holder)
 {
     SavedNames names;
-    ISubCircuitElementDesc *entry = HostEntryFile::entryOf(holder);
     ICircuit *inner = innerCircuitOf(holder);
     if (!inner)
         return names;
-    const QDomElement root = entry ? entry->subCircuitDocument().documentElement() : QDomElement();
+    // Elements an undone update brought back are named as their version
+    // of the file named them.
+    const QDomDocument doc = HostEntryFile::builtFrom(holder);
+    const QDomElement root = doc.documentElement();
     const QDomElement circuitInfo = root.firstChildElement(QStringLiteral("CircuitInfo"));
     QHash<int, QString> captions;
     for (const QDomElement &e : childElements(circuitInfo.firstChildElement(QStringLiteral("Elements")), QStringLiteral("Element"))) {
@@ -224,7 +236,7 @@ SavedNames savedNamesOf(ICircuitElement *holder)
                 names.net.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
         }
     }
-    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder)) {
+    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder, doc)) {
         if (t.elementId >= 0)
             names.net.insert(SavedNames::key(t.elementId, t.internalTerminal), t.name);
     }
@@ -240,6 +252,7 @@ struct Scope
     int parent = -1;
     QString prefix;
     QHash<QString, QString> own; // host name -> local name
+    SavedNames saved;
 };
 
 // A 0 V source put between a terminal and its node: it measures the
@@ -547,12 +560,18 @@ int HostDeckWriterPrivate::addScope(ICircuitElement *holder, int parent, const Q
                           parent >= 0 ? scopes.at(parent).prefix + QLatin1Char('.') + safeName(label) : safeName(label));
     if (scope.prefix.isEmpty())
         scope.prefix = unique(takenScopes, QString(), QStringLiteral("x"));
-    // A terminal open outside carries the name the element registered for
-    // it (saved with the project, restored by undo), as one wired carries
-    // the name of its net.
+    // A terminal wired outside carries the name of its net in; one open
+    // outside makes the net it carries in the sub-circuit's own.
     QSet<QString> carried;
-    for (const QString &terminal : holder->elementNodeNames())
-        carried.insert(propertyText(holder, true, terminal));
+    for (const QString &terminal : holder->elementNodeNames()) {
+        const QString node = propertyText(holder, true, terminal);
+        if (node.isEmpty())
+            continue;
+        if (parent < 0 && isOpen(circuit, holder, terminal))
+            scope.own.insert(node, terminal);
+        else
+            carried.insert(node);
+    }
     ICircuit *inner = innerCircuitOf(holder);
     for (int i = 0; inner && i < inner->elementCount(); ++i) {
         ICircuitElement *element = inner->element(i);
@@ -567,6 +586,7 @@ int HostDeckWriterPrivate::addScope(ICircuitElement *holder, int parent, const Q
             scope.own.insert(node, local);
         }
     }
+    scope.saved = saved;
     scopes.append(scope);
     return int(scopes.size()) - 1;
 }
@@ -626,10 +646,17 @@ QString HostDeckWriterPrivate::openNode(const DeckElement &e, const QString &ter
 {
     if (e.scope < 0)
         return deckNode(QStringLiteral("nc_%1_%2").arg(e.element->caption(), terminal));
+    // Inside, by the name its net has in the file: a terminal an edit left
+    // open there (an undone update) is named as the net it had.
     const QString key = QChar(2) + e.name + QLatin1Char('\n') + terminal;
     auto it = nodeNames.constFind(key);
-    if (it == nodeNames.constEnd())
-        it = nodeNames.insert(key, unique(takenNodes, QString(), QStringLiteral("nc_") + e.base + QLatin1Char('_') + safeName(terminal)));
+    if (it == nodeNames.constEnd()) {
+        const Scope &scope = scopes.at(e.scope);
+        QString local = scope.saved.net.value(SavedNames::key(HostEntryFile::elementId(e.element), terminal));
+        if (local.isEmpty())
+            local = scope.saved.labelOf(e.element) + QLatin1Char('_') + terminal;
+        it = nodeNames.insert(key, unique(takenNodes, QString(), scope.prefix + QLatin1Char('.') + safeName(local)));
+    }
     return it.value();
 }
 
@@ -1358,7 +1385,9 @@ void HostDeckWriterPrivate::writeHierarchical(QTextStream &stream)
                             .arg(x.element->caption());
         for (const QString &terminal : definitions.at(x.definition).portTerminals) {
             const QString node = propertyText(x.element, true, terminal);
-            x.nodes << deckNode(node.isEmpty() ? QStringLiteral("nc_%1_%2").arg(x.element->caption(), terminal) : node);
+            x.nodes << deckNode(node.isEmpty() || isOpen(circuit, x.element, terminal)
+                                    ? QStringLiteral("nc_%1_%2").arg(x.element->caption(), terminal)
+                                    : node);
         }
         place(x.element, x.definition, x.name.toLower(), x.element->caption(), x.nodes, 1);
     }

@@ -303,6 +303,13 @@ void tst_SubCircuitElement::hierarchyDeck()
     QVERIFY(c->connectTerminal(top->elementNode(in), QStringLiteral("a")));
     QVERIFY(c->connectTerminal(top->elementNode(out), QStringLiteral("b")));
     QVERIFY(c->connectTerminal(top->elementNode(gnd), QStringLiteral("c")));
+    // Loads, so that no terminal of top is alone on its net (open).
+    for (const char *net : {"a", "b"}) {
+        ICircuitElement *load = c->placeElement(QStringLiteral("resistor"));
+        QVERIFY(load && c->setElementCaption(load, QStringLiteral("L") + QLatin1String(net)));
+        QVERIFY(c->connectTerminal(load->elementNode(QStringLiteral("p")), QLatin1String(net)));
+        QVERIFY(c->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("c")));
+    }
     QString deck;
     QTextStream stream(&deck);
     QVERIFY(service<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0")->writeSolverInput(stream));
@@ -317,6 +324,8 @@ void tst_SubCircuitElement::hierarchyDeck()
                                   "Clevel2_subckt_0.level1_subckt_1.level0_subckt_0.capacitor_0 level2_subckt_0.level1_subckt_1.N_6 c 1e-06 IC=0\n"
                                   "Rlevel2_subckt_0.level1_subckt_1.level0_subckt_1.resistor_5 level2_subckt_0.level1_subckt_1.N_6 b 1000\n"
                                   "Clevel2_subckt_0.level1_subckt_1.level0_subckt_1.capacitor_0 b c 1e-06 IC=0\n"
+                                  "RLa a c 1000\n"
+                                  "RLb b c 1000\n"
                                   ".end\n"));
     // The internal node numbers come from the name counters: each nested
     // element's nodes are named once, as the circuit holding it adds it.

@@ -496,6 +496,12 @@ void tst_DeckForms::hierarchicalDeck()
     setParameter(x, QStringLiteral("rparams"), QStringLiteral("C2"), QStringLiteral("47n"));
     instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X2"), QStringLiteral("o2"));
     instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X3"), QStringLiteral("o3"));
+    // Loaded: a terminal alone on its net is open, a net of its own.
+    for (const char *net : {"o2", "o3"}) {
+        ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("R") + QLatin1String(net));
+        wire(circuit, load, QStringLiteral("p"), QLatin1String(net));
+        wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    }
     HostDeckWriter writer(circuit);
     writer.setForm(HostDeckWriter::Form::Hierarchical);
     QString deck;
@@ -546,6 +552,9 @@ void tst_DeckForms::nestedOutputsReadThroughHierarchicalNames()
     source(circuit);
     instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X4"), QStringLiteral("out"));
     instance(circuit, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("div"));
+    ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rload"));
+    wire(circuit, load, QStringLiteral("p"), QStringLiteral("out"));
+    wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
     HostDeckWriter writer(circuit);
     writer.setForm(HostDeckWriter::Form::Hierarchical);
     QString deck;
@@ -616,6 +625,9 @@ void tst_DeckForms::sameCircuitSameDeck()
     QFETCH(HostDeckWriter::Form, form);
     source(circuit, QStringLiteral("1"));
     instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X4"), QStringLiteral("out"));
+    ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rload"));
+    wire(circuit, load, QStringLiteral("p"), QStringLiteral("out"));
+    wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
     ICircuitElement *open = place(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X5"));
     wire(circuit, open, QStringLiteral("in"), QStringLiteral("in"));
     wire(circuit, open, QStringLiteral("gnd"), QStringLiteral("gnd"));

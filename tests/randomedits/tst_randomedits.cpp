@@ -32,7 +32,17 @@ bool hierarchicalFromEditedFile(const EditSession *session, const QString &check
     return session->updateUndone() && check == QLatin1String("deck forms");
 }
 
+// The decks of one circuit differ by names only, and an entry was updated.
+bool namesAfterUpdate(const EditSession *session, const QString &, const QString &answer)
+{
+    return session->entryUpdated() && answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
+}
+
 const KnownFault knownFaults[] = {
+    {"once an entry was updated, undo and redo may bring back elements of another version of its file, or with "
+     "an open terminal's placeholder dropped: the flat deck names a net inside after the terminal of one version, "
+     "or after the net of another (same circuit, other names)",
+     namesAfterUpdate},
     {"after an entry's update is undone the elements brought back differ from the entry's edited file: the "
      "hierarchical deck, written from the file, refuses them while the flat deck simulates them",
      hierarchicalFromEditedFile},
@@ -290,6 +300,20 @@ void tst_RandomEdits::fixedSequences_data()
     QTest::newRow("seed 6: undo and redo of a sub-circuit of a new entry")
         << QStringLiteral("place 454 362 235; make-entry 869 561 649; place-entry 127 369 800")
         << QString();
+    // Elements of two versions of an entry's file, or an open terminal's
+    // placeholder dropped by an undone update redone and undone again.
+    QTest::newRow("seed 1018: an undone update redone and undone, a terminal open")
+        << QStringLiteral("place 301 789 841; make-entry 949 244 321; place-entry 411 179 251; update-entry 230 386 289; "
+                          "undo 470 343 195")
+        << QString::fromLatin1(knownFaults[0].name);
+    QTest::newRow("seed 1025: nodes named after placeholders deleted")
+        << QStringLiteral("place 779 916 203; set 264 934 949; place 52 899 383; place-entry 907 334 458; set 252 802 465; "
+                          "set 973 516 90; make-entry 432 108 176; wire 521 580 421; wire-name 76 942 540; redo 997 55 674; "
+                          "undo 150 706 244; place 452 717 153; wire 374 536 878; wire 846 679 613; place 731 911 499; "
+                          "delete 975 90 438; make-entry 612 433 707; wire-name 614 622 350; set 958 201 451; wire 986 34 4; "
+                          "place-entry 529 169 347; place 659 562 786; update-entry 705 391 850; wire-name 24 472 150; "
+                          "undo 775 542 23; update-entry 530 73 533; delete-node 875 571 119; delete-node 657 932 439")
+        << QString::fromLatin1(knownFaults[0].name);
 }
 
 void tst_RandomEdits::fixedSequences()
