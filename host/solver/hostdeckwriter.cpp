@@ -156,16 +156,6 @@ int idAttribute(const QDomElement &e)
     return ok ? id : -1;
 }
 
-// A placed sub-circuit's terminal in the circuit that joins nothing: on no
-// node, or alone on one. Open, it holds a placeholder the element drew when
-// it was made, which edits may drop or draw again (and a project reopened
-// restores as a node of that name): the net is named after the terminal.
-bool isOpen(HostCircuit *circuit, ICircuitElement *element, const QString &terminal)
-{
-    ICircuitNode *node = circuit->nodeOf(element->elementNode(terminal));
-    return !node || node->elementNodeCount() < 2;
-}
-
 bool isGroundTerminal(ICircuitElement *element, const QString &terminal)
 {
     ICircuitElementNode *t = element->elementNode(terminal);
@@ -560,18 +550,11 @@ int HostDeckWriterPrivate::addScope(ICircuitElement *holder, int parent, const Q
                           parent >= 0 ? scopes.at(parent).prefix + QLatin1Char('.') + safeName(label) : safeName(label));
     if (scope.prefix.isEmpty())
         scope.prefix = unique(takenScopes, QString(), QStringLiteral("x"));
-    // A terminal wired outside carries the name of its net in; one open
-    // outside makes the net it carries in the sub-circuit's own.
+    // A terminal carries the name of its net in: one open outside the
+    // placeholder it registered, which the project saves and undo restores.
     QSet<QString> carried;
-    for (const QString &terminal : holder->elementNodeNames()) {
-        const QString node = propertyText(holder, true, terminal);
-        if (node.isEmpty())
-            continue;
-        if (parent < 0 && isOpen(circuit, holder, terminal))
-            scope.own.insert(node, terminal);
-        else
-            carried.insert(node);
-    }
+    for (const QString &terminal : holder->elementNodeNames())
+        carried.insert(propertyText(holder, true, terminal));
     ICircuit *inner = innerCircuitOf(holder);
     for (int i = 0; inner && i < inner->elementCount(); ++i) {
         ICircuitElement *element = inner->element(i);
@@ -1385,9 +1368,7 @@ void HostDeckWriterPrivate::writeHierarchical(QTextStream &stream)
                             .arg(x.element->caption());
         for (const QString &terminal : definitions.at(x.definition).portTerminals) {
             const QString node = propertyText(x.element, true, terminal);
-            x.nodes << deckNode(node.isEmpty() || isOpen(circuit, x.element, terminal)
-                                    ? QStringLiteral("nc_%1_%2").arg(x.element->caption(), terminal)
-                                    : node);
+            x.nodes << deckNode(node.isEmpty() ? QStringLiteral("nc_%1_%2").arg(x.element->caption(), terminal) : node);
         }
         place(x.element, x.definition, x.name.toLower(), x.element->caption(), x.nodes, 1);
     }
