@@ -302,6 +302,12 @@ void tst_RandomEdits::fixedSequences_data()
         << QString();
     // Elements of two versions of an entry's file, or an open terminal's
     // placeholder dropped by an undone update redone and undone again.
+    // Nothing on ground: ngspice found an operating point for one form only.
+    QTest::newRow("seed 1099: no ground, one form solves")
+        << QStringLiteral("place-entry 780 42 911; place 980 989 421; make-entry 5 889 814; place-entry 5 778 955; "
+                          "place-entry 337 825 156; place 456 915 698; delete 20 16 26; place-entry 509 341 726; "
+                          "wire 378 319 450; set 337 648 577; wire 684 621 406")
+        << QString();
     QTest::newRow("seed 1018: an undone update redone and undone, a terminal open")
         << QStringLiteral("place 301 789 841; make-entry 949 244 321; place-entry 411 179 251; update-entry 230 386 289; "
                           "undo 470 343 195")
