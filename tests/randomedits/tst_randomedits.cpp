@@ -308,6 +308,9 @@ void tst_RandomEdits::fixedSequences_data()
                           "place-entry 337 825 156; place 456 915 698; delete 20 16 26; place-entry 509 341 726; "
                           "wire 378 319 450; set 337 648 577; wire 684 621 406")
         << QString();
+    QTest::newRow("seed 1288: no ground, one form solves")
+        << QStringLiteral("place-entry 259 125 436; place 91 915 381; wire 676 753 684")
+        << QString();
     QTest::newRow("seed 1018: an undone update redone and undone, a terminal open")
         << QStringLiteral("place 301 789 841; make-entry 949 244 321; place-entry 411 179 251; update-entry 230 386 289; "
                           "undo 470 343 195")
