@@ -68,6 +68,19 @@ CSubCircuit::~CSubCircuit()
     for (CSubCircuitInternalNode *node : nodeObjects)
         node->releaseElements();
 
+    // The names drawn for what is inside go back: an element is made anew on
+    // every undo, redo or reopening, and the host's names would only grow.
+    // They are never drawn again (the host counts on), and nothing saved
+    // holds them. The terminals' placeholders stay: a project or an undo
+    // step holds them as the values of open terminals.
+    INameService *names = CSubCircuitHostServices::cachedNameService();
+    for (const QString &name : d->nodeNames.keys()) {
+        CSubCircuitInnerNames::instance()->release(name, this);
+        if (names)
+            names->releaseName(name);
+    }
+    d->nodeNames.clear();
+
     const QList<ICircuitElement *> elements = d->elements;
     const auto elementObjects = d->elementObjects;
     d->elements.clear();
@@ -75,6 +88,8 @@ CSubCircuit::~CSubCircuit()
     for (ICircuitElement *element : elements) {
         if (!elementObjects.value(element))
             continue;
+        if (names)
+            names->releaseName(element->caption());
         if (ICircuitElementEx *ex = ElementCasts::elementEx(element))
             ex->setCircuit(nullptr);
         disposeElement(element, false);
@@ -371,6 +386,11 @@ QString CSubCircuit::currentPropertyName(const QString &group, const QString &na
 QString CSubCircuit::currentOutputVariableName(const QString &name) const
 {
     return d->formerNames.value(CSubCircuitFormerNames::key(CSubCircuitFormerNames::OutputVariable, name));
+}
+
+QDomDocument CSubCircuit::builtFromDocument() const
+{
+    return d->rebuiltFrom;
 }
 
 int CSubCircuit::exposedOutputVariableIndex(const QString &name) const

@@ -15,6 +15,7 @@
 #include "iobjectpropertyvisibility.h"
 #include "ipropertyeditornotifications.h"
 
+#include <QDomDocument>
 #include <QObject>
 #include <QPixmap>
 
@@ -95,6 +96,10 @@ public:
     // renamed one so. Hosts reading projects call these by signature.
     Q_INVOKABLE QString currentPropertyName(const QString &group, const QString &name) const;
     Q_INVOKABLE QString currentOutputVariableName(const QString &name) const;
+    // The version of the entry's file the contents were built from when an
+    // update rebuilt them (an update undone brings back the former version's);
+    // null when they are what the entry's description holds.
+    Q_INVOKABLE QDomDocument builtFromDocument() const;
 
     // IQueryable
     bool queryInterface(const QString &name, void **out) override;

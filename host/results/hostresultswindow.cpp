@@ -273,8 +273,12 @@ void HostResultsWindow::setResult(const HostSimulationResult &result)
     if (swept)
         d->fillChart();
     d->tabs->setCurrentWidget(swept ? static_cast<QWidget *>(d->chartView) : d->table);
-    d->warnings->setPlainText(result.warnings.join(QLatin1Char('\n')));
-    d->tabs->setTabVisible(d->tabs->indexOf(d->warnings), !result.warnings.isEmpty());
+    // The deck's notes too: an output variable left out is missing from the table.
+    QStringList lines = result.warnings;
+    for (const QString &note : result.notes)
+        lines << tr("Left out of the results: %1").arg(note);
+    d->warnings->setPlainText(lines.join(QLatin1Char('\n')));
+    d->tabs->setTabVisible(d->tabs->indexOf(d->warnings), !lines.isEmpty());
 }
 
 HostSimulationResult HostResultsWindow::result() const

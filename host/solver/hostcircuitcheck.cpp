@@ -111,7 +111,9 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
     d->checkEntries(d->circuit, QString(), 0, &found);
 
     const QList<HostDeckTerminal> terminals = writer.terminals();
-    if (std::none_of(terminals.cbegin(), terminals.cend(), [](const HostDeckTerminal &t) { return t.node == QLatin1String("0"); }))
+    // A ground element grounds what is wired to it, not itself.
+    if (std::none_of(terminals.cbegin(), terminals.cend(),
+                     [](const HostDeckTerminal &t) { return t.node == QLatin1String("0") && !t.reference; }))
         found.append({HostCheckFinding::Severity::Error,
                       QStringLiteral("the circuit has no ground: place a ground element on the net that is 0 V")});
 

@@ -10,6 +10,7 @@
 #include <icircuitblockoutputvariablespartwriter.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
+#include <icircuitnode.h>
 #include <icircuitoutputvariable.h>
 #include <ieditableproperties.h>
 #include <ielementbasicparametersdesc.h>
@@ -155,6 +156,95 @@ int idAttribute(const QDomElement &e)
     return ok ? id : -1;
 }
 
+bool isGroundTerminal(ICircuitElement *element, const QString &terminal)
+{
+    ICircuitElementNode *t = element->elementNode(terminal);
+    return t && t->nodeDescription() == QLatin1String("g");
+}
+
+// What a placed sub-circuit's entry file calls what is inside it: names the
+// host drew from its pool when the element was made (captions, net names)
+// are new each time it is made again (undo, redo, a project reopened or
+// brought back), so the deck names nothing after them.
+struct SavedNames
+{
+    // Each internal element by the caption its entry's file saved, made
+    // unique among them; "e" and its ID when the file has none for it.
+    QHash<ICircuitElement *, QString> label;
+    // "ID\nterminal" -> the local name of the net it is on: the symbol
+    // terminal bound to it, else the net's name in the file.
+    QHash<QString, QString> net;
+
+    static QString key(int id, const QString &terminal) { return QString::number(id) + QLatin1Char('\n') + terminal; }
+
+    QString labelOf(ICircuitElement *element) const
+    {
+        const auto it = label.constFind(element);
+        return it != label.constEnd() ? it.value() : element->caption();
+    }
+};
+
+SavedNames savedNamesOf(ICircuitElement *holder)
+{
+    SavedNames names;
+    ICircuit *inner = innerCircuitOf(holder);
+    if (!inner)
+        return names;
+    // Elements an undone update brought back are named as their version
+    // of the file named them.
+    const QDomDocument doc = HostEntryFile::builtFrom(holder);
+    const QDomElement root = doc.documentElement();
+    const QDomElement circuitInfo = root.firstChildElement(QStringLiteral("CircuitInfo"));
+    QHash<int, QString> captions;
+    for (const QDomElement &e : childElements(circuitInfo.firstChildElement(QStringLiteral("Elements")), QStringLiteral("Element"))) {
+        for (const QDomElement &p : childElements(e, QStringLiteral("Property"))) {
+            if (p.attribute(QStringLiteral("Name")) == QLatin1String("Caption"))
+                captions.insert(e.attribute(QStringLiteral("ID")).toInt(), p.attribute(QStringLiteral("Value")));
+        }
+    }
+    QHash<int, ICircuitElement *> byId;
+    QSet<QString> taken;
+    for (int i = 0; i < inner->elementCount(); ++i) {
+        ICircuitElement *element = inner->element(i);
+        const int id = HostEntryFile::elementId(element);
+        if (id >= 0 && !byId.contains(id))
+            byId.insert(id, element);
+        QString label = id >= 0 ? captions.value(id) : QString();
+        if (label.isEmpty())
+            label = id >= 0 ? QStringLiteral("e%1").arg(id) : element->caption();
+        QString candidate = label;
+        for (int n = 2; taken.contains(safeName(candidate).toLower()); ++n)
+            candidate = label + QLatin1Char('_') + QString::number(n);
+        taken.insert(safeName(candidate).toLower());
+        names.label.insert(element, candidate);
+    }
+    for (const QDomElement &node : childElements(circuitInfo.firstChildElement(QStringLiteral("Nodes")), QStringLiteral("Node"))) {
+        for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
+            const int id = en.attribute(QStringLiteral("ElementID")).toInt();
+            const QString terminal = HostEntryFile::terminalName(byId.value(id), en.attribute(QStringLiteral("ElementNodeName")));
+            if (!terminal.isEmpty() && !names.net.contains(SavedNames::key(id, terminal)))
+                names.net.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
+        }
+    }
+    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder, doc)) {
+        if (t.elementId >= 0)
+            names.net.insert(SavedNames::key(t.elementId, t.internalTerminal), t.name);
+    }
+    return names;
+}
+
+// Names the flattened deck gives inside one placed sub-circuit: its path of
+// holders ("X1.X2") and the nets of its own, by the names the host gave
+// them, each with its local name. Nets carried in from outside belong to a
+// scope further out, or to the circuit.
+struct Scope
+{
+    int parent = -1;
+    QString prefix;
+    QHash<QString, QString> own; // host name -> local name
+    SavedNames saved;
+};
+
 // A 0 V source put between a terminal and its node: it measures the
 // terminal's current in every analysis.
 struct Ammeter
@@ -170,7 +260,8 @@ struct DeckElement
     QString lineTemplate;
     QString base;                     // stands for {caption}
     QString name;                     // the deck name: the template's letter and base
-    QString path;                     // captions from the circuit down, "X1/R1$3"
+    QString path;                     // from the circuit down, "X1/R1": captions, then what the entries' files call them
+    int scope = -1;                   // inside a placed sub-circuit (flat form): its Scope
     QMap<QString, Ammeter> ammeters; // by terminal
     // Inside a definition: the local node of each terminal, and the text of
     // each parameter given by the definition ("{p_R}").
@@ -244,7 +335,10 @@ public:
     QSet<QString> groundNodes;
     QList<DeckElement> elements;
     QHash<QString, int> byCaption;        // caption -> index in elements
-    QHash<QString, QString> nodeNames;    // host node -> deck node
+    QHash<QString, QString> nodeNames;    // host node, or scope and host node -> deck node
+    QList<Scope> scopes;                  // placed sub-circuits, flat form
+    QSet<QString> takenScopes;
+    QHash<QString, QString> netNodes;     // host node -> deck node, for netNode()
     QSet<QString> takenNodes, takenNames; // lower case: ngspice ignores case
     QStringList globals;                  // global variables a value may name
     QStringList comments;                 // elements that write no line
@@ -270,9 +364,12 @@ public:
     QString joinedNode(QString hostNode) const;
     void collectJoins(ICircuit *c, int depth);
     void collectGround(ICircuit *c, int depth);
-    void collectElements(ICircuit *c, int depth, const QString &path = QString());
+    void collectElements(ICircuit *c, int depth, const QString &path = QString(), ICircuitElement *holder = nullptr,
+                         int scope = -1);
+    int addScope(ICircuitElement *holder, int parent, const QString &label);
+    QString openNode(const DeckElement &e, const QString &terminal);
     QString unique(QSet<QString> &taken, const QString &prefix, const QString &base) const;
-    QString deckNode(const QString &hostNode);
+    QString deckNode(const QString &hostNode, int scope = -1);
     QString terminalNode(const DeckElement &e, const QString &terminal);
     QString parameterText(const DeckElement &e, const QString &name);
     QString line(const DeckElement &e);
@@ -286,7 +383,8 @@ public:
     QString passedText(const QString &value) const;
     int definitionOf(ICircuitElement *s, const QHash<QString, QString> &given, int parent, int depth);
     QString instanceLine(const Instance &x);
-    DeckElement deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken) const;
+    DeckElement deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken,
+                            const QString &name) const;
     void writeGlobals(QTextStream &stream);
     void place(ICircuitElement *s, int definition, const QString &prefix, const QString &path, const QStringList &portNodes,
                int depth);
@@ -302,6 +400,9 @@ void HostDeckWriterPrivate::reset()
     elements.clear();
     byCaption.clear();
     nodeNames.clear();
+    scopes.clear();
+    takenScopes.clear();
+    netNodes.clear();
     takenNodes.clear();
     takenNames.clear();
     globals.clear();
@@ -386,15 +487,16 @@ QString HostDeckWriterPrivate::unique(QSet<QString> &taken, const QString &prefi
     return candidate;
 }
 
-// One element's deck line: its name made unique among taken.
-DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken) const
+// One element's deck line: name (safe for ngspice) made unique among taken.
+DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const QString &lineTemplate, QSet<QString> &taken,
+                                               const QString &name) const
 {
     DeckElement e;
     e.element = element;
     e.lineTemplate = lineTemplate;
     const qsizetype at = lineTemplate.indexOf(QLatin1String("{caption}"));
     const QString prefix = at > 0 && !lineTemplate.startsWith(QLatin1Char('*')) ? lineTemplate.left(at) : QString();
-    QString base = safeName(element->caption());
+    QString base = name;
     if (base.isEmpty())
         base = QStringLiteral("x");
     e.base = prefix.isEmpty() ? base : unique(taken, prefix, base);
@@ -402,44 +504,105 @@ DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const Q
     return e;
 }
 
-void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path)
+// c is the circuit, or the inner circuit of a placed sub-circuit in scope.
+// Inside one, elements and nets are named by the holders' path and what the
+// entry's file calls them ("RX1.R1", "X1.mid"): the names are the same
+// whenever the circuit is the same, and ngspice reads "." in them as it
+// reads its own expansion of a hierarchy; names of the circuit's own nets
+// never hold one.
+void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path, ICircuitElement *holder, int scope)
 {
+    const SavedNames saved = holder ? savedNamesOf(holder) : SavedNames();
     for (int i = 0; i < c->elementCount(); ++i) {
         ICircuitElement *element = c->element(i);
-        const QString elementPath = path.isEmpty() ? element->caption() : path + QLatin1Char('/') + element->caption();
+        const QString label = scope >= 0 ? saved.labelOf(element) : element->caption();
+        const QString elementPath = path.isEmpty() ? label : path + QLatin1Char('/') + label;
         const QString lineTemplate = elementInfoText(element, QStringLiteral("LineTemplate"));
         if (!lineTemplate.isEmpty()) {
-            DeckElement e = deckElement(element, lineTemplate, takenNames);
+            DeckElement e = deckElement(element, lineTemplate, takenNames,
+                                        scope >= 0 ? scopes.at(scope).prefix + QLatin1Char('.') + safeName(label) : safeName(label));
             e.path = elementPath;
+            e.scope = scope;
             byCaption.insert(element->caption(), elements.size());
             elements.append(e);
         } else if (ICircuit *inner = innerCircuitOf(element)) {
             if (depth < maxDepth)
-                collectElements(inner, depth + 1, elementPath);
+                collectElements(inner, depth + 1, elementPath, element, addScope(element, scope, label));
             else
-                problems << QStringLiteral("%1: sub-circuits nest deeper than %2 levels").arg(element->caption()).arg(maxDepth);
+                problems << QStringLiteral("%1: sub-circuits nest deeper than %2 levels").arg(elementPath).arg(maxDepth);
         } else {
             IElementDesc *desc = element->elementDesc();
             const QString type = desc ? desc->elementTypeName() : QString();
-            comments << QStringLiteral("%1: no solver line for type %2").arg(element->caption(), type);
-            problems << QStringLiteral("%1: the element type %2 has no solver line").arg(element->caption(), type);
+            comments << QStringLiteral("%1: no solver line for type %2").arg(elementPath, type);
+            problems << QStringLiteral("%1: the element type %2 has no solver line").arg(elementPath, type);
         }
     }
 }
 
-QString HostDeckWriterPrivate::deckNode(const QString &node)
+// The scope of a placed sub-circuit: the nets inside it that are its own,
+// each by its local name.
+int HostDeckWriterPrivate::addScope(ICircuitElement *holder, int parent, const QString &label)
+{
+    const SavedNames saved = savedNamesOf(holder);
+    Scope scope;
+    scope.parent = parent;
+    scope.prefix = unique(takenScopes, QString(),
+                          parent >= 0 ? scopes.at(parent).prefix + QLatin1Char('.') + safeName(label) : safeName(label));
+    if (scope.prefix.isEmpty())
+        scope.prefix = unique(takenScopes, QString(), QStringLiteral("x"));
+    // A terminal carries the name of its net in: one open outside the
+    // placeholder it registered, which the project saves and undo restores.
+    QSet<QString> carried;
+    for (const QString &terminal : holder->elementNodeNames())
+        carried.insert(propertyText(holder, true, terminal));
+    ICircuit *inner = innerCircuitOf(holder);
+    for (int i = 0; inner && i < inner->elementCount(); ++i) {
+        ICircuitElement *element = inner->element(i);
+        const int id = HostEntryFile::elementId(element);
+        for (const QString &terminal : element->elementNodeNames()) {
+            const QString node = propertyText(element, true, terminal);
+            if (node.isEmpty() || carried.contains(node) || scope.own.contains(node))
+                continue;
+            QString local = saved.net.value(SavedNames::key(id, terminal));
+            if (local.isEmpty())
+                local = saved.labelOf(element) + QLatin1Char('_') + terminal;
+            scope.own.insert(node, local);
+        }
+    }
+    scope.saved = saved;
+    scopes.append(scope);
+    return int(scopes.size()) - 1;
+}
+
+// The deck node of the net an element in scope calls node.
+QString HostDeckWriterPrivate::deckNode(const QString &node, int scope)
 {
     const QString hostNode = joinedNode(node);
     if (groundNodes.contains(hostNode) || hostNode == QLatin1String("0"))
         return QStringLiteral("0");
-    auto it = nodeNames.constFind(hostNode);
+    QString key = hostNode;
+    QString base;
+    for (int s = scope; s >= 0; s = scopes.at(s).parent) {
+        const auto local = scopes.at(s).own.constFind(hostNode);
+        if (local != scopes.at(s).own.constEnd()) {
+            // Not a name of the circuit's: those never start with a control character.
+            key = QChar(1) + QString::number(s) + QLatin1Char('\n') + hostNode;
+            base = scopes.at(s).prefix + QLatin1Char('.') + safeName(local.value());
+            break;
+        }
+    }
+    auto it = nodeNames.constFind(key);
     if (it != nodeNames.constEnd())
         return it.value();
-    QString base = safeName(hostNode);
-    if (base.isEmpty() || base.at(0).isDigit())
-        base.prepend(QLatin1Char('n'));
+    if (base.isEmpty()) {
+        base = safeName(hostNode);
+        if (base.isEmpty() || base.at(0).isDigit())
+            base.prepend(QLatin1Char('n'));
+    }
     const QString name = unique(takenNodes, QString(), base);
-    nodeNames.insert(hostNode, name);
+    nodeNames.insert(key, name);
+    if (!netNodes.contains(hostNode))
+        netNodes.insert(hostNode, name);
     return name;
 }
 
@@ -451,9 +614,33 @@ QString HostDeckWriterPrivate::terminalNode(const DeckElement &e, const QString 
     const auto local = e.nodeFor.constFind(terminal);
     if (local != e.nodeFor.constEnd())
         return local.value();
+    // A ground element's terminal is ground whatever it is wired to, as in
+    // an entry's definition.
+    if (isGroundTerminal(e.element, terminal))
+        return QStringLiteral("0");
     const QString node = propertyText(e.element, true, terminal);
-    // An open terminal still needs a node of its own.
-    return deckNode(node.isEmpty() ? QStringLiteral("nc_%1_%2").arg(e.element->caption(), terminal) : node);
+    if (!node.isEmpty())
+        return deckNode(node, e.scope);
+    return openNode(e, terminal);
+}
+
+// An open terminal still needs a node of its own.
+QString HostDeckWriterPrivate::openNode(const DeckElement &e, const QString &terminal)
+{
+    if (e.scope < 0)
+        return deckNode(QStringLiteral("nc_%1_%2").arg(e.element->caption(), terminal));
+    // Inside, by the name its net has in the file: a terminal an edit left
+    // open there (an undone update) is named as the net it had.
+    const QString key = QChar(2) + e.name + QLatin1Char('\n') + terminal;
+    auto it = nodeNames.constFind(key);
+    if (it == nodeNames.constEnd()) {
+        const Scope &scope = scopes.at(e.scope);
+        QString local = scope.saved.net.value(SavedNames::key(HostEntryFile::elementId(e.element), terminal));
+        if (local.isEmpty())
+            local = scope.saved.labelOf(e.element) + QLatin1Char('_') + terminal;
+        it = nodeNames.insert(key, unique(takenNodes, QString(), scope.prefix + QLatin1Char('.') + safeName(local)));
+    }
+    return it.value();
 }
 
 QString HostDeckWriterPrivate::parameterText(const DeckElement &e, const QString &name)
@@ -555,7 +742,7 @@ void HostDeckWriterPrivate::addVector(const QString &name, ICircuitElement *elem
     const Dorn::DataStore info = desc ? desc->elementInfo() : Dorn::DataStore();
     const QString solver = info.value(QStringLiteral("OutputVariableSolver")).toMap().value(targetVariable).toString();
     if (solver.isEmpty()) {
-        notes << QStringLiteral("%1: the solver has no expression for %2 of %3").arg(name, targetVariable, targetCaption);
+        notes << QStringLiteral("%1: the solver has no expression for %2 of %3").arg(name, targetVariable, target.path);
         return;
     }
     pushVector(name, info.value(QStringLiteral("OutputVariableUnit")).toMap().value(targetVariable).toString(),
@@ -619,12 +806,13 @@ void HostDeckWriterPrivate::collectTerminals()
         for (const QString &terminal : e.element->elementNodeNames()) {
             const auto ammeter = e.ammeters.constFind(terminal);
             terminals.append({e.path, terminal, ammeter != e.ammeters.constEnd() ? ammeter->outerNode : terminalNode(e, terminal),
-                              propertyText(e.element, true, terminal)});
+                              propertyText(e.element, true, terminal), isGroundTerminal(e.element, terminal)});
         }
     }
     for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
         for (const QString &terminal : it.key()->elementNodeNames())
-            terminals.append({it->path, terminal, it->nodes.value(terminal, QStringLiteral("0")), propertyText(it.key(), true, terminal)});
+            terminals.append({it->path, terminal, it->nodes.value(terminal, QStringLiteral("0")), propertyText(it.key(), true, terminal),
+                              isGroundTerminal(it.key(), terminal)});
     }
     std::sort(terminals.begin(), terminals.end(), [](const HostDeckTerminal &a, const HostDeckTerminal &b) {
         return a.element != b.element ? a.element < b.element : a.terminal < b.terminal;
@@ -764,6 +952,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         definitions[parent].children.append(index);
     }
 
+    const SavedNames saved = savedNamesOf(s);
     // The entry's elements by their IDs in its file.
     QList<ICircuitElement *> order;
     QHash<int, ICircuitElement *> byId;
@@ -901,7 +1090,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
                 if (grounded.contains(net)) {
                     localOf.insert(net, QStringLiteral("0"));
                 } else {
-                    QString base = safeName(nameOf.value(net, QStringLiteral("nc_%1_%2").arg(element->caption(), terminal)));
+                    QString base = safeName(nameOf.value(net, QStringLiteral("nc_%1_%2").arg(saved.labelOf(element), terminal)));
                     if (base.isEmpty() || base.at(0).isDigit())
                         base.prepend(QLatin1Char('n'));
                     localOf.insert(net, unique(def.taken, QString(), base));
@@ -939,12 +1128,13 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
             if (!instanceById.contains(id) && !innerCircuitOf(element)) {
                 IElementDesc *d = element->elementDesc();
                 const QString elementType = d ? d->elementTypeName() : QString();
-                comments << QStringLiteral("%1: no solver line for type %2").arg(element->caption(), elementType);
-                problems << QStringLiteral("%1: the element type %2 has no solver line").arg(element->caption(), elementType);
+                comments << QStringLiteral("%1/%2: no solver line for type %3").arg(s->caption(), saved.labelOf(element), elementType);
+                problems << QStringLiteral("%1/%2: the element type %3 has no solver line")
+                                .arg(s->caption(), saved.labelOf(element), elementType);
             }
             continue;
         }
-        DeckElement e = deckElement(element, lineTemplate, def.taken);
+        DeckElement e = deckElement(element, lineTemplate, def.taken, safeName(saved.labelOf(element)));
         e.nodeFor = def.nodeById.value(id);
         e.paramFor = primitiveGiven.value(id);
         def.elementById.insert(id, def.elements.size());
@@ -952,7 +1142,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
     }
     for (auto it = instanceById.constBegin(); it != instanceById.constEnd(); ++it) {
         Instance x = instances.at(it.value());
-        QString base = safeName(x.element->caption());
+        QString base = safeName(saved.labelOf(x.element));
         if (!base.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
             base.prepend(QLatin1Char('x'));
         x.name = unique(def.taken, QString(), base);
@@ -996,6 +1186,7 @@ void HostDeckWriterPrivate::place(ICircuitElement *s, int definition, const QStr
     if (!inner || depth > maxDepth)
         return;
     const Definition &def = definitions.at(definition);
+    const SavedNames saved = savedNamesOf(s);
     const auto global = [&](const QString &local) {
         if (local == QLatin1String("0"))
             return local;
@@ -1005,7 +1196,7 @@ void HostDeckWriterPrivate::place(ICircuitElement *s, int definition, const QStr
     for (int i = 0; i < inner->elementCount(); ++i) {
         ICircuitElement *element = inner->element(i);
         const int id = uniqueIdOf(element);
-        const QString elementPath = path + QLatin1Char('/') + element->caption();
+        const QString elementPath = path + QLatin1Char('/') + saved.labelOf(element);
         if (def.elementById.contains(id)) {
             Place p;
             p.definition = definition;
@@ -1013,8 +1204,12 @@ void HostDeckWriterPrivate::place(ICircuitElement *s, int definition, const QStr
             p.prefix = prefix;
             p.path = elementPath;
             const QHash<QString, QString> nodes = def.nodeById.value(id);
-            for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it)
+            for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it) {
                 p.nodes.insert(it.key(), global(it.value()));
+                const QString net = propertyText(element, true, it.key());
+                if (!net.isEmpty() && !netNodes.contains(net))
+                    netNodes.insert(net, p.nodes.value(it.key()));
+            }
             places.insert(element, p);
         } else if (def.instanceById.contains(id)) {
             const Instance &x = def.instances.at(def.instanceById.value(id));
@@ -1035,7 +1230,7 @@ void HostDeckWriterPrivate::addHierarchicalVector(const QString &name, ICircuitE
         ISubCircuitElementDesc *entry = entryOf(element);
         ICircuit *inner = innerCircuitOf(element);
         if (!entry || !inner || depth > maxDepth) {
-            notes << QStringLiteral("%1: %2 is no element of the deck").arg(name, element->caption());
+            notes << QStringLiteral("%1: no element of the deck has %2").arg(name, var);
             return;
         }
         const QDomElement info = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"));
@@ -1061,7 +1256,7 @@ void HostDeckWriterPrivate::addHierarchicalVector(const QString &name, ICircuitE
     const Dorn::DataStore info = desc ? desc->elementInfo() : Dorn::DataStore();
     const QString solver = info.value(QStringLiteral("OutputVariableSolver")).toMap().value(var).toString();
     if (solver.isEmpty()) {
-        notes << QStringLiteral("%1: the solver has no expression for %2 of %3").arg(name, var, element->caption());
+        notes << QStringLiteral("%1: the solver has no expression for %2 of %3").arg(name, var, p.path);
         return;
     }
     // ngspice names an element inside x1.x2 "l.x1.l.x2.l1": its letter, before each level.
@@ -1128,7 +1323,7 @@ void HostDeckWriterPrivate::writeHierarchical(QTextStream &stream)
         ICircuitElement *element = circuit->element(i);
         const QString lineTemplate = elementInfoText(element, QStringLiteral("LineTemplate"));
         if (!lineTemplate.isEmpty()) {
-            DeckElement e = deckElement(element, lineTemplate, takenNames);
+            DeckElement e = deckElement(element, lineTemplate, takenNames, safeName(element->caption()));
             e.path = element->caption();
             byCaption.insert(element->caption(), elements.size());
             elements.append(e);
@@ -1313,6 +1508,14 @@ QStringList HostDeckWriter::problems() const
 QStringList HostDeckWriter::notes() const
 {
     return d->notes;
+}
+
+QString HostDeckWriter::netNode(const QString &hostNodeName) const
+{
+    const QString hostNode = d->joinedNode(hostNodeName);
+    if (hostNode == QLatin1String("0") || d->groundNodes.contains(hostNode))
+        return QStringLiteral("0");
+    return d->netNodes.value(hostNodeName, d->netNodes.value(hostNode));
 }
 
 QString HostDeckWriter::scaleUnit() const

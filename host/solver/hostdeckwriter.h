@@ -23,14 +23,17 @@ struct SUBCKTHOST_EXPORT HostDeckVector
 };
 
 // One terminal of an element with a solver line, at any depth, and the deck
-// node it is on ("0" for ground). element is the path of captions from the
-// circuit down ("X1/R1$3").
+// node it is on ("0" for ground). element is its path from the circuit down:
+// the caption of an element of the circuit, then, inside a placed
+// sub-circuit, the caption its entry's file saved ("X1/R1"), never one the
+// host drew when it made the element.
 struct SUBCKTHOST_EXPORT HostDeckTerminal
 {
     QString element;
     QString terminal;
     QString node;
     QString net; // the circuit's name of the node; empty when the terminal is open
+    bool reference = false; // a ground element's own: on node 0 whatever it is wired to
 };
 
 // Writes the solver's input, an ngspice deck: one line per element from its
@@ -38,6 +41,12 @@ struct SUBCKTHOST_EXPORT HostDeckTerminal
 // that are circuits themselves (sub-circuits, nested too) flattened through
 // their internal elements, nodes joined to a ground terminal as node 0, names
 // made unique and safe for ngspice, numbers rewritten with SPICE suffixes.
+// Inside a placed sub-circuit elements and nets are named by the path of
+// holders and what the entry's file calls them, as ngspice names an
+// expanded hierarchy ("RX1.R1", node "X1.X2.mid"): never after names the
+// host drew when it made the elements, so the same circuit gives the same
+// deck byte for byte (after undo and redo, a reopening, a project set aside
+// and brought back).
 // With an analysis it adds the control block that runs it and writes every
 // exposed output variable of each sub-circuit ("X1.Vout") and every output
 // variable of the circuit as a vector of that name into an ASCII raw file.
@@ -83,6 +92,14 @@ public:
     QList<HostDeckTerminal> terminals() const;
     // After write: output variables left out, and why.
     QStringList notes() const;
+    // After write: the deck node of the net the host calls hostNodeName:
+    // a node of the circuit, or of the inner circuit of a placed sub-circuit
+    // at any depth (ICircuitNode::nodeName() there). A net of an entry's own
+    // is named by its holders and its local name, "X1.X2.mid" in the flat
+    // form, "x1.x2.mid" as ngspice expands the hierarchical one. Its voltage
+    // is the ngspice vector "v(NODE)"; "0" for ground; empty when no element
+    // line of the deck is on the net.
+    QString netNode(const QString &hostNodeName) const;
     // After write with an analysis: the unit of the sweep ("s", "Hz", "V").
     QString scaleUnit() const;
 

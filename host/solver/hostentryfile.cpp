@@ -7,6 +7,7 @@
 
 #include <QDomElement>
 #include <QHash>
+#include <QMetaObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -121,14 +122,33 @@ ICircuitElement *HostEntryFile::elementById(ICircuit *circuit, int id)
     return nullptr;
 }
 
+QDomDocument HostEntryFile::builtFrom(ICircuitElement *element)
+{
+    QObject *object = element ? element->containerObject() : nullptr;
+    QDomDocument doc;
+    // The plugin's elements answer by signature; others are their entry's.
+    if (object && object->metaObject()->indexOfMethod("builtFromDocument()") >= 0)
+        QMetaObject::invokeMethod(object, "builtFromDocument", Qt::DirectConnection, Q_RETURN_ARG(QDomDocument, doc));
+    if (doc.isNull()) {
+        if (ISubCircuitElementDesc *entry = entryOf(element))
+            doc = entry->subCircuitDocument();
+    }
+    return doc;
+}
+
 QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element)
 {
-    QList<Terminal> result;
     ISubCircuitElementDesc *entry = entryOf(element);
+    return entry ? terminals(element, entry->subCircuitDocument()) : QList<Terminal>();
+}
+
+QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element, const QDomDocument &doc)
+{
+    QList<Terminal> result;
     ICircuit *inner = element ? innerCircuitOf(element) : nullptr;
-    if (!entry || !inner)
+    if (doc.isNull() || !inner)
         return result;
-    const QDomElement root = entry->subCircuitDocument().documentElement();
+    const QDomElement root = doc.documentElement();
     const QDomElement elements = root.firstChildElement(QStringLiteral("CircuitInfo")).firstChildElement(QStringLiteral("Elements"));
     const QDomElement nodes = root.firstChildElement(QStringLiteral("SubCircuitInfo")).firstChildElement(QStringLiteral("Nodes"));
     for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();

@@ -2,6 +2,7 @@
 
 #include "subckthost_export.h"
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QList>
 #include <QString>
@@ -42,8 +43,14 @@ public:
     static int elementId(ICircuitElement *element);
     static ICircuitElement *elementById(ICircuit *circuit, int id);
     // The symbol's terminals in order, each with what it is bound to inside
-    // element (a placed sub-circuit).
+    // element (a placed sub-circuit), as its entry's file says, or as doc
+    // (a version of that file) says.
     static QList<Terminal> terminals(ICircuitElement *element);
+    static QList<Terminal> terminals(ICircuitElement *element, const QDomDocument &doc);
+    // The version of its entry's file a placed sub-circuit's contents were
+    // built from: the entry's own, unless an update was undone since and
+    // brought back the former version's elements.
+    static QDomDocument builtFrom(ICircuitElement *element);
     // The symbol's terminals that the file binds to one internal net, in
     // groups of two or more: whatever is drawn to one of a group is joined
     // to what is drawn to the others.

@@ -119,6 +119,7 @@ bool HostSimulationPrivate::readResults(const QString &errorOutput)
         }
     }
     r.warnings = warningsOf(errorOutput);
+    r.notes = notes;
     result = r;
     return true;
 }

@@ -33,6 +33,9 @@ struct SUBCKTHOST_EXPORT HostSimulationResult
     HostSimulationVector scale;
     QList<HostSimulationVector> vectors;
     QStringList warnings;
+    // What the deck writer left out, and why (an output variable whose name
+    // differs from another's only in case, one its entry no longer has).
+    QStringList notes;
 
     // One row per point: the sweep, then each vector (magnitude and phase
     // in degrees for a complex one). Headers carry units in brackets.

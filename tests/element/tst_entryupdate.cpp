@@ -576,8 +576,10 @@ void tst_EntryUpdate::update()
     }
     QCOMPARE(marks(), marked);
 
+    // The deck names nothing after names drawn when the elements were made
+    // again: it differs where the circuit does (checked against a new
+    // element below), and not merely because they were made again.
     const QString deckAfter = deck(circuit);
-    QVERIFY(deckAfter != deckBefore);
     if (place != SetAside) {
         // Undo in the window brings the element back as it was: terminals,
         // connections, values, and so the very same solver input, without

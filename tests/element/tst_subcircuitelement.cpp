@@ -9,6 +9,7 @@
 
 #include "icircuitelementfactory.h"
 #include "icircuitelementnode.h"
+#include "icircuitnode.h"
 #include "ielementdescdict.h"
 #include "icircuitoutputvariable.h"
 #include "inameservice.h"
@@ -25,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTextStream>
 #include <QtTest>
+
+#include <functional>
 
 using namespace PluginHost;
 
@@ -195,6 +198,8 @@ private slots:
     void selfInclusionRefused();
     void everythingFreedOnce_data();
     void everythingFreedOnce();
+    void namesGoBackWhenDestroyed_data();
+    void namesGoBackWhenDestroyed();
 
 private:
     QString registerFile(const QString &path);
@@ -298,24 +303,52 @@ void tst_SubCircuitElement::hierarchyDeck()
     QVERIFY(c->connectTerminal(top->elementNode(in), QStringLiteral("a")));
     QVERIFY(c->connectTerminal(top->elementNode(out), QStringLiteral("b")));
     QVERIFY(c->connectTerminal(top->elementNode(gnd), QStringLiteral("c")));
+    // Loads, so that no terminal of top is alone on its net (open).
+    for (const char *net : {"a", "b"}) {
+        ICircuitElement *load = c->placeElement(QStringLiteral("resistor"));
+        QVERIFY(load && c->setElementCaption(load, QStringLiteral("L") + QLatin1String(net)));
+        QVERIFY(c->connectTerminal(load->elementNode(QStringLiteral("p")), QLatin1String(net)));
+        QVERIFY(c->connectTerminal(load->elementNode(QStringLiteral("n")), QStringLiteral("c")));
+    }
     QString deck;
     QTextStream stream(&deck);
     QVERIFY(service<ICircuitSolver>("com.tarnwick.ICircuitSolver/1.0")->writeSolverInput(stream));
+    // The deck names what is inside by the holders and the names the
+    // entries' files saved, never by the names drawn when placing.
+    QCOMPARE(deck, QStringLiteral("* circuit written by the reference host\n"
+                                  "Rlevel2_subckt_0.level1_subckt_0.level0_subckt_0.resistor_5 a level2_subckt_0.level1_subckt_0.N_6 1000\n"
+                                  "Clevel2_subckt_0.level1_subckt_0.level0_subckt_0.capacitor_0 level2_subckt_0.level1_subckt_0.N_6 c 1e-06 IC=0\n"
+                                  "Rlevel2_subckt_0.level1_subckt_0.level0_subckt_1.resistor_5 level2_subckt_0.level1_subckt_0.N_6 level2_subckt_0.N_14 1000\n"
+                                  "Clevel2_subckt_0.level1_subckt_0.level0_subckt_1.capacitor_0 level2_subckt_0.N_14 c 1e-06 IC=0\n"
+                                  "Rlevel2_subckt_0.level1_subckt_1.level0_subckt_0.resistor_5 level2_subckt_0.N_14 level2_subckt_0.level1_subckt_1.N_6 1000\n"
+                                  "Clevel2_subckt_0.level1_subckt_1.level0_subckt_0.capacitor_0 level2_subckt_0.level1_subckt_1.N_6 c 1e-06 IC=0\n"
+                                  "Rlevel2_subckt_0.level1_subckt_1.level0_subckt_1.resistor_5 level2_subckt_0.level1_subckt_1.N_6 b 1000\n"
+                                  "Clevel2_subckt_0.level1_subckt_1.level0_subckt_1.capacitor_0 b c 1e-06 IC=0\n"
+                                  "RLa a c 1000\n"
+                                  "RLb b c 1000\n"
+                                  ".end\n"));
     // The internal node numbers come from the name counters: each nested
     // element's nodes are named once, as the circuit holding it adds it.
     // They used to be named also at the end of its own load and for the
-    // caption restored from the file, which only used up numbers (this deck
-    // had N_25, N_34, N_31 then). Same circuit, same names otherwise.
-    QCOMPARE(deck, QStringLiteral("* circuit written by the reference host\n"
-                                  "Rresistor_12 a N_16 1000\n"
-                                  "Ccapacitor_7 N_16 c 1e-06 IC=0\n"
-                                  "Rresistor_13 N_16 N_20 1000\n"
-                                  "Ccapacitor_8 N_20 c 1e-06 IC=0\n"
-                                  "Rresistor_14 N_20 N_17 1000\n"
-                                  "Ccapacitor_9 N_17 c 1e-06 IC=0\n"
-                                  "Rresistor_15 N_17 b 1000\n"
-                                  "Ccapacitor_10 b c 1e-06 IC=0\n"
-                                  ".end\n"));
+    // caption restored from the file, which only used up numbers (the nets
+    // were N$25, N$34, N$31 then). Same circuit, same names otherwise.
+    QStringList inner;
+    const std::function<void(CSubCircuit *)> collect = [&](CSubCircuit *s) {
+        for (int i = 0; i < s->nodeCount(); ++i) {
+            if (s->node(i)->elementNodeCount() > 0)
+                inner << s->node(i)->nodeName();
+        }
+        for (int i = 0; i < s->elementCount(); ++i) {
+            if (CSubCircuit *nested = subCircuitOf(s->element(i)))
+                collect(nested);
+        }
+    };
+    collect(top);
+    inner.removeDuplicates();
+    for (const char *outer : {"a", "b", "c"})
+        inner.removeAll(QLatin1String(outer));
+    inner.sort();
+    QCOMPARE(inner, QStringList({QStringLiteral("N$16"), QStringLiteral("N$17"), QStringLiteral("N$20")}));
 }
 
 void tst_SubCircuitElement::captionsFollowTheProcessCounter()
@@ -1150,6 +1183,53 @@ void tst_SubCircuitElement::everythingFreedOnce()
     QTRY_VERIFY(!element);
     for (const QPointer<QObject> &object : std::as_const(internals))
         QVERIFY(!object);
+}
+
+void tst_SubCircuitElement::namesGoBackWhenDestroyed_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("wired"); // its first terminal on a net outside, the others open
+    QTest::newRow("one level, open") << "amp.subckt" << false;
+    QTest::newRow("two levels, open") << "nest.subckt" << false;
+    QTest::newRow("two levels, wired") << "nest.subckt" << true;
+}
+
+// Every element placed again (an undo, a redo, a project reopened) draws
+// names for what is inside it: the ones of an element gone go back, or the
+// host's names grow for as long as a session lasts.
+void tst_SubCircuitElement::namesGoBackWhenDestroyed()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, wired);
+    auto *names = qobject_cast<HostNameService *>(
+        service<INameService>("com.tarnwick.INameService/1.0")->containerObject());
+    QVERIFY(names);
+    ICircuitElement *load = circuit()->placeElement(QStringLiteral("resistor"));
+    QVERIFY(load && circuit()->connectTerminal(load->elementNode(QStringLiteral("p")), QStringLiteral("outside")));
+    // Only the terminals' placeholders stay registered: the project, or an
+    // undo step, holds them as the values of open terminals.
+    const std::function<int(CSubCircuit *)> terminalsOf = [&terminalsOf](CSubCircuit *s) {
+        int count = int(s->elementNodeNames().size());
+        for (int i = 0; i < s->elementCount(); ++i) {
+            if (CSubCircuit *nested = subCircuitOf(s->element(i)))
+                count += terminalsOf(nested);
+        }
+        return count;
+    };
+    int held = names->registeredNameCount();
+    for (int round = 0; round < 3; ++round) {
+        CSubCircuit *s = place(type);
+        QVERIFY(s);
+        held += terminalsOf(s);
+        if (wired)
+            QVERIFY(circuit()->connectTerminal(s->elementNode(s->elementNodeNames().first()), QStringLiteral("outside")));
+        QVERIFY(names->registeredNameCount() > held);
+        const QPointer<QObject> object(s);
+        circuit()->removeElement(s);
+        QTRY_VERIFY(!object);
+        QCOMPARE(names->registeredNameCount(), held);
+    }
+    QVERIFY(names->isNameRegistered(QStringLiteral("outside")));
 }
 
 QTEST_MAIN(tst_SubCircuitElement)

@@ -89,6 +89,17 @@ void tst_CircuitCheck::findings_data()
         wire(c, x, QStringLiteral("out"), QStringLiteral("b"));
         wire(c, x, QStringLiteral("gnd"), QStringLiteral("b"));
     }) << QStringList{"error: the circuit has no ground"};
+    // The deck puts a ground element's terminal on node 0 wired or not: one
+    // wired to nothing grounds nothing.
+    QTest::newRow("a ground element wired to nothing") << Builder([](HostCircuit *c) {
+        ICircuitElement *v = place(c, QStringLiteral("voltage_source"), QStringLiteral("V1"));
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+        wire(c, v, QStringLiteral("p"), QStringLiteral("a"));
+        wire(c, v, QStringLiteral("n"), QStringLiteral("b"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("a"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("b"));
+        place(c, QStringLiteral("ground"), QStringLiteral("G"));
+    }) << QStringList{"error: the circuit has no ground"};
     QTest::newRow("an open terminal of a placed entry") << Builder([](HostCircuit *c) {
         source(c);
         ICircuitElement *x = place(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"));

@@ -50,6 +50,8 @@ private slots:
     void formNames();
     void aNetNamedGndIsNoGround_data();
     void aNetNamedGndIsNoGround();
+    void sameCircuitSameDeck_data();
+    void sameCircuitSameDeck();
 
 private:
     HostCircuit *circuit = nullptr;
@@ -274,6 +276,19 @@ bool writeEntries(HostCircuit *c)
     twoOnOne.outputVariables = {exposedOutput(r3, QStringLiteral("I3"), QStringLiteral("i"))};
     if (PluginHost::writeSubCircuit(QStringLiteral("two_on_one"), twoOnOne).isEmpty())
         return false;
+
+    // A ground element wired to nothing inside: its terminal is ground all
+    // the same, in both forms.
+    c->clear();
+    ICircuitElement *r6 = place(c, QStringLiteral("resistor"), QStringLiteral("R6"));
+    place(c, QStringLiteral("ground"), QStringLiteral("G2"));
+    wire(c, r6, QStringLiteral("p"), QStringLiteral("a"));
+    wire(c, r6, QStringLiteral("n"), QStringLiteral("b"));
+    SubCircuitContents loneGround;
+    loneGround.symbol.nodes = {symbolNode(r6, QStringLiteral("p"), QStringLiteral("a")),
+                               symbolNode(r6, QStringLiteral("n"), QStringLiteral("b"))};
+    if (PluginHost::writeSubCircuit(QStringLiteral("lone_ground"), loneGround).isEmpty())
+        return false;
     return true;
 }
 
@@ -361,7 +376,7 @@ void tst_DeckForms::formsAgree_data()
     for (const QString &path : testEntries)
         QTest::newRow(qPrintable(QStringLiteral("test entry ") + QFileInfo(path).fileName())) << harness(QFileInfo(path).fileName());
 
-    for (const char *entry : {"biased.subckt", "two_on_one.subckt", "wrapper.subckt"})
+    for (const char *entry : {"biased.subckt", "two_on_one.subckt", "wrapper.subckt", "lone_ground.subckt"})
         QTest::newRow(qPrintable(QStringLiteral("written here: ") + QLatin1String(entry))) << harness(QLatin1String(entry));
     QTest::newRow("two wrappers, a text parameter of their own each") << Builder([](HostCircuit *c) {
         source(c, QStringLiteral("1"));
@@ -481,6 +496,12 @@ void tst_DeckForms::hierarchicalDeck()
     setParameter(x, QStringLiteral("rparams"), QStringLiteral("C2"), QStringLiteral("47n"));
     instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X2"), QStringLiteral("o2"));
     instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X3"), QStringLiteral("o3"));
+    // Loaded: a terminal alone on its net is open, a net of its own.
+    for (const char *net : {"o2", "o3"}) {
+        ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("R") + QLatin1String(net));
+        wire(circuit, load, QStringLiteral("p"), QLatin1String(net));
+        wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    }
     HostDeckWriter writer(circuit);
     writer.setForm(HostDeckWriter::Form::Hierarchical);
     QString deck;
@@ -531,6 +552,9 @@ void tst_DeckForms::nestedOutputsReadThroughHierarchicalNames()
     source(circuit);
     instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X4"), QStringLiteral("out"));
     instance(circuit, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("div"));
+    ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rload"));
+    wire(circuit, load, QStringLiteral("p"), QStringLiteral("out"));
+    wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
     HostDeckWriter writer(circuit);
     writer.setForm(HostDeckWriter::Form::Hierarchical);
     QString deck;
@@ -586,6 +610,74 @@ void tst_DeckForms::aNetNamedGndIsNoGround()
                                   [](const HostSimulationVector &x) { return x.name == QLatin1String("X1.Vout"); });
     QVERIFY(out != run.vectors.cend());
     QVERIFY2(std::fabs(out->value(0) - 0.75) < 1e-9, qPrintable(QString::number(out->value(0)) + run.deck));
+}
+
+void tst_DeckForms::sameCircuitSameDeck_data()
+{
+    aNetNamedGndIsNoGround_data();
+}
+
+// The elements inside a placed sub-circuit are made anew with names the host
+// draws afresh (a project reopened, an undo): the deck is the same byte for
+// byte, and names what is inside by the holders and the entry's own names.
+void tst_DeckForms::sameCircuitSameDeck()
+{
+    QFETCH(HostDeckWriter::Form, form);
+    source(circuit, QStringLiteral("1"));
+    instance(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X4"), QStringLiteral("out"));
+    ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rload"));
+    wire(circuit, load, QStringLiteral("p"), QStringLiteral("out"));
+    wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    ICircuitElement *open = place(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("X5"));
+    wire(circuit, open, QStringLiteral("in"), QStringLiteral("in"));
+    wire(circuit, open, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    instance(circuit, QStringLiteral("wrapper.subckt"), QStringLiteral("X6"), QStringLiteral("o6"));
+    const auto deckOf = [this, form](QList<HostDeckTerminal> *terminals, HostDeckWriter *writer) {
+        writer->setForm(form);
+        writer->setTerminalVoltages(true);
+        QString deck;
+        QTextStream stream(&deck);
+        writer->write(stream, HostAnalysis::operatingPoint(), QStringLiteral("out.raw"));
+        if (terminals)
+            *terminals = writer->terminals();
+        return deck;
+    };
+    HostDeckWriter before(circuit);
+    QList<HostDeckTerminal> terminals;
+    const QString deck = deckOf(&terminals, &before);
+    QVERIFY2(before.problems().isEmpty(), qPrintable(before.problems().join(QLatin1Char('\n'))));
+
+    // Each net inside X4, at both depths, by its deck node.
+    const QString prefix = form == HostDeckWriter::Form::Flat ? QStringLiteral("X4.") : QStringLiteral("x4.");
+    int inside = 0;
+    for (const HostDeckTerminal &t : std::as_const(terminals)) {
+        if (!t.element.startsWith(QLatin1String("X4/")) || t.node == QLatin1String("0"))
+            continue;
+        QCOMPARE(before.netNode(t.net), t.node);
+        if (t.node != QLatin1String("in") && t.node != QLatin1String("out")) {
+            QVERIFY2(t.node.startsWith(prefix), qPrintable(t.node + QLatin1Char('\n') + deck));
+            ++inside;
+        }
+    }
+    QVERIFY2(inside >= 2, qPrintable(deck));
+    QCOMPARE(before.netNode(QStringLiteral("gnd")), QStringLiteral("0"));
+
+    // Saved, the entries placed and gone again (the host's names move on),
+    // and opened: the same deck.
+    auto *model = qobject_cast<CCircuitSolverComponent *>(
+        Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitSolverComponent")));
+    QVERIFY(model);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("same.vmproj"));
+    QVERIFY(HostProjectFile::write(circuit, model->objectLoadSave(), file));
+    circuit->clear();
+    for (int i = 0; i < 3; ++i)
+        place(circuit, QStringLiteral("nested_rc_filter.subckt"), QStringLiteral("Y%1").arg(i));
+    circuit->clear();
+    loadProject(circuit, file);
+    HostDeckWriter after(circuit);
+    // Line by line, so a difference shows where it is.
+    QCOMPARE(deckOf(nullptr, &after).split(QLatin1Char('\n')), deck.split(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(tst_DeckForms)

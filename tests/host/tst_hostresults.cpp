@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -45,6 +46,7 @@ private slots:
     void transientPlotOfTwoInstances();
     void acPlotHasLogarithmicFrequency();
     void operatingPointShowsTableOnly();
+    void deckNotesAreShown();
     void solverErrorIsShown_data();
     void solverErrorIsShown();
     void cancelFromProgressDialog();
@@ -242,6 +244,34 @@ void tst_HostResults::operatingPointShowsTableOnly()
     auto *tabs = results->findChild<QTabWidget *>();
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("resultsTable"));
     QVERIFY(!tabs->isTabVisible(tabs->indexOf(results->chartView())));
+}
+
+// An output variable the deck leaves out is missing from the table: the
+// window says which and why, as --simulate does.
+void tst_HostResults::deckNotesAreShown()
+{
+    twoLowPasses(circuit);
+    ICircuitElement *fast = circuit->elementByCaption(QStringLiteral("X1"));
+    QVERIFY(fast);
+    // ngspice does not tell "x1.VOUT" from "X1.Vout".
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("x1.VOUT"), fast, QStringLiteral("Vout"), false));
+    HostSimulationController controller(circuit, nullptr);
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QVERIFY(controller.start(HostAnalysis::operatingPoint()));
+    QString failure;
+    QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
+    HostResultsWindow *results = controller.resultsWindow();
+    QStringList shown;
+    auto *table = results->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
+    for (int row = 0; row < table->rowCount(); ++row)
+        shown << table->item(row, 0)->text();
+    QVERIFY2(!shown.contains(QStringLiteral("x1.VOUT")) && shown.contains(QStringLiteral("X1.Vout")), qPrintable(shown.join(' ')));
+    auto *tabs = results->findChild<QTabWidget *>();
+    auto *notes = results->findChild<QPlainTextEdit *>();
+    QVERIFY(notes);
+    QVERIFY(tabs->isTabVisible(tabs->indexOf(notes)));
+    QVERIFY2(notes->toPlainText().contains(QStringLiteral("x1.VOUT: a vector of that name is written already")),
+             qPrintable(notes->toPlainText()));
 }
 
 void tst_HostResults::solverErrorIsShown_data()

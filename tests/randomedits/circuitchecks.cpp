@@ -17,6 +17,8 @@
 #include <QDomDocument>
 #include <QUndoStack>
 
+#include <algorithm>
+
 const char CircuitChecks::onlyNamesDiffer[] = "only generated names differ";
 
 namespace {
@@ -202,6 +204,13 @@ QList<CircuitChecks::Check> CircuitChecks::all()
                            ++*c.unsolved;
                        const QString differs = OperatingPoint::difference(flat, hierarchical, 1e-9, 1e-12);
                        if (differs.isEmpty())
+                           return {};
+                       // With nothing on ground every node floats: whether
+                       // gmin stepping finds a point depends on the order
+                       // ngspice numbers the nodes in, not on the circuit.
+                       const bool grounded = std::any_of(c.snapshot.graphNet.cbegin(), c.snapshot.graphNet.cend(),
+                                                         [&c](int net) { return net == c.snapshot.graphGround; });
+                       if (!grounded && flat.solved != hierarchical.solved)
                            return {};
                        return QStringLiteral("flat and hierarchical decks: %1\n%2").arg(differs, deckOf(c, HostDeckWriter::Form::Hierarchical));
                    }});

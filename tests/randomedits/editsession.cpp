@@ -189,6 +189,7 @@ public:
     QList<EntrySpec> entries; // made by the sequence running
     int sequence = 0;
     bool updateUndone = false;
+    bool entryUpdated = false;
 
     void answerModal()
     {
@@ -728,6 +729,7 @@ void EditSession::reset()
     d->project->newProject();
     d->entries.clear();
     d->updateUndone = false;
+    d->entryUpdated = false;
     ++d->sequence;
     d->messages.clear();
     d->settle();
@@ -769,6 +771,7 @@ EditSession::Outcome EditSession::apply(const EditStep &step)
         break;
     case EditStep::UpdateEntry:
         outcome.done = d->updateEntry(step);
+        d->entryUpdated = d->entryUpdated || outcome.done.startsWith(QLatin1String("updated"));
         break;
     case EditStep::Undo: {
         const QString text = d->document->undoStack()->undoText();
@@ -814,6 +817,11 @@ HostProject *EditSession::project() const
 IQObjectLoadSave *EditSession::loadSave() const
 {
     return d->loadSave;
+}
+
+bool EditSession::entryUpdated() const
+{
+    return d->entryUpdated;
 }
 
 bool EditSession::updateUndone() const

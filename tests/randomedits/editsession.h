@@ -47,6 +47,8 @@ public:
     // Whether the sequence undid an entry's update: the library file stays
     // edited, so elements made anew since come from the edited entry.
     bool updateUndone() const;
+    // Whether the sequence updated an entry that was placed.
+    bool entryUpdated() const;
     // Messages the window showed (refused values, questions), latest last.
     QStringList messages() const;
 

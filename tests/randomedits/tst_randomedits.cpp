@@ -26,44 +26,23 @@ struct KnownFault
     bool (*explains)(const EditSession *session, const QString &check, const QString &answer);
 };
 
-bool onlyNames(const EditSession *, const QString &, const QString &answer)
-{
-    return answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
-}
-
-// The two forms ask for different vectors, and only for the terminals of
-// ground elements: one form puts such a terminal on ground, the other on a
-// node of its own.
-bool groundTerminalNode(const EditSession *, const QString &check, const QString &answer)
-{
-    static const QRegularExpression lists(QStringLiteral("^flat and hierarchical decks: different values: ([^|\n]*) \\| ([^\n]*)"));
-    const QRegularExpressionMatch m = lists.match(answer);
-    if (check != QLatin1String("deck forms") || !m.hasMatch())
-        return false;
-    const QStringList flat = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QStringList hierarchical = m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    static const QRegularExpression groundTerminal(QStringLiteral("(^|/)ground\\$\\d+:gnd$"));
-    for (const QString &key : flat + hierarchical) {
-        if ((flat.contains(key) != hierarchical.contains(key)) && !groundTerminal.match(key).hasMatch())
-            return false;
-    }
-    return true;
-}
-
 // After an update was undone the hierarchical deck refuses what differs from the entry's file.
 bool hierarchicalFromEditedFile(const EditSession *session, const QString &check, const QString &)
 {
     return session->updateUndone() && check == QLatin1String("deck forms");
 }
 
+// The decks of one circuit differ by names only, and an entry was updated.
+bool namesAfterUpdate(const EditSession *session, const QString &, const QString &answer)
+{
+    return session->entryUpdated() && answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
+}
+
 const KnownFault knownFaults[] = {
-    {"a placed sub-circuit made anew (undo, redo, its project brought back) has its internal elements "
-     "and nets under newly drawn names (not listed; the names come from the host's pool, as in issue 19 item 2)",
-     onlyNames},
-    {"a ground element's terminal inside a placed sub-circuit is on a node of its own in the flat deck and on "
-     "ground in the hierarchical one, so the two ask for different terminal voltages (electrically alike: "
-     "nothing else is on that terminal)",
-     groundTerminalNode},
+    {"once an entry was updated, undo and redo may bring back elements of another version of its file, or with "
+     "an open terminal's placeholder dropped: the flat deck names a net inside after the terminal of one version, "
+     "or after the net of another (same circuit, other names)",
+     namesAfterUpdate},
     {"after an entry's update is undone the elements brought back differ from the entry's edited file: the "
      "hierarchical deck, written from the file, refuses them while the flat deck simulates them",
      hierarchicalFromEditedFile},
@@ -313,11 +292,36 @@ void tst_RandomEdits::fixedSequences_data()
     QTest::newRow("seed 10: deleting the node of a sub-circuit's terminal")
         << QStringLiteral("place-entry 128 249 620; wire 137 201 181; delete-node 116 592 297")
         << QString();
+    // Elements made anew drew new names from the host's pool for what is
+    // inside them, and the deck named them so.
     QTest::newRow("seed 1: undo and redo of a placed sub-circuit")
         << QStringLiteral("place-entry 2 0 0")
-        << QString::fromLatin1(knownFaults[0].name);
+        << QString();
     QTest::newRow("seed 6: undo and redo of a sub-circuit of a new entry")
         << QStringLiteral("place 454 362 235; make-entry 869 561 649; place-entry 127 369 800")
+        << QString();
+    // Elements of two versions of an entry's file, or an open terminal's
+    // placeholder dropped by an undone update redone and undone again.
+    // Nothing on ground: ngspice found an operating point for one form only.
+    QTest::newRow("seed 1099: no ground, one form solves")
+        << QStringLiteral("place-entry 780 42 911; place 980 989 421; make-entry 5 889 814; place-entry 5 778 955; "
+                          "place-entry 337 825 156; place 456 915 698; delete 20 16 26; place-entry 509 341 726; "
+                          "wire 378 319 450; set 337 648 577; wire 684 621 406")
+        << QString();
+    QTest::newRow("seed 1288: no ground, one form solves")
+        << QStringLiteral("place-entry 259 125 436; place 91 915 381; wire 676 753 684")
+        << QString();
+    QTest::newRow("seed 1018: an undone update redone and undone, a terminal open")
+        << QStringLiteral("place 301 789 841; make-entry 949 244 321; place-entry 411 179 251; update-entry 230 386 289; "
+                          "undo 470 343 195")
+        << QString::fromLatin1(knownFaults[0].name);
+    QTest::newRow("seed 1025: nodes named after placeholders deleted")
+        << QStringLiteral("place 779 916 203; set 264 934 949; place 52 899 383; place-entry 907 334 458; set 252 802 465; "
+                          "set 973 516 90; make-entry 432 108 176; wire 521 580 421; wire-name 76 942 540; redo 997 55 674; "
+                          "undo 150 706 244; place 452 717 153; wire 374 536 878; wire 846 679 613; place 731 911 499; "
+                          "delete 975 90 438; make-entry 612 433 707; wire-name 614 622 350; set 958 201 451; wire 986 34 4; "
+                          "place-entry 529 169 347; place 659 562 786; update-entry 705 391 850; wire-name 24 472 150; "
+                          "undo 775 542 23; update-entry 530 73 533; delete-node 875 571 119; delete-node 657 932 439")
         << QString::fromLatin1(knownFaults[0].name);
 }
 
