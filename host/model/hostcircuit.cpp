@@ -2,6 +2,7 @@
 
 #include "hostelementfactory.h"
 #include "hostelementplacement.h"
+#include "hostelementtype.h"
 #include "hostnameservice.h"
 #include "hostnode.h"
 #include "hostoutputvariable.h"
@@ -22,6 +23,7 @@ namespace {
 
 const QString nodesGroup = QStringLiteral("Nodes");
 const int fewProperties = 16; // searched rather than indexed
+const int subCircuitKind = 5; // what a sub-circuit's description answers
 const char nodeNameChangedSignature[] = "nodeNameChanged(ICircuitElementNode*,QString)";
 
 struct GlobalVariable
@@ -116,6 +118,28 @@ public:
     Contents *current = new Contents;
     QList<Contents *> setAside; // oldest first
     int writing = 0; // > 0 while the circuit writes a "Nodes" property itself
+    // The next number tried for each designator: names are numbered from 1
+    // and never repeat one in use, whoever holds it (an element, a node).
+    QHash<QString, quint64> nextNumber;
+
+    // A new element's name by its kind, as circuit GUIs name parts: R1, C2,
+    // X1 for a sub-circuit, U1 for a type that names no designator.
+    QString newDesignator(ICircuitElement *element)
+    {
+        IElementDesc *desc = element->elementDesc();
+        QString base;
+        if (auto *type = dynamic_cast<HostElementType *>(desc))
+            base = type->designator();
+        if (base.isEmpty())
+            base = desc && desc->elementKind() == subCircuitKind ? QStringLiteral("X") : QStringLiteral("U");
+        quint64 &next = nextNumber[base];
+        if (next == 0)
+            next = 1;
+        QString name = base + QString::number(next++);
+        while (names->isNameRegistered(name))
+            name = base + QString::number(next++);
+        return name;
+    }
 
     bool ownsNode(ICircuitNode *node) const
     {
@@ -408,14 +432,9 @@ void HostCircuit::addElement(ICircuitElement *element)
     if (!object || d->current->elementOf.contains(object))
         return;
 
-    QString base = QStringLiteral("element");
-    if (IElementDesc *desc = element->elementDesc())
-        base = desc->elementTypeName();
-    base.replace(QLatin1Char('.'), QLatin1Char('_'));
-    base += QLatin1Char('$');
     QString caption = element->caption();
     if (d->names) {
-        caption = d->names->uniqueName(base);
+        caption = d->newDesignator(element);
         d->names->registerName(caption);
     }
     element->setCaption(caption);
@@ -543,6 +562,8 @@ QList<ICircuitNode *> HostCircuit::findNodes(const QString &name)
 void HostCircuit::clear()
 {
     emit aboutToClear();
+    // Names in use are skipped when numbering: an empty circuit counts from 1 again.
+    d->nextNumber.clear();
     while (!d->current->elements.isEmpty()) {
         const int before = d->current->elements.size();
         removeElement(d->current->elements.constFirst());

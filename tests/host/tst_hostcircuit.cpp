@@ -14,6 +14,7 @@
 #include <inameservice.h>
 
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
 
@@ -251,8 +252,11 @@ void tst_HostCircuit::uniqueCaptions()
 
     QSet<QString> captions;
     for (ICircuitElement *e : std::as_const(placed)) {
-        const QString base = e->elementDesc()->elementTypeName().replace(QLatin1Char('.'), QLatin1Char('_'));
-        QVERIFY2(e->caption().startsWith(base + QLatin1Char('$')), qPrintable(e->caption()));
+        // Named by kind: the catalog's designator, U for a type that gives none.
+        const QString base = e->elementDesc()->elementTypeName() == QLatin1String("resistor") ? QStringLiteral("R")
+                                                                                              : QStringLiteral("U");
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1[1-9]\\d*$").arg(base)).match(e->caption()).hasMatch(),
+                 qPrintable(e->caption()));
         QVERIFY(names->isNameRegistered(e->caption()));
         captions.insert(e->caption());
     }

@@ -42,7 +42,7 @@ bool groundTerminalNode(const EditSession *, const QString &check, const QString
         return false;
     const QStringList flat = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList hierarchical = m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    static const QRegularExpression groundTerminal(QStringLiteral("(^|/)ground\\$\\d+:gnd$"));
+    static const QRegularExpression groundTerminal(QStringLiteral("(^|/)(ground\\$|GND)\\d+:gnd$"));
     for (const QString &key : flat + hierarchical) {
         if ((flat.contains(key) != hierarchical.contains(key)) && !groundTerminal.match(key).hasMatch())
             return false;
