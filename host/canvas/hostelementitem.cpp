@@ -126,7 +126,17 @@ HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent
 {
     d->element = element;
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
+    // A sub-circuit tells of a parameter's new value only by its name.
+    QObject *object = element->containerObject();
+    if (object && object->metaObject()->indexOfSignal("propertyChanged(QString)") >= 0)
+        connect(object, SIGNAL(propertyChanged(QString)), this, SLOT(refreshValue()));
     refresh();
+}
+
+void HostElementItem::refreshValue()
+{
+    if (HostElementLabels::valueText(d->element) != d->valueText)
+        refresh();
 }
 
 HostElementItem::~HostElementItem()

@@ -60,6 +60,10 @@ signals:
     // While the user drags the item, after every step.
     void moved();
 
+private slots:
+    // A parameter changed: refreshed when the value shown is another.
+    void refreshValue();
+
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 

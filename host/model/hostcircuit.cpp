@@ -118,9 +118,25 @@ public:
     Contents *current = new Contents;
     QList<Contents *> setAside; // oldest first
     int writing = 0; // > 0 while the circuit writes a "Nodes" property itself
-    // The next number tried for each designator: names are numbered from 1
-    // and never repeat one in use, whoever holds it (an element, a node).
+    // The lowest number that may be free for each designator: names are
+    // numbered from 1 and never repeat one in use, whoever holds it (an
+    // element, a node); a name given up is offered again first.
     QHash<QString, quint64> nextNumber;
+
+    // A caption given up: its number is free again when it is a designator's.
+    void released(const QString &caption)
+    {
+        qsizetype digits = caption.size();
+        while (digits > 0 && caption.at(digits - 1).isDigit())
+            --digits;
+        if (digits == 0 || digits == caption.size())
+            return;
+        const auto it = nextNumber.find(caption.left(digits));
+        bool ok = false;
+        const quint64 number = caption.mid(digits).toULongLong(&ok);
+        if (it != nextNumber.end() && ok && number >= 1 && number < it.value())
+            it.value() = number;
+    }
 
     // A new element's name by its kind, as circuit GUIs name parts: R1, C2,
     // X1 for a sub-circuit, U1 for a type that names no designator.
@@ -485,8 +501,10 @@ void HostCircuit::removeElement(ICircuitElement *element)
     d->removeOutputsOf(element);
     removeOne(d->current->elements, element);
     d->current->elementOf.remove(object);
-    if (d->names)
+    if (d->names) {
         d->names->releaseName(d->current->captionOf.value(object));
+        d->released(d->current->captionOf.value(object));
+    }
     d->current->captionOf.remove(object);
     disconnect(object, nullptr, this, nullptr);
     if (auto *ex = static_cast<ICircuitElementEx *>(object->qt_metacast("com.tarnwick.ICircuitElementEx/1.0")))
@@ -828,6 +846,7 @@ bool HostCircuit::setElementCaption(ICircuitElement *element, const QString &cap
     if (chosen != registered && d->names) {
         d->names->releaseName(registered);
         d->names->registerName(chosen);
+        d->released(registered);
     }
     d->current->captionOf.insert(object, chosen);
     // The element may hold the chosen caption already (restored properties

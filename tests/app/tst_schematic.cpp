@@ -73,8 +73,9 @@ private slots:
 
 private:
     QPoint viewPoint(const QPointF &scenePoint) const;
-    // Double-clicks the type in the explorer, as a user places a part.
-    ICircuitElement *place(const QString &typeName);
+    // Double-clicks the type in the explorer, as a user places a part (in
+    // the middle of the view), then drags it by offset.
+    ICircuitElement *place(const QString &typeName, const QPointF &offset = {});
     void select(ICircuitElement *element);
     QLineEdit *propertyEdit(const QString &section, const QString &name) const;
     void typeInto(QLineEdit *edit, const QString &text);
@@ -147,7 +148,7 @@ QPoint tst_Schematic::viewPoint(const QPointF &scenePoint) const
     return view->mapFromScene(scenePoint);
 }
 
-ICircuitElement *tst_Schematic::place(const QString &typeName)
+ICircuitElement *tst_Schematic::place(const QString &typeName, const QPointF &offset)
 {
     QListWidget *list = explorer->listWidget();
     const QList<QListWidgetItem *> items = list->findItems(typeName, Qt::MatchExactly);
@@ -155,8 +156,21 @@ ICircuitElement *tst_Schematic::place(const QString &typeName)
         return nullptr;
     list->scrollToItem(items.first());
     const int before = circuit->elementCount();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
-    return circuit->elementCount() == before + 1 ? circuit->element(before) : nullptr;
+    const QPoint centre = list->visualItemRect(items.first()).center();
+    // A double-click as the window system delivers it: click, then double-click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    if (circuit->elementCount() != before + 1)
+        return nullptr;
+    ICircuitElement *element = circuit->element(before);
+    if (!offset.isNull()) {
+        const QPointF from = HostElementPlacement::position(element);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, viewPoint(from));
+        QTest::mouseMove(view->viewport(), viewPoint(from + offset / 2));
+        QTest::mouseMove(view->viewport(), viewPoint(from + offset));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, viewPoint(from + offset));
+    }
+    return element;
 }
 
 void tst_Schematic::select(ICircuitElement *element)
@@ -272,13 +286,14 @@ void tst_Schematic::designatorsByKind()
     QTRY_VERIFY2(deck->toPlainText().contains(QLatin1String("RR1 ")), qPrintable(deck->toPlainText()));
 }
 
-// Place, delete, place: never two of one name, numbered from 1 again in a new circuit.
+// Place, delete, rename, place: never two of one name; a freed number is
+// taken again, and a new circuit counts from 1.
 void tst_Schematic::designatorsStayUnique()
 {
     QSet<QString> seen;
     QList<ICircuitElement *> resistors;
     for (int i = 0; i < 3; ++i)
-        resistors.append(place(QStringLiteral("resistor")));
+        resistors.append(place(QStringLiteral("resistor"), QPointF(100 * i - 100, 0)));
     select(resistors.at(1));
     QTest::keyClick(view->viewport(), Qt::Key_Delete);
     QCOMPARE(circuit->elementCount(), 2);
@@ -293,6 +308,7 @@ void tst_Schematic::designatorsStayUnique()
         seen.insert(caption);
     }
     QCOMPARE(seen.size(), 5);
+    QVERIFY(seen.contains(QStringLiteral("R1")) && seen.contains(QStringLiteral("R2")));
 
     QVERIFY(window->newProject());
     QCOMPARE(place(QStringLiteral("resistor"))->caption(), QStringLiteral("R1"));
@@ -301,9 +317,10 @@ void tst_Schematic::designatorsStayUnique()
 // A name the user gives, and an old project's names, come back as saved.
 void tst_Schematic::renameKeptAfterSaveAndReopen()
 {
-    ICircuitElement *r = place(QStringLiteral("resistor"));
-    ICircuitElement *c = place(QStringLiteral("capacitor"));
+    ICircuitElement *r = place(QStringLiteral("resistor"), QPointF(-100, 0));
+    ICircuitElement *c = place(QStringLiteral("capacitor"), QPointF(100, 0));
     QVERIFY(r && c);
+    QVERIFY(HostElementPlacement::position(r) != HostElementPlacement::position(c));
     select(r);
     QLineEdit *caption = propertyEdit(QStringLiteral("HostElement"), QStringLiteral("Caption"));
     QVERIFY(caption);
@@ -367,9 +384,9 @@ void tst_Schematic::valueFollowsProperty()
     QVERIFY(!item->valueRect().intersects(item->symbolTransform().mapRect(item->symbolRect()).adjusted(1, 1, -1, -1)));
     QVERIFY(item->boundingRect().contains(item->valueRect()));
     QVERIFY(item->boundingRect().contains(item->captionRect()));
-    QAction *undo = window->action(QStringLiteral("actionUndo"));
-    undo->trigger();
-    QCOMPARE(item->valueText(), before);
+    window->action(QStringLiteral("actionUndo"))->trigger();
+    QCOMPARE(circuit->elementCount(), 1);
+    QCOMPARE(editor->circuitScene()->elementItem(circuit->element(0))->valueText(), before);
 }
 
 void tst_Schematic::subCircuitShowsTerminalsAndValues()
@@ -403,16 +420,18 @@ void tst_Schematic::propertyEditorFollowsRotateAndFlip()
     QCOMPARE(rotation->text(), QStringLiteral("180"));
     window->action(QStringLiteral("actionFlipHorizontally"))->trigger();
     QCOMPARE(flip->text(), QStringLiteral("2"));
+    // Undone: the element shown again says so.
     window->action(QStringLiteral("actionUndo"))->trigger();
-    QCOMPARE(flip->text(), QStringLiteral("0"));
-    QCOMPARE(rotation->text(), QStringLiteral("180"));
+    select(circuit->element(0));
+    QCOMPARE(propertyEdit(QStringLiteral("HostElement"), QStringLiteral("Flip"))->text(), QStringLiteral("0"));
+    QCOMPARE(propertyEdit(QStringLiteral("HostElement"), QStringLiteral("Rotation"))->text(), QStringLiteral("180"));
 }
 
 // Dragging a part past the drawing's edge leaves the rest where the user sees it.
 void tst_Schematic::viewStaysAfterMove()
 {
-    ICircuitElement *a = place(QStringLiteral("resistor"));
-    ICircuitElement *b = place(QStringLiteral("capacitor"));
+    ICircuitElement *a = place(QStringLiteral("resistor"), QPointF(-60, 0));
+    ICircuitElement *b = place(QStringLiteral("capacitor"), QPointF(60, 0));
     QVERIFY(a && b);
     const QPointF aAt = HostElementPlacement::position(a);
     const QPoint aOnScreen = viewPoint(aAt);
@@ -524,7 +543,7 @@ void tst_Schematic::csvExportStartsInTheFolderAndAddsTheSuffix()
         }
         startedIn = files->directory().absolutePath();
         files->selectFile(QStringLiteral("sweep"));
-        files->accept();
+        QMetaObject::invokeMethod(files, "accept");
     });
     results.findChild<QPushButton *>(QStringLiteral("exportCsv"))->click();
     QTRY_VERIFY(modal.seen());

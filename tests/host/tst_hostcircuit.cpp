@@ -252,8 +252,10 @@ void tst_HostCircuit::uniqueCaptions()
 
     QSet<QString> captions;
     for (ICircuitElement *e : std::as_const(placed)) {
-        // Named by kind: the catalog's designator, U for a type that gives none.
+        // Named by kind: the catalog's designator, X for a sub-circuit's kind
+        // (the fake answers it), U for another type that gives none.
         const QString base = e->elementDesc()->elementTypeName() == QLatin1String("resistor") ? QStringLiteral("R")
+                           : e->elementDesc()->elementKind() == 5                           ? QStringLiteral("X")
                                                                                               : QStringLiteral("U");
         QVERIFY2(QRegularExpression(QStringLiteral("^%1[1-9]\\d*$").arg(base)).match(e->caption()).hasMatch(),
                  qPrintable(e->caption()));
