@@ -140,7 +140,8 @@ private:
         m_toolTip = describe(desc);
         // The host's own types as the canvas draws them.
         if (HostSymbolPainter::hasSymbol(text())) {
-            m_icon = QIcon(HostSymbolPainter::pixmap(text(), 64));
+            const int side = listWidget() ? listWidget()->iconSize().width() : 32;
+            m_icon = QIcon(HostSymbolPainter::pixmap(text(), side));
             return;
         }
         void *out = nullptr;

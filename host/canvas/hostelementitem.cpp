@@ -102,9 +102,14 @@ public:
     QRectF captionRect;
     QString valueText;
     QRectF valueRect;
-    QList<TerminalLabel> terminalLabels;
+    // Made when first painted or asked for: a large sub-circuit changes
+    // once per terminal while it is wired, and names each of them.
+    mutable QList<TerminalLabel> terminalLabels;
+    mutable bool labelsMade = true;
     QTransform transform;
     bool highlighted = false;
+
+    const QList<TerminalLabel> &labels() const;
 
     QRectF labelsRect() const
     {
@@ -119,6 +124,45 @@ public:
     // around its centre, so a thin symbol (a coil, a lead) is easy to take.
     QRectF hitRect() const { return bodyRect().united(QRectF(-10, -10, 20, 20)); }
 };
+
+// One label per terminal, just inside the body from the edge the terminal
+// sits on, clipped to the body.
+const QList<TerminalLabel> &HostElementItemPrivate::labels() const
+{
+    if (labelsMade)
+        return terminalLabels;
+    labelsMade = true;
+    const QRectF body = bodyRect();
+    const QFontMetricsF metrics(terminalFont());
+    for (const QString &name : element->elementNodeNames()) {
+        ICircuitElementNode *terminal = element->elementNode(name);
+        if (!terminal)
+            continue;
+        const QPointF at = transform.map(terminal->position());
+        const QSizeF sz(metrics.horizontalAdvance(name) + 2, metrics.height());
+        TerminalLabel label;
+        label.text = name;
+        const qreal toLeft = qAbs(at.x() - body.left());
+        const qreal toRight = qAbs(at.x() - body.right());
+        const qreal toTop = qAbs(at.y() - body.top());
+        const qreal toBottom = qAbs(at.y() - body.bottom());
+        const qreal nearest = qMin(qMin(toLeft, toRight), qMin(toTop, toBottom));
+        if (nearest == toLeft) {
+            label.rect = QRectF(QPointF(at.x() + 3, at.y() - sz.height() / 2), sz);
+            label.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        } else if (nearest == toRight) {
+            label.rect = QRectF(QPointF(at.x() - 3 - sz.width(), at.y() - sz.height() / 2), sz);
+            label.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        } else if (nearest == toTop) {
+            label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() + 3), sz);
+        } else {
+            label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() - 3 - sz.height()), sz);
+        }
+        label.rect &= body;
+        terminalLabels.append(label);
+    }
+    return terminalLabels;
+}
 
 HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent)
     : QGraphicsObject(parent)
@@ -200,7 +244,7 @@ QRectF HostElementItem::valueRect() const
 QStringList HostElementItem::terminalLabels() const
 {
     QStringList texts;
-    for (const TerminalLabel &label : std::as_const(d->terminalLabels))
+    for (const TerminalLabel &label : d->labels())
         texts.append(label.text);
     return texts;
 }
@@ -255,10 +299,10 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
         painter->setPen(QColor(0, 70, 160));
         painter->drawText(d->valueRect, Qt::AlignLeft | Qt::AlignTop, d->valueText);
     }
-    if (!d->terminalLabels.isEmpty()) {
+    if (!d->labels().isEmpty()) {
         painter->setFont(terminalFont());
         painter->setPen(QColor(60, 60, 60));
-        for (const TerminalLabel &label : std::as_const(d->terminalLabels))
+        for (const TerminalLabel &label : d->labels())
             painter->drawText(label.rect, label.alignment, label.text);
     }
 
@@ -320,38 +364,6 @@ void HostElementItem::refresh()
     if (!showCaption)
         valueRect.moveTop(captionRect.top());
 
-    QList<TerminalLabel> labels;
-    if (own) {
-        const QFontMetricsF metrics(terminalFont());
-        for (const QString &name : d->element->elementNodeNames()) {
-            ICircuitElementNode *terminal = d->element->elementNode(name);
-            if (!terminal)
-                continue;
-            const QPointF at = transform.map(terminal->position());
-            const QSizeF sz(metrics.horizontalAdvance(name) + 2, metrics.height());
-            TerminalLabel label;
-            label.text = name;
-            // Inside the body, away from the edge the terminal sits on.
-            const qreal toLeft = qAbs(at.x() - body.left());
-            const qreal toRight = qAbs(at.x() - body.right());
-            const qreal toTop = qAbs(at.y() - body.top());
-            const qreal toBottom = qAbs(at.y() - body.bottom());
-            const qreal nearest = qMin(qMin(toLeft, toRight), qMin(toTop, toBottom));
-            if (nearest == toLeft) {
-                label.rect = QRectF(QPointF(at.x() + 3, at.y() - sz.height() / 2), sz);
-                label.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-            } else if (nearest == toRight) {
-                label.rect = QRectF(QPointF(at.x() - 3 - sz.width(), at.y() - sz.height() / 2), sz);
-                label.alignment = Qt::AlignRight | Qt::AlignVCenter;
-            } else if (nearest == toTop) {
-                label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() + 3), sz);
-            } else {
-                label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() - 3 - sz.height()), sz);
-            }
-            labels.append(label);
-        }
-    }
-
     if (symbolRect != d->symbolRect || captionRect != d->captionRect || valueRect != d->valueRect
         || transform != d->transform || showCaption != d->showCaption || value.isEmpty() != d->valueText.isEmpty())
         prepareGeometryChange();
@@ -365,7 +377,8 @@ void HostElementItem::refresh()
     d->symbolRect = symbolRect;
     d->captionRect = captionRect;
     d->valueRect = valueRect;
-    d->terminalLabels = labels;
+    d->terminalLabels.clear();
+    d->labelsMade = !own;
     setToolTip(caption);
     update();
     emit refreshed();

@@ -26,6 +26,14 @@ bool isZero(const QString &value)
     return ok && number == 0;
 }
 
+// A long waveform would run across its neighbours: the property editor
+// shows it whole.
+QString elided(const QString &text)
+{
+    constexpr qsizetype longest = 28;
+    return text.size() <= longest ? text : text.left(longest - 1) + QChar(0x2026);
+}
+
 } // namespace
 
 QString HostElementLabels::valueText(ICircuitElement *element)
@@ -45,8 +53,11 @@ QString HostElementLabels::valueText(ICircuitElement *element)
     }
     IElementDesc *desc = element->elementDesc();
     const QVariant shown = desc ? desc->elementInfo().value(QStringLiteral("Shown")) : QVariant();
-    if (!shown.isValid())
+    if (!shown.isValid()) {
+        for (QString &line : listed)
+            line = elided(line);
         return listed.join(QLatin1Char('\n'));
+    }
 
     static const QRegularExpression field(QStringLiteral("\\{([^}]*)\\}"));
     const QStringList parts = shown.toString().split(QLatin1Char('|'));
@@ -68,5 +79,5 @@ QString HostElementLabels::valueText(ICircuitElement *element)
         if (!text.isEmpty() && (p == 0 || meaningful))
             kept.append(text);
     }
-    return kept.join(QLatin1Char(' '));
+    return elided(kept.join(QLatin1Char(' ')));
 }

@@ -11,7 +11,7 @@ class ICircuitElement;
 // that: "{R}" for a resistor's resistance, "DC {DC}|AC {AC}" for a source,
 // where a part after the first "|" is left out while its values are empty or
 // zero. Any other type (a sub-circuit) shows each parameter it exposes as
-// name=value, one a line.
+// name=value, one a line. A line longer than 28 characters ends in "…".
 class SUBCKTHOST_EXPORT HostElementLabels final
 {
 public:

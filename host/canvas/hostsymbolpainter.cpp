@@ -244,14 +244,14 @@ QRectF HostSymbolPainter::boundingRect(const QString &typeName)
     return QRectF(-w, -h, 2 * w, 2 * h);
 }
 
-void HostSymbolPainter::paint(QPainter *painter, const QString &typeName, const QColor &ink)
+void HostSymbolPainter::paint(QPainter *painter, const QString &typeName, const QColor &ink, qreal width)
 {
     const auto it = symbols().constFind(typeName);
     if (it == symbols().cend())
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(ink, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(it->strokes);
     painter->setPen(Qt::NoPen);
@@ -271,7 +271,7 @@ QPixmap HostSymbolPainter::pixmap(const QString &typeName, int side)
     const qreal scale = (side - 2) / qMax(bounds.width(), bounds.height());
     painter.translate(side / 2.0, side / 2.0);
     painter.scale(scale, scale);
-    paint(&painter, typeName);
+    paint(&painter, typeName, Qt::black, qMax(penWidth, 1.5 / scale));
     painter.end();
     return picture;
 }

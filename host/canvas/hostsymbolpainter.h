@@ -26,9 +26,11 @@ public:
     // Both, with the pen's width: centred on the origin, so a turned or
     // mirrored symbol keeps its centre.
     static QRectF boundingRect(const QString &typeName);
-    // Draws the symbol in symbol coordinates on painter.
-    static void paint(QPainter *painter, const QString &typeName, const QColor &ink = Qt::black);
-    // The symbol scaled into a square picture of that side, for lists.
+    // Draws the symbol in symbol coordinates on painter, its lines width wide.
+    static void paint(QPainter *painter, const QString &typeName, const QColor &ink = Qt::black,
+                      qreal width = penWidth);
+    // The symbol scaled into a square picture of that side, for lists; its
+    // lines stay at least 1.5 pixels wide.
     static QPixmap pixmap(const QString &typeName, int side);
 
     static constexpr qreal penWidth = 1.5;

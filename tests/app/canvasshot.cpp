@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 
 #include <cstdio>
@@ -47,9 +48,19 @@ int main(int argc, char **argv)
         QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj"), project);
         QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner);
         bool ok = window.openProject(project);
+        // The drawing as large as the window allows: the canvas alone.
+        for (const char *dock : {"propertyEditorDock", "solverInputDock"}) {
+            if (auto *widget = window.findChild<QDockWidget *>(QLatin1String(dock)))
+                widget->hide();
+        }
         QTest::qWait(50);
-        editor->canvasView()->zoomToFit();
+        HostCanvasView *view = editor->canvasView();
+        view->fitInView(editor->circuitScene()->itemsBoundingRect().adjusted(-15, -15, 15, 15), Qt::KeepAspectRatio);
         ok = ok && script.shoot(QString::fromLocal8Bit(argv[1]));
+        for (const char *dock : {"propertyEditorDock", "solverInputDock"}) {
+            if (auto *widget = window.findChild<QDockWidget *>(QLatin1String(dock)))
+                widget->show();
+        }
 
         ok = ok && window.newProject();
         const QStringList types{QStringLiteral("resistor"),       QStringLiteral("capacitor"),
@@ -63,9 +74,10 @@ int main(int argc, char **argv)
             const QPointF at((i % 4) * 120, (i / 4) * 110);
             ok = circuit->placeElement(types.at(i), at) != nullptr;
         }
-        editor->canvasView()->resetTransform();
-        editor->canvasView()->scale(1.6, 1.6);
-        editor->canvasView()->centerOn(180, 110);
+        QTest::qWait(50); // the scene takes in the new parts' bounds
+        view->resetTransform();
+        view->scale(1.3, 1.3);
+        view->centerOn(170, 115);
         ok = ok && script.shoot(QString::fromLocal8Bit(argv[2]));
         code = ok ? 0 : 1;
         circuit->clear();

@@ -262,7 +262,8 @@ void tst_Schematic::explorerShowsTheSymbols()
         QCOMPARE(items.size(), 1);
         const QIcon icon = items.first()->icon();
         QVERIFY2(!icon.isNull(), qPrintable(type));
-        QCOMPARE(icon.pixmap(64, 64).toImage(), HostSymbolPainter::pixmap(type, 64).toImage());
+        const int side = list->iconSize().width();
+        QCOMPARE(icon.pixmap(side, side).toImage(), HostSymbolPainter::pixmap(type, side).toImage());
     }
 }
 
@@ -356,6 +357,8 @@ void tst_Schematic::valueFollowsProperty_data()
     QTest::newRow("source's AC shown once set") << "voltage_source" << "AC" << "1" << "DC 5" << "DC 5 AC 1";
     QTest::newRow("source's waveform") << "voltage_source" << "Waveform" << "SIN(0 1 1k)" << "DC 5"
                                        << "DC 5 SIN(0 1 1k)";
+    QTest::newRow("long waveform cut short") << "voltage_source" << "Waveform" << "PWL(0 0 1m 1 2m 0 3m 1 4m 0)" << "DC 5"
+                                             << QString::fromUtf8("DC 5 PWL(0 0 1m 1 2m 0 3m 1…");
     QTest::newRow("current source's DC") << "current_source" << "DC" << "2m" << "DC 1m" << "DC 2m";
     QTest::newRow("ground shows nothing") << "ground" << "" << "" << "" << "";
 }
