@@ -19,6 +19,10 @@ HostCanvasView::HostCanvasView(QGraphicsScene *scene, QWidget *parent)
     setTransformationAnchor(AnchorUnderMouse);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(tr("Circuit"));
+    // Scroll bars that came and went as the drawing grew resized the
+    // viewport under the pointer.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (scene) {
         setSceneRect(scene->sceneRect());
         connect(scene, &QGraphicsScene::sceneRectChanged, this, &HostCanvasView::growSceneRect);

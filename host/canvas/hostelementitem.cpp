@@ -265,7 +265,9 @@ QRectF HostElementItem::boundingRect() const
 
 QPainterPath HostElementItem::shape() const
 {
+    // The rects overlap: their union, not the odd-even rule's holes.
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     path.addRect(d->hitRect());
     if (d->showCaption)
         path.addRect(d->captionRect);

@@ -57,6 +57,7 @@ private slots:
     void symbolsMeetTheirTerminals_data();
     void symbolsMeetTheirTerminals();
     void explorerShowsTheSymbols();
+    void partTakenWhereverPressed();
     void designatorsByKind();
     void designatorsStayUnique();
     void renameKeptAfterSaveAndReopen();
@@ -264,6 +265,22 @@ void tst_Schematic::explorerShowsTheSymbols()
         QVERIFY2(!icon.isNull(), qPrintable(type));
         const int side = list->iconSize().width();
         QCOMPARE(icon.pixmap(side, side).toImage(), HostSymbolPainter::pixmap(type, side).toImage());
+    }
+}
+
+// On the symbol, its name or its value, or just below its middle where the
+// value and the body overlap: the part is selected.
+void tst_Schematic::partTakenWhereverPressed()
+{
+    ICircuitElement *r = place(QStringLiteral("resistor"));
+    QVERIFY(r);
+    HostElementItem *item = editor->circuitScene()->elementItem(r);
+    const QPointF at = item->pos();
+    for (const QPointF &offset : {QPointF(0, 0), QPointF(0, 8), QPointF(-20, 0), item->captionRect().center(),
+                                  item->valueRect().center()}) {
+        editor->circuitScene()->clearSelection();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, viewPoint(at + offset));
+        QVERIFY2(item->isSelected(), qPrintable(QStringLiteral("pressed at %1,%2").arg(offset.x()).arg(offset.y())));
     }
 }
 
