@@ -90,9 +90,14 @@ void HostCanvasView::growSceneRect(const QRectF &drawing)
     const QRectF grown = sceneRect().united(drawing).united(shown);
     if (grown == sceneRect())
         return;
+    // Scroll positions are scene coordinates: once the area takes in what is
+    // shown, growing it moves nothing (a centerOn each time drifted by a
+    // pixel). Before, the view placed a small drawing by its alignment.
+    const bool placedByAlignment = !sceneRect().contains(shown);
     const QPointF centre = visibleCentre();
     setSceneRect(grown);
-    centerOn(centre);
+    if (placedByAlignment)
+        centerOn(centre);
 }
 
 void HostCanvasView::zoomBy(qreal factor)

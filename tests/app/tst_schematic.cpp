@@ -27,6 +27,8 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -66,6 +68,7 @@ private slots:
     void subCircuitShowsTerminalsAndValues();
     void propertyEditorFollowsRotateAndFlip();
     void viewStaysAfterMove();
+    void viewStaysWhenTheDrawingGrows();
     void wizardMarksLeaveWithIt();
     void helpMenu();
     void csvFileName_data();
@@ -468,6 +471,24 @@ void tst_Schematic::viewStaysAfterMove()
         QCOMPARE(viewPoint(aAt), aOnScreen);
     }
     QVERIFY(HostElementPlacement::position(b) != from);
+}
+
+// A drawing smaller than the window, as in a new window: the view centred
+// it; once it grows, what is shown must not move.
+void tst_Schematic::viewStaysWhenTheDrawingGrows()
+{
+    QGraphicsScene scene;
+    QGraphicsRectItem *first = scene.addRect(QRectF(-10, -10, 20, 20));
+    HostCanvasView canvas(&scene);
+    canvas.resize(400, 300);
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    const QPoint before = canvas.mapFromScene(first->pos());
+    for (const QPointF &far : {QPointF(600, 400), QPointF(-900, -700)}) {
+        scene.addRect(QRectF(far, QSizeF(20, 20)));
+        QTRY_VERIFY(canvas.sceneRect().contains(far));
+        QVERIFY((canvas.mapFromScene(first->pos()) - before).manhattanLength() <= 1);
+    }
 }
 
 void tst_Schematic::wizardMarksLeaveWithIt()
