@@ -143,6 +143,12 @@ public:
     QString newDesignator(ICircuitElement *element)
     {
         IElementDesc *desc = element->elementDesc();
+        // The type's own counter moves on as when parts were named after
+        // their type: names inside sub-circuits are drawn from it, and stay
+        // as they were (an entry's saved inner names were chosen by it).
+        QString typeBase = desc ? desc->elementTypeName() : QStringLiteral("element");
+        typeBase.replace(QLatin1Char('.'), QLatin1Char('_'));
+        names->uniqueName(typeBase + QLatin1Char('$'));
         QString base;
         if (auto *type = dynamic_cast<HostElementType *>(desc))
             base = type->designator();

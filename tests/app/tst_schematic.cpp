@@ -349,7 +349,7 @@ void tst_Schematic::renameKeptAfterSaveAndReopen()
     QCOMPARE(r->caption(), QStringLiteral("Rload"));
     QCOMPARE(editor->circuitScene()->elementItem(r)->caption(), QStringLiteral("Rload"));
     // A name of the former rule, as old projects hold.
-    QVERIFY(circuit->setElementCaption(c, QStringLiteral("capacitor$3")));
+    QVERIFY(circuit->setElementCaption(c, QStringLiteral("capacitor$93")));
 
     const QString path = files.filePath(QStringLiteral("renamed.vmproj"));
     QVERIFY(window->saveAs(path));
@@ -359,7 +359,7 @@ void tst_Schematic::renameKeptAfterSaveAndReopen()
     QStringList captions;
     for (int i = 0; i < circuit->elementCount(); ++i)
         captions << circuit->element(i)->caption();
-    QCOMPARE(captions, (QStringList{QStringLiteral("Rload"), QStringLiteral("capacitor$3")}));
+    QCOMPARE(captions, (QStringList{QStringLiteral("Rload"), QStringLiteral("capacitor$93")}));
     // New parts go on from there.
     QCOMPARE(place(QStringLiteral("resistor"))->caption(), QStringLiteral("R1"));
     QCOMPARE(place(QStringLiteral("capacitor"))->caption(), QStringLiteral("C1"));

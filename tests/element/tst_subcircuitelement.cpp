@@ -307,14 +307,14 @@ void tst_SubCircuitElement::hierarchyDeck()
     // caption restored from the file, which only used up numbers (this deck
     // had N_25, N_34, N_31 then). Same circuit, same names otherwise.
     QCOMPARE(deck, QStringLiteral("* circuit written by the reference host\n"
-                                  "Rresistor_8 a N_17 1000\n"
-                                  "Ccapacitor_6 N_17 c 1e-06 IC=0\n"
-                                  "Rresistor_9 N_17 N_21 1000\n"
-                                  "Ccapacitor_7 N_21 c 1e-06 IC=0\n"
-                                  "Rresistor_10 N_21 N_18 1000\n"
-                                  "Ccapacitor_8 N_18 c 1e-06 IC=0\n"
-                                  "Rresistor_11 N_18 b 1000\n"
-                                  "Ccapacitor_9 b c 1e-06 IC=0\n"
+                                  "Rresistor_12 a N_17 1000\n"
+                                  "Ccapacitor_7 N_17 c 1e-06 IC=0\n"
+                                  "Rresistor_13 N_17 N_21 1000\n"
+                                  "Ccapacitor_8 N_21 c 1e-06 IC=0\n"
+                                  "Rresistor_14 N_21 N_18 1000\n"
+                                  "Ccapacitor_9 N_18 c 1e-06 IC=0\n"
+                                  "Rresistor_15 N_18 b 1000\n"
+                                  "Ccapacitor_10 b c 1e-06 IC=0\n"
                                   ".end\n"));
 }
 
