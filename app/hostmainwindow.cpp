@@ -1,8 +1,10 @@
 #include "hostmainwindow.h"
 
+#include "aboutdialog.h"
 #include "entryupdatereporter.h"
 #include "libraryentrycheck.h"
 #include "selectiontosubcircuit.h"
+#include "shortcutsdialog.h"
 #include "simulationcheckprompt.h"
 #include "testbenchlauncher.h"
 
@@ -21,6 +23,7 @@
 #include <hostobjectloadsave.h>
 #include <hostproject.h>
 #include <hostsimulation.h>
+#include <hostresultswindow.h>
 #include <hostsimulationcontroller.h>
 #include <hostpropertyeditor.h>
 #include <hostsolver.h>
@@ -201,6 +204,7 @@ public:
     void createFileMenu();
     void createEditMenu();
     void createViewMenu();
+    void createHelpMenu();
 };
 
 void HostMainWindowPrivate::createFileMenu()
@@ -287,6 +291,26 @@ void HostMainWindowPrivate::createEditMenu()
                              if (item->flags() & QGraphicsItem::ItemIsSelectable)
                                  item->setSelected(true);
                          }
+                     });
+}
+
+// Non-modal: the shortcuts may stay open beside the canvas.
+void HostMainWindowPrivate::createHelpMenu()
+{
+    QMenu *help = q->menuBar()->addMenu(QObject::tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    QObject::connect(addAction(help, QStringLiteral("actionShortcuts"), QObject::tr("&Keyboard Shortcuts"),
+                               QKeySequence::HelpContents),
+                     &QAction::triggered, q, [this] {
+                         auto *dialog = new ShortcutsDialog(q, q);
+                         dialog->setAttribute(Qt::WA_DeleteOnClose);
+                         dialog->show();
+                     });
+    QObject::connect(addAction(help, QStringLiteral("actionAbout"), QObject::tr("&About"), QKeySequence()),
+                     &QAction::triggered, q, [this] {
+                         auto *dialog = new AboutDialog(q);
+                         dialog->setAttribute(Qt::WA_DeleteOnClose);
+                         dialog->show();
                      });
 }
 
@@ -407,6 +431,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
     addInstanceView();
     followEntryUpdates();
     d->createViewMenu();
+    d->createHelpMenu();
     d->updateTitle();
 }
 
@@ -433,6 +458,12 @@ void HostMainWindow::addSimulateMenu(HostCircuit *circuit)
     });
     connect(controller->simulation(), &HostSimulation::started, action, [action] { action->setEnabled(false); });
     connect(controller, &HostSimulationController::finished, action, [action] { action->setEnabled(true); });
+    // Results are exported beside the project they came from.
+    connect(controller, &HostSimulationController::finished, this, [this, controller] {
+        HostResultsWindow *results = controller->resultsWindow();
+        if (results && d->project && !d->project->fileName().isEmpty())
+            results->setExportFolder(QFileInfo(d->project->fileName()).absolutePath());
+    });
     QMenu *menu = menuBar()->addMenu(tr("&Simulate"));
     menu->addAction(action);
     menu->addAction(check);

@@ -71,6 +71,14 @@ public:
     QGraphicsItem *pressedItem = nullptr;
     ICircuitElementNode *pressedElementNode = nullptr;
     ICircuitNode *pressedNode = nullptr;
+
+    // The wizard's marks (a terminal pressed here, a symbol terminal
+    // selected) are on the editor's scene, which the main canvas shows.
+    void clearMark()
+    {
+        if (circuitEditor)
+            circuitEditor->highlightElement(nullptr);
+    }
 };
 
 CCircuitPreview::CCircuitPreview(QWidget *parent)
@@ -82,6 +90,12 @@ CCircuitPreview::CCircuitPreview(QWidget *parent)
 CCircuitPreview::~CCircuitPreview()
 {
     delete d;
+}
+
+void CCircuitPreview::hideEvent(QHideEvent *event)
+{
+    d->clearMark();
+    CZoomableGraphicsView::hideEvent(event);
 }
 
 void CCircuitPreview::setCircuitEditor(ICircuitEditor *editor)

@@ -34,6 +34,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // What its dialog marked on the circuit editor goes when the preview is
+    // hidden (the dialog closed): the editor is the main canvas too.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     CCircuitPreviewPrivate *const d;

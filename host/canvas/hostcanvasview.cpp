@@ -19,6 +19,14 @@ HostCanvasView::HostCanvasView(QGraphicsScene *scene, QWidget *parent)
     setTransformationAnchor(AnchorUnderMouse);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(tr("Circuit"));
+    // Scroll bars that came and went as the drawing grew resized the
+    // viewport under the pointer.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (scene) {
+        setSceneRect(scene->sceneRect());
+        connect(scene, &QGraphicsScene::sceneRectChanged, this, &HostCanvasView::growSceneRect);
+    }
 }
 
 qreal HostCanvasView::zoom() const
@@ -70,6 +78,26 @@ void HostCanvasView::wheelEvent(QWheelEvent *event)
     }
     zoomBy(delta > 0 ? step : 1 / step);
     event->accept();
+}
+
+// Left to itself, a view centres a drawing smaller than its window and
+// follows the drawing's bounds: a part dragged past the drawing's edge moved
+// everything else on the screen. The area scrolled over takes in the drawing
+// and what is shown, only grows, and keeps the same point in the middle.
+void HostCanvasView::growSceneRect(const QRectF &drawing)
+{
+    const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+    const QRectF grown = sceneRect().united(drawing).united(shown);
+    if (grown == sceneRect())
+        return;
+    // Scroll positions are scene coordinates: once the area takes in what is
+    // shown, growing it moves nothing (a centerOn each time drifted by a
+    // pixel). Before, the view placed a small drawing by its alignment.
+    const bool placedByAlignment = !sceneRect().contains(shown);
+    const QPointF centre = visibleCentre();
+    setSceneRect(grown);
+    if (placedByAlignment)
+        centerOn(centre);
 }
 
 void HostCanvasView::zoomBy(qreal factor)

@@ -5,7 +5,8 @@
 #include <QGraphicsView>
 
 // The widget showing the circuit editor's scene: the wheel zooms about the
-// mouse, element types are dropped onto it, a rubber band selects.
+// mouse, element types are dropped onto it, a rubber band selects. What is
+// shown stays put while the drawing grows (a part dragged past its edge).
 class SUBCKTHOST_EXPORT HostCanvasView final : public QGraphicsView
 {
     Q_OBJECT
@@ -31,4 +32,5 @@ protected:
 
 private:
     void zoomBy(qreal factor);
+    void growSceneRect(const QRectF &drawing);
 };

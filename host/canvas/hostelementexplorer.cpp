@@ -2,6 +2,7 @@
 
 #include "hostcircuitscene.h"
 #include "hostelementdescdict.h"
+#include "hostsymbolpainter.h"
 
 #include <datastore.h>
 #include <domaccess.h>
@@ -137,6 +138,12 @@ private:
         if (!desc)
             return;
         m_toolTip = describe(desc);
+        // The host's own types as the canvas draws them.
+        if (HostSymbolPainter::hasSymbol(text())) {
+            const int side = listWidget() ? listWidget()->iconSize().width() : 32;
+            m_icon = QIcon(HostSymbolPainter::pixmap(text(), side));
+            return;
+        }
         void *out = nullptr;
         if (desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), &out) && out) {
             const QPixmap symbol = static_cast<ICircuitElementSymbol *>(out)->symbolPixmap();

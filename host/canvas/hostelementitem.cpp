@@ -1,7 +1,12 @@
 #include "hostelementitem.h"
 
+#include "hostelementlabels.h"
+#include "hostsymbolpainter.h"
+
 #include <icircuitelement.h>
+#include <icircuitelementnode.h>
 #include <icircuitelementsymbol.h>
+#include <ielementdesc.h>
 
 #include <QFontMetricsF>
 #include <QGraphicsScene>
@@ -14,12 +19,50 @@ namespace {
 const QSizeF fallbackSize(40, 40);
 const qreal grid = 10;
 
+const int referenceKind = 2; // ground: its symbol says all, its name stays in the tool tip
+
 QFont captionFont()
 {
     QFont font;
     font.setPixelSize(10);
+    font.setBold(true);
     return font;
 }
+
+QFont valueFont()
+{
+    QFont font;
+    font.setPixelSize(9);
+    return font;
+}
+
+QFont terminalFont()
+{
+    QFont font;
+    font.setPixelSize(8);
+    return font;
+}
+
+QSizeF textSize(const QFont &font, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QFontMetricsF metrics(font);
+    qreal width = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return QSizeF(width + 4, metrics.height() * lines.size());
+}
+
+// One label per terminal of a sub-circuit, just inside the body from its
+// terminal, so the names read upright whatever the turn.
+struct TerminalLabel
+{
+    QString text;
+    QRectF rect;
+    int alignment = Qt::AlignCenter;
+};
 
 // An element that draws itself (a sub-circuit, whose picture and terminals
 // follow its flip) answers the symbol id on its own object; others hand out
@@ -51,14 +94,75 @@ class HostElementItemPrivate
 public:
     ICircuitElement *element = nullptr; // not owned; the scene drops the item first
     QString caption;
+    QString typeName;     // drawn as its vector symbol when it has one
+    bool vector = false;
+    bool showCaption = true;
     QPixmap picture;
     QRectF symbolRect;
     QRectF captionRect;
+    QString valueText;
+    QRectF valueRect;
+    // Made when first painted or asked for: a large sub-circuit changes
+    // once per terminal while it is wired, and names each of them.
+    mutable QList<TerminalLabel> terminalLabels;
+    mutable bool labelsMade = true;
     QTransform transform;
     bool highlighted = false;
 
+    const QList<TerminalLabel> &labels() const;
+
+    QRectF labelsRect() const
+    {
+        QRectF r = showCaption ? captionRect : QRectF();
+        if (!valueText.isEmpty())
+            r = r.isNull() ? valueRect : r.united(valueRect);
+        return r;
+    }
+
     QRectF bodyRect() const { return transform.mapRect(symbolRect); }
+    // Where a press takes the element: its body, and at least a square
+    // around its centre, so a thin symbol (a coil, a lead) is easy to take.
+    QRectF hitRect() const { return bodyRect().united(QRectF(-10, -10, 20, 20)); }
 };
+
+// One label per terminal, just inside the body from the edge the terminal
+// sits on, clipped to the body.
+const QList<TerminalLabel> &HostElementItemPrivate::labels() const
+{
+    if (labelsMade)
+        return terminalLabels;
+    labelsMade = true;
+    const QRectF body = bodyRect();
+    const QFontMetricsF metrics(terminalFont());
+    for (const QString &name : element->elementNodeNames()) {
+        ICircuitElementNode *terminal = element->elementNode(name);
+        if (!terminal)
+            continue;
+        const QPointF at = transform.map(terminal->position());
+        const QSizeF sz(metrics.horizontalAdvance(name) + 2, metrics.height());
+        TerminalLabel label;
+        label.text = name;
+        const qreal toLeft = qAbs(at.x() - body.left());
+        const qreal toRight = qAbs(at.x() - body.right());
+        const qreal toTop = qAbs(at.y() - body.top());
+        const qreal toBottom = qAbs(at.y() - body.bottom());
+        const qreal nearest = qMin(qMin(toLeft, toRight), qMin(toTop, toBottom));
+        if (nearest == toLeft) {
+            label.rect = QRectF(QPointF(at.x() + 3, at.y() - sz.height() / 2), sz);
+            label.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        } else if (nearest == toRight) {
+            label.rect = QRectF(QPointF(at.x() - 3 - sz.width(), at.y() - sz.height() / 2), sz);
+            label.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        } else if (nearest == toTop) {
+            label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() + 3), sz);
+        } else {
+            label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() - 3 - sz.height()), sz);
+        }
+        label.rect &= body;
+        terminalLabels.append(label);
+    }
+    return terminalLabels;
+}
 
 HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent)
     : QGraphicsObject(parent)
@@ -66,7 +170,17 @@ HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent
 {
     d->element = element;
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
+    // A sub-circuit tells of a parameter's new value only by its name.
+    QObject *object = element->containerObject();
+    if (object && object->metaObject()->indexOfSignal("propertyChanged(QString)") >= 0)
+        connect(object, SIGNAL(propertyChanged(QString)), this, SLOT(refreshValue()));
     refresh();
+}
+
+void HostElementItem::refreshValue()
+{
+    if (HostElementLabels::valueText(d->element) != d->valueText)
+        refresh();
 }
 
 HostElementItem::~HostElementItem()
@@ -112,16 +226,53 @@ bool HostElementItem::isHighlighted() const
     return d->highlighted;
 }
 
+QString HostElementItem::valueText() const
+{
+    return d->valueText;
+}
+
+QRectF HostElementItem::captionRect() const
+{
+    return d->showCaption ? d->captionRect : QRectF();
+}
+
+QRectF HostElementItem::valueRect() const
+{
+    return d->valueText.isEmpty() ? QRectF() : d->valueRect;
+}
+
+QStringList HostElementItem::terminalLabels() const
+{
+    QStringList texts;
+    for (const TerminalLabel &label : d->labels())
+        texts.append(label.text);
+    return texts;
+}
+
+bool HostElementItem::isVectorSymbol() const
+{
+    return d->vector;
+}
+
 QRectF HostElementItem::boundingRect() const
 {
-    return d->bodyRect().united(d->captionRect).adjusted(-3, -3, 3, 3);
+    QRectF r = d->hitRect();
+    const QRectF labels = d->labelsRect();
+    if (!labels.isNull())
+        r = r.united(labels);
+    return r.adjusted(-3, -3, 3, 3);
 }
 
 QPainterPath HostElementItem::shape() const
 {
+    // The rects overlap: their union, not the odd-even rule's holes.
     QPainterPath path;
-    path.addRect(d->bodyRect());
-    path.addRect(d->captionRect);
+    path.setFillRule(Qt::WindingFill);
+    path.addRect(d->hitRect());
+    if (d->showCaption)
+        path.addRect(d->captionRect);
+    if (!d->valueText.isEmpty())
+        path.addRect(d->valueRect);
     return path;
 }
 
@@ -129,7 +280,9 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
 {
     painter->save();
     painter->setTransform(d->transform, true);
-    if (d->picture.isNull()) {
+    if (d->vector) {
+        HostSymbolPainter::paint(painter, d->typeName);
+    } else if (d->picture.isNull()) {
         painter->setPen(QPen(Qt::black, 1));
         painter->setBrush(Qt::white);
         painter->drawRect(d->symbolRect);
@@ -138,9 +291,22 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
         painter->drawPixmap(d->symbolRect, d->picture, QRectF(d->picture.rect()));
     }
     painter->restore();
-    painter->setFont(captionFont());
-    painter->setPen(Qt::black);
-    painter->drawText(d->captionRect, Qt::AlignCenter, d->caption);
+    if (d->showCaption) {
+        painter->setFont(captionFont());
+        painter->setPen(Qt::black);
+        painter->drawText(d->captionRect, Qt::AlignLeft | Qt::AlignVCenter, d->caption);
+    }
+    if (!d->valueText.isEmpty()) {
+        painter->setFont(valueFont());
+        painter->setPen(QColor(0, 70, 160));
+        painter->drawText(d->valueRect, Qt::AlignLeft | Qt::AlignTop, d->valueText);
+    }
+    if (!d->labels().isEmpty()) {
+        painter->setFont(terminalFont());
+        painter->setPen(QColor(60, 60, 60));
+        for (const TerminalLabel &label : d->labels())
+            painter->drawText(label.rect, label.alignment, label.text);
+    }
 
     if (d->highlighted) {
         painter->setPen(QPen(QColor(255, 140, 0), 2));
@@ -155,33 +321,66 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
 
 void HostElementItem::refresh()
 {
-    ICircuitElementSymbol *symbol = symbolOf(d->element);
-    const QPixmap picture = symbol ? symbol->symbolPixmap() : QPixmap();
-    QSizeF size = symbol ? symbol->symbolSize() : QSizeF();
-    if (size.isEmpty())
-        size = picture.isNull() ? fallbackSize : QSizeF(picture.size());
+    IElementDesc *desc = d->element->elementDesc();
+    const QString typeName = desc ? desc->elementTypeName() : QString();
+    const bool own = ownSymbolOf(d->element) != nullptr;
+    const bool vector = !own && HostSymbolPainter::hasSymbol(typeName);
+    QPixmap picture;
+    QSizeF size;
+    if (vector) {
+        size = HostSymbolPainter::boundingRect(typeName).size();
+    } else {
+        ICircuitElementSymbol *symbol = symbolOf(d->element);
+        picture = symbol ? symbol->symbolPixmap() : QPixmap();
+        size = symbol ? symbol->symbolSize() : QSizeF();
+        if (size.isEmpty())
+            size = picture.isNull() ? fallbackSize : QSizeF(picture.size());
+    }
     const QString caption = d->element->caption();
+    const bool showCaption = !desc || desc->elementKind() != referenceKind;
+    const QString value = HostElementLabels::valueText(d->element);
 
     QTransform transform;
     transform.rotate(90 * (((d->element->rotation() % 4) + 4) % 4));
-    if (!ownSymbolOf(d->element)) {
+    if (!own) {
         const int flip = d->element->flip();
         transform.scale(flip == 2 ? -1 : 1, flip == 1 ? -1 : 1);
     }
 
-    const QFontMetricsF metrics(captionFont());
-    const qreal width = metrics.horizontalAdvance(caption) + 4;
     const QRectF symbolRect(QPointF(-size.width() / 2, -size.height() / 2), size);
     const QRectF body = transform.mapRect(symbolRect);
-    const QRectF captionRect(-width / 2, body.bottom() + 2, width, metrics.height());
+    const QSizeF captionSize = textSize(captionFont(), caption);
+    const QSizeF valueSize = textSize(valueFont(), value);
+    QRectF captionRect;
+    QRectF valueRect;
+    if (body.width() >= body.height() || own) {
+        // Lying parts and blocks: the name above, the value below.
+        captionRect = QRectF(QPointF(-captionSize.width() / 2, body.top() - 1 - captionSize.height()), captionSize);
+        valueRect = QRectF(QPointF(-valueSize.width() / 2, body.bottom() + 1), valueSize);
+    } else {
+        // Standing parts: both to the right, the name on top.
+        const qreal height = captionSize.height() + valueSize.height();
+        captionRect = QRectF(QPointF(body.right() + 3, -height / 2), captionSize);
+        valueRect = QRectF(QPointF(body.right() + 3, captionRect.bottom()), valueSize);
+    }
+    if (!showCaption)
+        valueRect.moveTop(captionRect.top());
 
-    if (symbolRect != d->symbolRect || captionRect != d->captionRect || transform != d->transform)
+    if (symbolRect != d->symbolRect || captionRect != d->captionRect || valueRect != d->valueRect
+        || transform != d->transform || showCaption != d->showCaption || value.isEmpty() != d->valueText.isEmpty())
         prepareGeometryChange();
     d->transform = transform;
+    d->typeName = typeName;
+    d->vector = vector;
+    d->showCaption = showCaption;
     d->picture = picture;
     d->caption = caption;
+    d->valueText = value;
     d->symbolRect = symbolRect;
     d->captionRect = captionRect;
+    d->valueRect = valueRect;
+    d->terminalLabels.clear();
+    d->labelsMade = !own;
     setToolTip(caption);
     update();
     emit refreshed();

@@ -7,9 +7,12 @@
 class ICircuitElement;
 class HostElementItemPrivate;
 
-// An element on the circuit editor's canvas: its symbol picture centred on
-// the item's origin, turned by the element's rotation and mirrored by its
-// flip, with the caption below. What it shows is read from the element when
+// An element on the circuit editor's canvas: its symbol centred on the
+// item's origin (the standard schematic symbol of a host type, else the
+// element's picture), turned by the element's rotation and mirrored by its
+// flip, with its name and value beside it, upright: above and below a part
+// lying down, to the right of one standing. A sub-circuit also shows the
+// name of each terminal inside its body. What it shows is read from the element when
 // refreshed and kept, so painting never touches an element the circuit has
 // already let go of. The user moves it on a grid of 10.
 class SUBCKTHOST_EXPORT HostElementItem final : public QGraphicsObject
@@ -32,6 +35,14 @@ public:
     QTransform symbolTransform() const;
     // Where a terminal at that symbol position sits on the item.
     QPointF terminalOffset(const QPointF &symbolPosition) const;
+    // What the canvas writes beside the symbol, and where (item coordinates);
+    // a null rect when not shown.
+    QString valueText() const;
+    QRectF captionRect() const;
+    QRectF valueRect() const;
+    QStringList terminalLabels() const;
+    // Drawn from vector paths rather than a picture.
+    bool isVectorSymbol() const;
     void setHighlighted(bool highlighted);
     bool isHighlighted() const;
 
@@ -41,13 +52,17 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 public slots:
-    // Reads caption, picture and symbol size from the element again.
+    // Reads caption, values, picture and symbol size from the element again.
     void refresh();
 
 signals:
     void refreshed();
     // While the user drags the item, after every step.
     void moved();
+
+private slots:
+    // A parameter changed: refreshed when the value shown is another.
+    void refreshValue();
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;

@@ -327,6 +327,11 @@ void HostPropertyEditor::setObject(QObject *object, int)
         // Known only by its interfaces: the signal is reached by name.
         if (object->metaObject()->indexOfSignal("propertyConfigurationChanged()") >= 0)
             connect(object, SIGNAL(propertyConfigurationChanged()), this, SLOT(relist()));
+        for (const char *changed : {"elementChanged()", "nodeChanged()"}) {
+            if (object->metaObject()->indexOfSignal(changed) >= 0)
+                connect(object, QByteArray(QByteArray::number(QSIGNAL_CODE) + changed).constData(), this,
+                        SLOT(followObject()));
+        }
     }
     relist();
     if (auto *notifications = cast<IPropertyEditorNotifications>(
@@ -365,6 +370,12 @@ void HostPropertyEditor::refreshValues()
         return;
     for (const HostPropertyEditorPrivate::Row &row : std::as_const(d->rows))
         d->showValue(row);
+}
+
+void HostPropertyEditor::followObject()
+{
+    if (!d->committing)
+        refreshValues();
 }
 
 void HostPropertyEditor::commitEditor()

@@ -44,6 +44,9 @@ private slots:
     // Editors that objects make are connected here by connectEditor, which
     // takes a slot signature: the editor is known only as the sender.
     void commitEditor();
+    // The object changed (turned on the canvas, an undo): its values are
+    // shown again at once, unless the change is the user's own commit.
+    void followObject();
 
 private:
     HostPropertyEditorPrivate *const d;

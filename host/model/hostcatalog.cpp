@@ -31,6 +31,9 @@ HostElementType *HostCatalogPrivate::readType(const QDomElement &e) const
     auto *type = new HostElementType(name, e.attribute(QStringLiteral("Kind")).toInt(),
                                      e.attribute(QStringLiteral("Description")),
                                      e.attribute(QStringLiteral("Line")));
+    type->setDesignator(e.attribute(QStringLiteral("Designator")));
+    if (e.hasAttribute(QStringLiteral("Shown")))
+        type->setShownValue(e.attribute(QStringLiteral("Shown")));
     for (QDomElement t = e.firstChildElement(QStringLiteral("Terminal")); !t.isNull();
          t = t.nextSiblingElement(QStringLiteral("Terminal"))) {
         HostTerminalInfo info;

@@ -2,6 +2,7 @@
 
 #include "hostelementfactory.h"
 #include "hostelementplacement.h"
+#include "hostelementtype.h"
 #include "hostnameservice.h"
 #include "hostnode.h"
 #include "hostoutputvariable.h"
@@ -22,6 +23,7 @@ namespace {
 
 const QString nodesGroup = QStringLiteral("Nodes");
 const int fewProperties = 16; // searched rather than indexed
+const int subCircuitKind = 5; // what a sub-circuit's description answers
 const char nodeNameChangedSignature[] = "nodeNameChanged(ICircuitElementNode*,QString)";
 
 struct GlobalVariable
@@ -116,6 +118,50 @@ public:
     Contents *current = new Contents;
     QList<Contents *> setAside; // oldest first
     int writing = 0; // > 0 while the circuit writes a "Nodes" property itself
+    // The lowest number that may be free for each designator: names are
+    // numbered from 1 and never repeat one in use, whoever holds it (an
+    // element, a node); a name given up is offered again first.
+    QHash<QString, quint64> nextNumber;
+
+    // A caption given up: its number is free again when it is a designator's.
+    void released(const QString &caption)
+    {
+        qsizetype digits = caption.size();
+        while (digits > 0 && caption.at(digits - 1).isDigit())
+            --digits;
+        if (digits == 0 || digits == caption.size())
+            return;
+        const auto it = nextNumber.find(caption.left(digits));
+        bool ok = false;
+        const quint64 number = caption.mid(digits).toULongLong(&ok);
+        if (it != nextNumber.end() && ok && number >= 1 && number < it.value())
+            it.value() = number;
+    }
+
+    // A new element's name by its kind, as circuit GUIs name parts: R1, C2,
+    // X1 for a sub-circuit, U1 for a type that names no designator.
+    QString newDesignator(ICircuitElement *element)
+    {
+        IElementDesc *desc = element->elementDesc();
+        // The type's own counter moves on as when parts were named after
+        // their type: names inside sub-circuits are drawn from it, and stay
+        // as they were (an entry's saved inner names were chosen by it).
+        QString typeBase = desc ? desc->elementTypeName() : QStringLiteral("element");
+        typeBase.replace(QLatin1Char('.'), QLatin1Char('_'));
+        names->uniqueName(typeBase + QLatin1Char('$'));
+        QString base;
+        if (auto *type = dynamic_cast<HostElementType *>(desc))
+            base = type->designator();
+        if (base.isEmpty())
+            base = desc && desc->elementKind() == subCircuitKind ? QStringLiteral("X") : QStringLiteral("U");
+        quint64 &next = nextNumber[base];
+        if (next == 0)
+            next = 1;
+        QString name = base + QString::number(next++);
+        while (names->isNameRegistered(name))
+            name = base + QString::number(next++);
+        return name;
+    }
 
     bool ownsNode(ICircuitNode *node) const
     {
@@ -408,14 +454,9 @@ void HostCircuit::addElement(ICircuitElement *element)
     if (!object || d->current->elementOf.contains(object))
         return;
 
-    QString base = QStringLiteral("element");
-    if (IElementDesc *desc = element->elementDesc())
-        base = desc->elementTypeName();
-    base.replace(QLatin1Char('.'), QLatin1Char('_'));
-    base += QLatin1Char('$');
     QString caption = element->caption();
     if (d->names) {
-        caption = d->names->uniqueName(base);
+        caption = d->newDesignator(element);
         d->names->registerName(caption);
     }
     element->setCaption(caption);
@@ -466,8 +507,10 @@ void HostCircuit::removeElement(ICircuitElement *element)
     d->removeOutputsOf(element);
     removeOne(d->current->elements, element);
     d->current->elementOf.remove(object);
-    if (d->names)
+    if (d->names) {
         d->names->releaseName(d->current->captionOf.value(object));
+        d->released(d->current->captionOf.value(object));
+    }
     d->current->captionOf.remove(object);
     disconnect(object, nullptr, this, nullptr);
     if (auto *ex = static_cast<ICircuitElementEx *>(object->qt_metacast("com.tarnwick.ICircuitElementEx/1.0")))
@@ -543,6 +586,8 @@ QList<ICircuitNode *> HostCircuit::findNodes(const QString &name)
 void HostCircuit::clear()
 {
     emit aboutToClear();
+    // Names in use are skipped when numbering: an empty circuit counts from 1 again.
+    d->nextNumber.clear();
     while (!d->current->elements.isEmpty()) {
         const int before = d->current->elements.size();
         removeElement(d->current->elements.constFirst());
@@ -807,6 +852,7 @@ bool HostCircuit::setElementCaption(ICircuitElement *element, const QString &cap
     if (chosen != registered && d->names) {
         d->names->releaseName(registered);
         d->names->registerName(chosen);
+        d->released(registered);
     }
     d->current->captionOf.insert(object, chosen);
     // The element may hold the chosen caption already (restored properties

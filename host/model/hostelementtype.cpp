@@ -15,6 +15,9 @@ public:
     int kind = 0;
     QString description;
     QString lineTemplate;
+    QString designator;
+    QString shown;
+    bool hasShown = false;
     QList<HostTerminalInfo> terminals;
     QHash<QString, Dorn::DataStore> parameters; // group -> name -> default
     Dorn::DataStore outputVariables;
@@ -125,6 +128,27 @@ HostElementType::~HostElementType()
     delete d;
 }
 
+void HostElementType::setDesignator(const QString &designator)
+{
+    d->designator = designator;
+}
+
+QString HostElementType::designator() const
+{
+    return d->designator;
+}
+
+void HostElementType::setShownValue(const QString &shown)
+{
+    d->shown = shown;
+    d->hasShown = true;
+}
+
+QString HostElementType::shownValue() const
+{
+    return d->shown;
+}
+
 void HostElementType::addTerminal(const HostTerminalInfo &terminal)
 {
     d->terminals.append(terminal);
@@ -227,6 +251,10 @@ Dorn::DataStore HostElementType::elementInfo() const
     info[QStringLiteral("LineTemplate")] = d->lineTemplate;
     info[QStringLiteral("OutputVariableSolver")] = d->solverExpressions;
     info[QStringLiteral("OutputVariableUnit")] = d->units;
+    if (!d->designator.isEmpty())
+        info[QStringLiteral("Designator")] = d->designator;
+    if (d->hasShown)
+        info[QStringLiteral("Shown")] = d->shown;
     return info;
 }
 

@@ -60,6 +60,14 @@ public:
     Dorn::DataStore parameters(const QString &group) const;
     QString description() const;
     QString lineTemplate() const;
+    // What a new element's name starts with ("R" makes R1, R2...); empty
+    // leaves the choice to the circuit.
+    void setDesignator(const QString &designator);
+    QString designator() const;
+    // What the canvas shows as the element's value: "{R}", "DC {DC}|AC {AC}"
+    // (see HostElementLabels); a type never given one shows every parameter.
+    void setShownValue(const QString &shown);
+    QString shownValue() const;
 
     // IQueryable
     bool queryInterface(const QString &name, void **out) override;

@@ -73,6 +73,7 @@ public:
     QTableWidget *table = nullptr;
     QChartView *chartView = nullptr;
     QPlainTextEdit *warnings = nullptr;
+    QString exportFolder;
     QPushButton *exportButton = nullptr;
 
     void fillTable();
@@ -243,10 +244,13 @@ HostResultsWindow::HostResultsWindow(QWidget *parent)
     layout->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(d->exportButton, &QPushButton::clicked, this, [this] {
-        const QString fileName = QFileDialog::getSaveFileName(this, tr("Export Results"), QString(),
-                                                              tr("CSV files (*.csv);;All files (*)"));
-        if (fileName.isEmpty())
+        QFileDialog dialog(this, tr("Export Results"), d->exportFolder, tr("CSV files (*.csv);;All files (*)"));
+        dialog.setObjectName(QStringLiteral("exportCsvDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
+        const QString fileName = csvFileName(dialog.selectedFiles().constFirst());
         QString error;
         if (!exportCsv(fileName, &error))
             QMessageBox::warning(this, tr("Export Failed"), tr("The results could not be written to %1:\n%2").arg(fileName, error));
@@ -284,6 +288,23 @@ void HostResultsWindow::setResult(const HostSimulationResult &result)
 HostSimulationResult HostResultsWindow::result() const
 {
     return d->result;
+}
+
+void HostResultsWindow::setExportFolder(const QString &folder)
+{
+    d->exportFolder = folder;
+}
+
+QString HostResultsWindow::exportFolder() const
+{
+    return d->exportFolder;
+}
+
+QString HostResultsWindow::csvFileName(const QString &typed)
+{
+    if (typed.isEmpty() || typed.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        return typed;
+    return typed + QStringLiteral(".csv");
 }
 
 bool HostResultsWindow::exportCsv(const QString &fileName, QString *error) const

@@ -26,6 +26,13 @@ public:
 
     // False, with error set, when the file cannot be written.
     bool exportCsv(const QString &fileName, QString *error = nullptr) const;
+    // Where the Export CSV dialog starts (the project's folder); empty: the
+    // working folder.
+    void setExportFolder(const QString &folder);
+    QString exportFolder() const;
+    // The file a name typed in the export dialog stands for: ".csv" added
+    // unless it ends so ("run.1" is "run.1.csv").
+    static QString csvFileName(const QString &typed);
     QChartView *chartView() const;
 
 private:

@@ -142,7 +142,7 @@ void tst_CommandLine::exitCodeAndReason_data()
     // --instantiate
     QTest::newRow("instantiate: nested entry") << host << examples
                                                << QStringList{"--instantiate", "nested_rc_filter.subckt", "--count", "2"} << 0
-                                               << "nested_rc_filter_subckt$1\n  terminals:" << "";
+                                               << "X2\n  terminals:" << "";
     QTest::newRow("instantiate: host type, no library folder") << host << noFolder
                                                                << QStringList{"--instantiate", "resistor"} << 0
                                                                << "  terminals: p=n0_p n=n0_n" << "";
@@ -164,7 +164,7 @@ void tst_CommandLine::exitCodeAndReason_data()
                                                                    << QStringList{"--instantiate", "deep0.subckt"} << 1
                                                                    << "" << "deep0.subckt: nested deeper than 64 levels";
     QTest::newRow("instantiate: 64 levels") << host << QStringList{"deep0.subckt+"}
-                                            << QStringList{"--instantiate", "deep6.subckt"} << 0 << "deep6_subckt$" << "";
+                                            << QStringList{"--instantiate", "deep6.subckt"} << 0 << "X1\n" << "";
 
     // options
     QTest::newRow("list types") << host << examples << QStringList{"--list-types"} << 0

@@ -14,6 +14,7 @@
 #include <inameservice.h>
 
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
 
@@ -251,8 +252,13 @@ void tst_HostCircuit::uniqueCaptions()
 
     QSet<QString> captions;
     for (ICircuitElement *e : std::as_const(placed)) {
-        const QString base = e->elementDesc()->elementTypeName().replace(QLatin1Char('.'), QLatin1Char('_'));
-        QVERIFY2(e->caption().startsWith(base + QLatin1Char('$')), qPrintable(e->caption()));
+        // Named by kind: the catalog's designator, X for a sub-circuit's kind
+        // (the fake answers it), U for another type that gives none.
+        const QString base = e->elementDesc()->elementTypeName() == QLatin1String("resistor") ? QStringLiteral("R")
+                           : e->elementDesc()->elementKind() == 5                           ? QStringLiteral("X")
+                                                                                              : QStringLiteral("U");
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1[1-9]\\d*$").arg(base)).match(e->caption()).hasMatch(),
+                 qPrintable(e->caption()));
         QVERIFY(names->isNameRegistered(e->caption()));
         captions.insert(e->caption());
     }

@@ -203,15 +203,15 @@ void tst_HostSubCircuit::propertyEditorChecksValues()
     // one is refused, saying why, and the old one kept.
     const QString before = element->caption();
     ICircuitElement *other = circuit->placeElement(typeName);
-    QVERIFY(other && circuit->setElementCaption(other, QStringLiteral("X1")));
+    QVERIFY(other && circuit->setElementCaption(other, QStringLiteral("Xtaken")));
     auto *caption = qobject_cast<QLineEdit *>(propertyEditor.valueEditor(section, QStringLiteral("Caption")));
     QVERIFY(caption);
     answerMessageBox(&shown);
     caption->selectAll();
-    QTest::keyClicks(caption, QStringLiteral("X1"));
+    QTest::keyClicks(caption, QStringLiteral("Xtaken"));
     QTest::keyClick(caption, Qt::Key_Return);
     QCOMPARE(shown.section(QLatin1Char('|'), 0, 0), QStringLiteral("Value Refused"));
-    QVERIFY2(shown.contains(QStringLiteral("already called \"X1\"")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("already called \"Xtaken\"")), qPrintable(shown));
     QCOMPARE(element->caption(), before);
     QCOMPARE(caption->text(), before);
 
