@@ -177,7 +177,14 @@ QByteArray HostCircuitClipboard::copy(HostCircuit *circuit, const QList<ICircuit
             e.setAttribute(QStringLiteral("Y"), l.y());
             n.appendChild(e);
         }
-        // A net no label names takes a new name when pasted.
+        // A net no label names takes a new name when pasted; one left with
+        // a single terminal is no net among the copied elements: open.
+        if (keptLabels.isEmpty() && kept.isEmpty() && children(n, QStringLiteral("Terminal")).size() < 2) {
+            for (const QDomElement &t : children(n, QStringLiteral("Terminal")))
+                netOf.remove({t.attribute(QStringLiteral("Element")).toInt(), t.attribute(QStringLiteral("Name"))});
+            nodeSection.removeChild(n);
+            continue;
+        }
         if (keptLabels.isEmpty())
             n.setAttribute(QStringLiteral("Fresh"), 1);
     }

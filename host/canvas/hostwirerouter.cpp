@@ -110,11 +110,16 @@ QList<QLineF> HostWireRouter::normalized(const QList<QLineF> &segments, const QL
     // Intervals per line: horizontal ones by their y, vertical ones by their x.
     QMap<qint64, QList<QPair<qint64, qint64>>> rows;
     QMap<qint64, QList<QPair<qint64, qint64>>> columns;
+    QList<Key> ends;
     const auto add = [&](const QPointF &a, const QPointF &b) {
         const Key ka = keyOf(a);
         const Key kb = keyOf(b);
         if (ka == kb)
             return;
+        // Ends stay points that others may meet at, even inside a run that
+        // collinear pieces make one.
+        ends.append(ka);
+        ends.append(kb);
         if (ka.second == kb.second)
             rows[ka.second].append({std::min(ka.first, kb.first), std::max(ka.first, kb.first)});
         else
@@ -163,6 +168,8 @@ QList<QLineF> HostWireRouter::normalized(const QList<QLineF> &segments, const QL
             vertex(it.key(), interval.second);
         }
     }
+    for (const Key &end : std::as_const(ends))
+        vertex(end.first, end.second);
     for (const QPointF &stop : stops) {
         if (qIsFinite(stop.x()) && qIsFinite(stop.y()))
             vertex(unit(stop.x()), unit(stop.y()));
