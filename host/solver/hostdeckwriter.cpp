@@ -10,6 +10,7 @@
 #include <icircuitblockoutputvariablespartwriter.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
+#include <icircuitnode.h>
 #include <icircuitoutputvariable.h>
 #include <ieditableproperties.h>
 #include <ielementbasicparametersdesc.h>
@@ -254,6 +255,8 @@ public:
     QString scaleUnit;
     HostDeckWriter::Form form = HostDeckWriter::Form::Flat;
     bool terminalVoltages = false;
+    bool netVoltages = false;
+    void addNetVectors();
     QList<HostDeckTerminal> terminals;
 
     // The hierarchical form.
@@ -576,6 +579,21 @@ void HostDeckWriterPrivate::pushVector(const QString &name, const QString &unit,
     vectorNames.insert(name.toLower());
     vectorNames.insert(vector.deckName.toLower());
     vectors.append(vector);
+}
+
+// After the lines: only nets they put a node in the deck for.
+void HostDeckWriterPrivate::addNetVectors()
+{
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        const QString net = circuit->node(i)->nodeName();
+        const QString hostNode = joinedNode(net);
+        const auto node = nodeNames.constFind(hostNode);
+        if (node == nodeNames.constEnd() || groundNodes.contains(hostNode))
+            continue;
+        const QString name = QStringLiteral("V(%1)").arg(net);
+        if (!vectorNames.contains(name.toLower()))
+            pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node.value()));
+    }
 }
 
 void HostDeckWriterPrivate::collectVectors()
@@ -1231,6 +1249,8 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     d->analysis = &analysis;
     d->writeCircuit(stream);
     d->analysis = nullptr;
+    if (d->netVoltages)
+        d->addNetVectors();
 
     QString source;
     if (analysis.kind == HostAnalysis::DcSweep) {
@@ -1288,6 +1308,11 @@ bool HostDeckWriter::formFromName(const QString &name, Form *form)
         }
     }
     return false;
+}
+
+void HostDeckWriter::setNetVoltages(bool on)
+{
+    d->netVoltages = on;
 }
 
 void HostDeckWriter::setTerminalVoltages(bool on)

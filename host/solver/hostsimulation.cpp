@@ -68,6 +68,7 @@ public:
     QString deck;
     QStringList notes;
     HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
+    bool netVoltages = false;
     bool cancelled = false;
     bool succeeded = false;
 
@@ -199,6 +200,11 @@ void HostSimulation::setDeckForm(HostDeckWriter::Form form)
     d->deckForm = form;
 }
 
+void HostSimulation::setNetVoltages(bool on)
+{
+    d->netVoltages = on;
+}
+
 HostDeckWriter::Form HostSimulation::deckForm() const
 {
     return d->deckForm;
@@ -220,6 +226,7 @@ bool HostSimulation::start(const HostAnalysis &analysis)
     }
     HostDeckWriter writer(d->circuit);
     writer.setForm(d->deckForm);
+    writer.setNetVoltages(d->netVoltages);
     d->deck.clear();
     QTextStream deckStream(&d->deck);
     writer.write(deckStream, analysis, rawFileName);

@@ -30,6 +30,8 @@ public:
     // Flat unless set: see HostDeckWriter.
     void setDeckForm(HostDeckWriter::Form form);
     HostDeckWriter::Form deckForm() const;
+    // Off unless set: see HostDeckWriter::setNetVoltages.
+    void setNetVoltages(bool on);
 
     // False, with errorString() set and no signal, when the circuit cannot
     // be simulated as it is or a run is going on.

@@ -188,7 +188,9 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QStringList names;
     for (QAbstractSeries *series : chart->series())
         names << series->name();
-    QCOMPARE(names, QStringList({QStringLiteral("X1.Vout (V)"), QStringLiteral("X2.Vout (V)")}));
+    // The exposed outputs, then every net but ground under the canvas's name.
+    QCOMPARE(names, QStringList({QStringLiteral("X1.Vout (V)"), QStringLiteral("X2.Vout (V)"), QStringLiteral("V(in) (V)"),
+                                 QStringLiteral("V(out1) (V)"), QStringLiteral("V(out2) (V)")}));
     QCOMPARE(axisTitles(chart), QStringList({QStringLiteral("time (ms)"), QStringLiteral("voltage (V)")}));
     // The slower instance lags the faster one all the way.
     auto *fast = static_cast<QLineSeries *>(chart->series().at(0));
@@ -196,9 +198,17 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QCOMPARE(fast->count(), slow->count());
     QVERIFY(fast->at(fast->count() - 1).y() > slow->at(slow->count() - 1).y() + 0.1);
     QCOMPARE(fast->at(fast->count() - 1).x(), 0.5); // ms
+    // An exposed output is the voltage at its terminal's net; the input is the step.
+    auto *out1 = static_cast<QLineSeries *>(chart->series().at(3));
+    auto *in = static_cast<QLineSeries *>(chart->series().at(2));
+    QCOMPARE(out1->count(), fast->count());
+    for (int i = 0; i < fast->count(); ++i)
+        QVERIFY(std::fabs(out1->at(i).y() - fast->at(i).y()) < 1e-9);
+    QVERIFY(std::fabs(in->at(in->count() - 1).y() - 1) < 1e-6);
 
     auto *table = results->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
-    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->item(4, 0)->text(), QStringLiteral("V(out2)"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("X2.Vout"));
     QCOMPARE(table->item(1, 2)->text(), QStringLiteral("V"));
     QVERIFY(std::fabs(table->item(1, 1)->data(Qt::UserRole).toDouble() - (1 - std::exp(-500e-6 / 300e-6))) < 2e-3);
@@ -208,7 +218,8 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QVERIFY(results->exportCsv(csv));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readLine().trimmed(), QByteArray("time [s],X1.Vout [V],X2.Vout [V]"));
+    QCOMPARE(file.readLine().trimmed(),
+             QByteArray("time [s],X1.Vout [V],X2.Vout [V],V(in) [V],V(out1) [V],V(out2) [V]"));
 }
 
 void tst_HostResults::acPlotHasLogarithmicFrequency()
