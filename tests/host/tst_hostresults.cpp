@@ -9,6 +9,7 @@
 #include <hostsimulationcontroller.h>
 
 #include <icircuitelement.h>
+#include <icircuitnode.h>
 
 #include <QAbstractAxis>
 #include <QChart>
@@ -45,6 +46,7 @@ private slots:
     void transientPlotOfTwoInstances();
     void acPlotHasLogarithmicFrequency();
     void operatingPointShowsTableOnly();
+    void netsNamedAsOnTheCanvas();
     void solverErrorIsShown_data();
     void solverErrorIsShown();
     void cancelFromProgressDialog();
@@ -253,6 +255,38 @@ void tst_HostResults::operatingPointShowsTableOnly()
     auto *tabs = results->findChild<QTabWidget *>();
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("resultsTable"));
     QVERIFY(!tabs->isTabVisible(tabs->indexOf(results->chartView())));
+}
+
+// 1 V across three equal resistors: "in", a net the user named "mid", and
+// one the circuit named, at 1, 2/3 and 1/3 V; listed under those names.
+void tst_HostResults::netsNamedAsOnTheCanvas()
+{
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *r1 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R1"));
+    ICircuitElement *r2 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R2"));
+    ICircuitElement *r3 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R3"));
+    for (ICircuitElement *r : {r1, r2, r3})
+        setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+    wire(circuit, r1, QStringLiteral("p"), QStringLiteral("in"));
+    wire(circuit, r1, QStringLiteral("n"), QStringLiteral("mid"));
+    wire(circuit, r2, QStringLiteral("p"), QStringLiteral("mid"));
+    ICircuitNode *lower = circuit->connectTerminals(r2->elementNode(QStringLiteral("n")), r3->elementNode(QStringLiteral("p")));
+    QVERIFY(lower);
+    wire(circuit, r3, QStringLiteral("n"), QStringLiteral("gnd"));
+    HostSimulationController controller(circuit, nullptr);
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QVERIFY(controller.start(HostAnalysis::operatingPoint()));
+    QString failure;
+    QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
+    auto *table = controller.resultsWindow()->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
+    QMap<QString, double> values;
+    for (int row = 0; row < table->rowCount(); ++row)
+        values.insert(table->item(row, 0)->text(), table->item(row, 1)->data(Qt::UserRole).toDouble());
+    const QString lowerName = QStringLiteral("V(%1)").arg(lower->nodeName());
+    QCOMPARE(values.keys(), (QStringList{lowerName, QStringLiteral("V(in)"), QStringLiteral("V(mid)")}));
+    QVERIFY(std::fabs(values.value(QStringLiteral("V(in)")) - 1) < 1e-9);
+    QVERIFY(std::fabs(values.value(QStringLiteral("V(mid)")) - 2.0 / 3) < 1e-9);
+    QVERIFY(std::fabs(values.value(lowerName) - 1.0 / 3) < 1e-9);
 }
 
 void tst_HostResults::solverErrorIsShown_data()
