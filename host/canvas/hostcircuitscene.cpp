@@ -216,7 +216,9 @@ public:
 
     // A wire segment being dragged across itself.
     HostWireItem *dragged = nullptr;
+    QPointer<HostNodeItem> draggedNet; // the dragged item goes when its net is drawn anew
     QPointF dragFrom;
+    bool dragValid() const { return dragged && draggedNet && draggedNet->wireItems().contains(dragged); }
     QPointF dragOffset(const QPointF &to) const;
 
     // Nets whose drawing is to be brought in line with their terminals
@@ -1432,6 +1434,7 @@ void HostCircuitScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         if (top && top->type() == HostWireItem::Type && !(event->modifiers() & Qt::ControlModifier)) {
             QGraphicsScene::mousePressEvent(event);
             d->dragged = static_cast<HostWireItem *>(top);
+            d->draggedNet = d->dragged->net();
             d->dragFrom = event->scenePos();
             return;
         }
@@ -1446,6 +1449,8 @@ void HostCircuitScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         event->accept();
         return;
     }
+    if (d->dragged && !d->dragValid())
+        d->dragged = nullptr;
     if (d->dragged) {
         d->dragged->setPos(d->dragOffset(event->scenePos()));
         event->accept();
@@ -1484,6 +1489,8 @@ void HostCircuitScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         event->accept();
         return;
     }
+    if (d->dragged && !d->dragValid())
+        d->dragged = nullptr;
     if (d->dragged) {
         HostWireItem *wire = std::exchange(d->dragged, nullptr);
         const QPointF offset = wire->pos();

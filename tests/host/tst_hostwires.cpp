@@ -152,6 +152,7 @@ static QPointF pointFrom(const QString &text)
 //   drag A.t B.t            press on a terminal, release on another
 //   click A.t x,y ... END   click a terminal, corners, and END: a terminal or @x,y on a wire
 //   move R dx,dy            drag an element's body
+//   slide x,y dx,dy         drag a wire segment across itself
 //   delete x,y              click a wire segment, press Delete
 //   label x,y NAME          click a wire segment, press L, type the name
 void tst_HostWires::run(const QString &step)
@@ -177,6 +178,13 @@ void tst_HostWires::run(const QString &step)
         }
     } else if (verb == QLatin1String("move")) {
         const QPointF from = HostElementPlacement::position(elements.at(words.at(1))) + QPointF(0, 4);
+        const QPointF to = from + pointFrom(words.at(2));
+        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(port(), at(from + (to - from) * i / 4.0));
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+    } else if (verb == QLatin1String("slide")) {
+        const QPointF from = pointFrom(words.at(1));
         const QPointF to = from + pointFrom(words.at(2));
         QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
         for (int i = 1; i <= 4; ++i)
@@ -378,6 +386,11 @@ void tst_HostWires::edits_data()
     QTest::newRow("move both ends: the wire moves along")
         << QStringList{QStringLiteral("drag R2.n R3.n"), QStringLiteral("move R3 0,60")}
         << QStringList{QStringLiteral("R2.n R3.n")} << QStringList{} << QList<QPointF>{} << QList<QPointF>{};
+    QTest::newRow("a segment slid across itself keeps its ends joined")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
+                       QStringLiteral("slide 50,0 0,-30")}
+        << QStringList{QStringLiteral("R1.n R2.p R3.p")} << QStringList{}
+        << QList<QPointF>{{30, -30}, {80, -30}, {80, 100}} << QList<QPointF>{{80, 0}};
     QTest::newRow("cut the branch: it leaves the net")
         << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
                        QStringLiteral("delete 80,50")}
