@@ -512,8 +512,9 @@ void HostCircuitScenePrivate::placeNode(HostNodeItem *item)
 void HostCircuitScenePrivate::drawNode(HostNodeItem *item, const QList<QPointF> &ends, const QPointF &stub)
 {
     HostNode *host = hostNode(item->node());
-    const QList<QLineF> segments = host ? HostWireRouter::segments(host->wires(), ends) : QList<QLineF>();
     const QList<QPointF> labels = host ? host->labels() : QList<QPointF>();
+    // Split where the edits look for them (drawnSegments).
+    const QList<QLineF> segments = host ? HostWireRouter::segments(host->wires(), ends + labels) : QList<QLineF>();
     QPointF anchor;
     QPointF tip;
     if (ends.isEmpty() && segments.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <hostcanvasview.h>
 #include <hostcircuit.h>
 #include <hostcircuiteditor.h>
+#include <hostcircuitdocument.h>
 #include <hostcircuitscene.h>
 #include <hostdeckwriter.h>
 #include <hostelementitem.h>
@@ -12,6 +13,7 @@
 #include <hostnetlabelitem.h>
 #include <hostnode.h>
 #include <hostnodeitem.h>
+#include <hostobjectloadsave.h>
 #include <hostproject.h>
 #include <hostterminalitem.h>
 #include <hostwireitem.h>
@@ -53,6 +55,7 @@ private slots:
     void edits_data();
     void edits();
     void saveAndReopen();
+    void undoAndRedo();
     void oldProjectRouted_data();
     void oldProjectRouted();
     void pasteWiredGroup_data();
@@ -152,6 +155,8 @@ static QPointF pointFrom(const QString &text)
 //   drag A.t B.t            press on a terminal, release on another
 //   click A.t x,y ... END   click a terminal, corners, and END: a terminal or @x,y on a wire
 //   move R dx,dy            drag an element's body
+//   moveall R,S dx,dy       click R, Ctrl-click S, drag R's body
+//   remove R                click an element's body, press Delete
 //   slide x,y dx,dy         drag a wire segment across itself
 //   delete x,y              click a wire segment, press Delete
 //   label x,y NAME          click a wire segment, press L, type the name
@@ -183,6 +188,25 @@ void tst_HostWires::run(const QString &step)
         for (int i = 1; i <= 4; ++i)
             QTest::mouseMove(port(), at(from + (to - from) * i / 4.0));
         QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+    } else if (verb == QLatin1String("moveall")) {
+        const QStringList names = words.at(1).split(QLatin1Char(','));
+        const QPointF from = HostElementPlacement::position(elements.at(names.first())) + QPointF(0, 4);
+        QTest::mouseClick(port(), Qt::LeftButton, {}, at(from));
+        for (const QString &name : names.mid(1))
+            QTest::mouseClick(port(), Qt::LeftButton, Qt::ControlModifier,
+                              at(HostElementPlacement::position(elements.at(name)) + QPointF(0, 4)));
+        QCOMPARE(scene->selectedElements().size(), names.size());
+        const QPointF to = from + pointFrom(words.at(2));
+        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(port(), at(from + (to - from) * i / 4.0));
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+    } else if (verb == QLatin1String("remove")) {
+        scene->clearSelection();
+        QTest::mouseClick(port(), Qt::LeftButton, {}, at(HostElementPlacement::position(elements.at(words.at(1))) + QPointF(0, 4)));
+        QCOMPARE(scene->selectedElements().size(), 1);
+        QTest::keyClick(port(), Qt::Key_Delete);
+        elements.erase(words.at(1));
     } else if (verb == QLatin1String("slide")) {
         const QPointF from = pointFrom(words.at(1));
         const QPointF to = from + pointFrom(words.at(2));
@@ -391,6 +415,14 @@ void tst_HostWires::edits_data()
                        QStringLiteral("slide 50,0 0,-30")}
         << QStringList{QStringLiteral("R1.n R2.p R3.p")} << QStringList{}
         << QList<QPointF>{{30, -30}, {80, -30}, {80, 100}} << QList<QPointF>{{80, 0}};
+    QTest::newRow("two elements moved together: the wire between keeps its shape")
+        << QStringList{QStringLiteral("click R2.n 220,0 220,100 R3.n"), QStringLiteral("moveall R2,R3 20,40")}
+        << QStringList{QStringLiteral("R2.n R3.n")} << QStringList{} << QList<QPointF>{{240, 40}, {240, 140}}
+        << QList<QPointF>{};
+    QTest::newRow("an element removed: its wires go back to the junction")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
+                       QStringLiteral("remove R2")}
+        << QStringList{QStringLiteral("R1.n R3.p")} << QStringList{} << QList<QPointF>{{80, 100}} << QList<QPointF>{};
     QTest::newRow("cut the branch: it leaves the net")
         << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
                        QStringLiteral("delete 80,50")}
@@ -468,6 +500,18 @@ void tst_HostWires::edits()
         }
         dots += item->junctions();
     }
+    // No wire ends in the open: each end is on a terminal, another wire or a label.
+    QList<QPointF> held;
+    for (const auto &e : elements) {
+        for (const QString &t : e.second->elementNodeNames())
+            held.append(terminalAt(e.first + QLatin1Char('.') + t));
+    }
+    for (int i = 0; i < circuit->nodeCount(); ++i)
+        held += scene->nodeItem(circuit->node(i))->labels();
+    for (const QPointF &end : std::as_const(vertices)) {
+        if (vertices.count(end) == 1)
+            QVERIFY2(held.contains(end), qPrintable(QStringLiteral("a wire ends free at %1,%2").arg(end.x()).arg(end.y())));
+    }
     for (const QPointF &corner : std::as_const(corners))
         QVERIFY2(vertices.contains(corner), qPrintable(QStringLiteral("no corner at %1,%2").arg(corner.x()).arg(corner.y())));
     QCOMPARE(dots, junctions);
@@ -509,6 +553,56 @@ void tst_HostWires::saveAndReopen()
     QCOMPARE(node->labels(), labels);
     QCOMPARE(drawnNets(), drawn);
     QVERIFY(project->closeProject());
+}
+
+// Each step undone brings back the wires and labels after the step before,
+// and redone those after it.
+void tst_HostWires::undoAndRedo()
+{
+    HostObjectLoadSave loadSave;
+    HostCircuitDocument document(circuit, hostModel()->project(), &loadSave);
+    auto *editor = qobject_cast<HostCircuitEditor *>(
+        findService<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0")->containerObject());
+    HostCircuitDocument *before = editor->document();
+    editor->setDocument(&document);
+    document.commit(QStringLiteral("Place"));
+    const auto drawing = [this] {
+        QStringList nets;
+        for (int i = 0; i < circuit->nodeCount(); ++i) {
+            auto *node = qobject_cast<HostNode *>(circuit->node(i)->containerObject());
+            QStringList parts{node->nodeName()};
+            for (const QPolygonF &wire : node->wires()) {
+                QStringList points;
+                for (const QPointF &p : wire)
+                    points.append(QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
+                parts.append(points.join(QLatin1Char(' ')));
+            }
+            for (const QPointF &p : node->labels())
+                parts.append(QStringLiteral("label %1,%2").arg(p.x()).arg(p.y()));
+            nets.append(parts.join(QStringLiteral(" | ")));
+        }
+        nets.sort();
+        return nets;
+    };
+    QList<QStringList> states{drawing()};
+    for (const QString &step : {QStringLiteral("click R1.n 60,-40 100,-40 R2.p"), QStringLiteral("click R3.p 80,100 @80,-40"),
+                                QStringLiteral("label 90,-40 vout"), QStringLiteral("slide 100,-40 0,-20"),
+                                QStringLiteral("delete 80,30")}) {
+        run(step);
+        states.append(drawing());
+        QVERIFY2(states.last() != states.at(states.size() - 2), qPrintable(step));
+    }
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        document.undo();
+        scene->settleWires();
+        QCOMPARE(drawing(), states.at(i));
+    }
+    for (int i = 1; i < states.size(); ++i) {
+        document.redo();
+        scene->settleWires();
+        QCOMPARE(drawing(), states.at(i));
+    }
+    editor->setDocument(before);
 }
 
 void tst_HostWires::oldProjectRouted_data()
