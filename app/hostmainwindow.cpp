@@ -273,6 +273,17 @@ void HostMainWindowPrivate::createEditMenu()
     if (!editor)
         return;
     HostCircuitScene *scene = editor->circuitScene();
+    QObject::connect(addAction(edit, QStringLiteral("actionCut"), QObject::tr("Cu&t"), QKeySequence::Cut),
+                     &QAction::triggered, scene, &HostCircuitScene::cutSelection);
+    QObject::connect(addAction(edit, QStringLiteral("actionCopy"), QObject::tr("&Copy"), QKeySequence::Copy),
+                     &QAction::triggered, scene, &HostCircuitScene::copySelection);
+    QObject::connect(addAction(edit, QStringLiteral("actionPaste"), QObject::tr("&Paste"), QKeySequence::Paste),
+                     &QAction::triggered, scene, &HostCircuitScene::paste);
+    QObject::connect(addAction(edit, QStringLiteral("actionDuplicate"), QObject::tr("D&uplicate"),
+                               QKeySequence(Qt::CTRL | Qt::Key_D)),
+                     &QAction::triggered, scene, &HostCircuitScene::duplicateSelection);
+    QObject::connect(addAction(edit, QStringLiteral("actionLabel"), QObject::tr("&Label Net..."), QKeySequence(Qt::Key_L)),
+                     &QAction::triggered, scene, &HostCircuitScene::labelSelection);
     QObject::connect(addAction(edit, QStringLiteral("actionDelete"), QObject::tr("&Delete"), QKeySequence::Delete),
                      &QAction::triggered, scene, &HostCircuitScene::deleteSelection);
     QObject::connect(addAction(edit, QStringLiteral("actionRotate"), QObject::tr("&Rotate"), QKeySequence(Qt::CTRL | Qt::Key_R)),

@@ -3,17 +3,27 @@
 #include "hostcircuit.h"
 #include "hostelementitem.h"
 #include "hostelementplacement.h"
+#include "hostcircuitclipboard.h"
+#include "hostnetlabelitem.h"
+#include "hostnode.h"
 #include "hostnodeitem.h"
 #include "hostremovedterminalitem.h"
 #include "hostterminalitem.h"
+#include "hostwireitem.h"
+#include "hostwirerouter.h"
 
 #include <icircuiteditorext.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
-#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -24,6 +34,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -190,9 +202,45 @@ public:
     int highlightKind = ICircuitEditorExt::NoItem;
     void *highlighted = nullptr;
 
-    // A wire being drawn from a terminal.
+    // A wire being drawn from a terminal: the corners clicked on the way,
+    // and whether the press that started it was a click (the wire goes on
+    // with the next clicks) or a drag (it ends where the button goes up).
     HostTerminalItem *wireFrom = nullptr;
-    QGraphicsLineItem *wireLine = nullptr;
+    QGraphicsPathItem *wireLine = nullptr;
+    QList<QPointF> corners;
+    QPointF wirePress;
+    bool wireByClicks = false;
+    void showWire(const QPointF &to);
+    void endWire();
+    bool wire(HostTerminalItem *from, QGraphicsItem *target, const QList<QPointF> &corners, const QPointF &at);
+
+    // A wire segment being dragged across itself.
+    HostWireItem *dragged = nullptr;
+    QPointer<HostNodeItem> draggedNet; // the dragged item goes when its net is drawn anew
+    QPointF dragFrom;
+    bool dragValid() const { return dragged && draggedNet && draggedNet->wireItems().contains(dragged); }
+    QPointF dragOffset(const QPointF &to) const;
+
+    // Nets whose drawing is to be brought in line with their terminals
+    // once the events of the moment are done (a project read sets the
+    // drawing after the terminals).
+    QSet<ICircuitNode *> pendingNets;
+    bool netsQueued = false;
+    void queueNet(ICircuitNode *node);
+    void settleNets();
+    void settle(HostNode *node);
+    static HostNode *hostNode(ICircuitNode *node);
+    QList<QPointF> terminalPoints(ICircuitNode *node) const;
+    QList<QLineF> drawnSegments(HostNode *node) const;
+    // Stores the drawing on the node; labels go onto the nearest wire.
+    void store(HostNode *node, const QList<QLineF> &segments, const QList<QPointF> &labels);
+    // Terminal places of the elements, before a move of them.
+    QHash<ICircuitElementNode *, QPointF> terminalPlaces(const QList<ICircuitElement *> &elements) const;
+    // Wires follow the terminals that moved since the places were taken.
+    void follow(const QHash<ICircuitElementNode *, QPointF> &before);
+    bool deleteWires(const QList<HostWireItem *> &wires);
+    QByteArray copied(const QList<ICircuitElement *> &chosen);
+    void emitEdited(const QString &text);
 
     void setDangling(ICircuitElementNode *terminal);
     void commitMoves();
@@ -206,6 +254,8 @@ public:
     void syncTerminals(HostElementItem *item);
     void elementRefreshed(HostElementItem *item);
     void placeNode(HostNodeItem *item);
+    void drawNode(HostNodeItem *item, const QList<QPointF> &ends, const QPointF &stub);
+    void redrawNode(HostNodeItem *item);
     void placeNodesOf(HostElementItem *item);
     void removeAll();
     void dropEverything();
@@ -253,11 +303,8 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     QList<HostNodeItem *> touched;
     QSet<HostNodeItem *> seen;
     for (HostTerminalItem *t : items) {
-        if (t == wireFrom) {
-            discard(wireLine);
-            wireLine = nullptr;
-            wireFrom = nullptr;
-        }
+        if (t == wireFrom)
+            endWire();
         HostNodeItem *nodeItem = wiredNode.value(t->terminal());
         if (nodeItem && !seen.contains(nodeItem)) {
             seen.insert(nodeItem);
@@ -293,6 +340,8 @@ void HostCircuitScenePrivate::addNode(ICircuitNode *node)
             QObject::connect(object, SIGNAL(nodeChanged()), item, SLOT(refresh()));
     }
     QObject::connect(item, &HostNodeItem::refreshed, q, [this, item] { placeNode(item); });
+    if (HostNode *host = hostNode(node))
+        QObject::connect(host, &HostNode::drawingChanged, item, [this, item] { redrawNode(item); });
     placeNode(item);
     if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
         item->setHighlighted(true);
@@ -425,8 +474,9 @@ void HostCircuitScenePrivate::syncPending()
     }
 }
 
-// The junction sits amid the node's terminals; a lone terminal gets a short
-// stub pointing away from its element.
+// The node's wires as it keeps them, its terminals where they are now; a
+// lone terminal gets a short stub pointing away from its element. The
+// drawing is brought in line with the terminals afterwards (settleNets).
 void HostCircuitScenePrivate::placeNode(HostNodeItem *item)
 {
     ICircuitNode *node = item->node();
@@ -455,20 +505,175 @@ void HostCircuitScenePrivate::placeNode(HostNodeItem *item)
                 setDangling(terminal);
         }
     }
-    if (ends.isEmpty()) {
+    drawNode(item, ends, stub);
+    queueNet(node);
+}
+
+void HostCircuitScenePrivate::drawNode(HostNodeItem *item, const QList<QPointF> &ends, const QPointF &stub)
+{
+    HostNode *host = hostNode(item->node());
+    const QList<QPointF> labels = host ? host->labels() : QList<QPointF>();
+    // Split where the edits look for them (drawnSegments).
+    const QList<QLineF> segments = host ? HostWireRouter::segments(host->wires(), ends + labels) : QList<QLineF>();
+    QPointF anchor;
+    QPointF tip;
+    if (ends.isEmpty() && segments.isEmpty()) {
         // A node without terminals is mostly one just added, at the end.
-        item->setGeometry(QPointF(looseNodeX, looseNodeStep * nodeOrder.lastIndexOf(item)), ends);
+        anchor = tip = QPointF(looseNodeX, looseNodeStep * nodeOrder.lastIndexOf(item));
+    } else if (ends.size() == 1 && segments.isEmpty()) {
+        anchor = ends.first();
+        // Straight out of the element, along its longer axis.
+        const QPointF out = std::abs(stub.x()) >= std::abs(stub.y()) ? QPointF(stub.x() < 0 ? -1 : 1, 0)
+                                                                      : QPointF(0, stub.y() < 0 ? -1 : 1);
+        tip = anchor + (stub.isNull() ? QPointF(0, 20) : out * 20);
+    } else if (!segments.isEmpty()) {
+        anchor = tip = segments.first().center();
+    } else {
+        anchor = tip = ends.first();
+    }
+    item->setDrawing(segments, HostWireRouter::junctions(segments), labels, ends, anchor, tip);
+}
+
+void HostCircuitScenePrivate::redrawNode(HostNodeItem *item)
+{
+    QList<QPointF> ends;
+    QPointF stub;
+    for (ICircuitElementNode *terminal : wiredTerminals.value(item)) {
+        if (HostTerminalItem *t = terminals.value(terminal)) {
+            ends.append(t->scenePos());
+            HostElementItem *owner = terminal->hasElement() ? elements.value(terminal->element()) : nullptr;
+            stub = owner ? t->scenePos() - owner->pos() : t->symbolPosition();
+        }
+    }
+    drawNode(item, ends, stub);
+}
+
+HostNode *HostCircuitScenePrivate::hostNode(ICircuitNode *node)
+{
+    return node ? qobject_cast<HostNode *>(node->containerObject()) : nullptr;
+}
+
+QList<QPointF> HostCircuitScenePrivate::terminalPoints(ICircuitNode *node) const
+{
+    QList<QPointF> points;
+    const int count = node ? node->elementNodeCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        if (HostTerminalItem *t = terminals.value(node->elementNode(i)))
+            points.append(t->scenePos());
+    }
+    return points;
+}
+
+QList<QLineF> HostCircuitScenePrivate::drawnSegments(HostNode *node) const
+{
+    return HostWireRouter::segments(node->wires(), terminalPoints(node) + node->labels());
+}
+
+void HostCircuitScenePrivate::store(HostNode *node, const QList<QLineF> &segments, const QList<QPointF> &labels)
+{
+    const QList<QPointF> ends = terminalPoints(node);
+    QList<QPointF> kept;
+    for (const QPointF &label : labels) {
+        if (segments.isEmpty())
+            break;
+        const QPointF on = HostWireRouter::nearestPoint(segments, label);
+        if (std::none_of(kept.cbegin(), kept.cend(), [&](const QPointF &k) { return HostWireRouter::samePoint(k, on); }))
+            kept.append(on);
+    }
+    node->setWires(HostWireRouter::wires(HostWireRouter::normalized(segments, ends + kept), ends));
+    node->setLabels(kept);
+}
+
+void HostCircuitScenePrivate::queueNet(ICircuitNode *node)
+{
+    pendingNets.insert(node);
+    if (netsQueued)
         return;
+    netsQueued = true;
+    QMetaObject::invokeMethod(q, [this] { settleNets(); }, Qt::QueuedConnection);
+}
+
+void HostCircuitScenePrivate::settleNets()
+{
+    netsQueued = false;
+    const QSet<ICircuitNode *> pending = std::exchange(pendingNets, {});
+    for (ICircuitNode *node : pending) {
+        // Only nodes still shown: one may have gone since.
+        if (nodes.contains(node))
+            settle(hostNode(node));
     }
-    QPointF junction;
-    for (const QPointF &end : std::as_const(ends))
-        junction += end;
-    junction /= ends.size();
-    if (ends.size() == 1) {
-        const qreal length = std::hypot(stub.x(), stub.y());
-        junction += length > 0 ? stub * (20 / length) : QPointF(0, 20);
+}
+
+// Wires that lead to no terminal of the net (its element went, or the
+// terminal joined another net) go back to where they branch off; terminals
+// the drawing does not reach are wired to it (a project saved without
+// wires, a node named in the property editor).
+void HostCircuitScenePrivate::settle(HostNode *node)
+{
+    if (!node)
+        return;
+    const QList<QPointF> ends = terminalPoints(node);
+    const QList<QPointF> labels = node->labels();
+    QList<QLineF> segments = HostWireRouter::prune(drawnSegments(node), ends + labels);
+    // A piece of wire that holds neither a terminal nor a label shows nothing.
+    QList<QLineF> kept;
+    for (const QList<int> &group : HostWireRouter::groups(segments)) {
+        const auto holds = [&](const QPointF &p) {
+            return std::any_of(group.cbegin(), group.cend(),
+                               [&](int i) { return HostWireRouter::touches(segments.at(i), p); });
+        };
+        if (std::any_of(ends.cbegin(), ends.cend(), holds) || std::any_of(labels.cbegin(), labels.cend(), holds)) {
+            for (int i : group)
+                kept.append(segments.at(i));
+        }
     }
-    item->setGeometry(junction, ends);
+    if (ends.size() >= 2 || !kept.isEmpty())
+        kept = HostWireRouter::route(kept, ends);
+    store(node, kept, labels);
+}
+
+QHash<ICircuitElementNode *, QPointF> HostCircuitScenePrivate::terminalPlaces(const QList<ICircuitElement *> &list) const
+{
+    QHash<ICircuitElementNode *, QPointF> places;
+    for (ICircuitElement *element : list) {
+        HostElementItem *item = elements.value(element);
+        for (HostTerminalItem *t : terminalsOf.value(item))
+            places.insert(t->terminal(), t->scenePos());
+    }
+    return places;
+}
+
+void HostCircuitScenePrivate::follow(const QHash<ICircuitElementNode *, QPointF> &before)
+{
+    if (!circuit)
+        return;
+    QHash<HostNode *, QList<QPair<QPointF, QPointF>>> moves;
+    QList<HostNode *> order;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        HostTerminalItem *t = terminals.value(it.key());
+        HostNode *node = hostNode(circuit->nodeOf(it.key()));
+        if (!t || !node || HostWireRouter::samePoint(t->scenePos(), it.value()))
+            continue;
+        if (!moves.contains(node))
+            order.append(node);
+        moves[node].append({it.value(), t->scenePos()});
+    }
+    for (HostNode *node : std::as_const(order)) {
+        QList<QPointF> was;
+        for (ICircuitElementNode *terminal : node->elementNodes()) {
+            if (HostTerminalItem *t = terminals.value(terminal))
+                was.append(before.value(terminal, t->scenePos()));
+        }
+        const QList<QPointF> labels = node->labels();
+        const QList<QLineF> segments = HostWireRouter::segments(node->wires(), was + labels);
+        store(node, HostWireRouter::follow(segments, moves.value(node), was), labels);
+    }
+}
+
+void HostCircuitScenePrivate::emitEdited(const QString &text)
+{
+    settleNets();
+    emit q->edited(text);
 }
 
 void HostCircuitScenePrivate::placeNodesOf(HostElementItem *item)
@@ -523,6 +728,9 @@ void HostCircuitScenePrivate::dropEverything()
         highlighted = nullptr;
     wireFrom = nullptr;
     wireLine = nullptr;
+    corners.clear();
+    dragged = nullptr;
+    pendingNets.clear();
     // Items the scene has yet to polish are each searched for in its queue
     // when they go: all of a placement not yet shown cost the square of
     // their number. Polished first, they go at once (the index is emptied
@@ -587,7 +795,7 @@ void HostCircuitScenePrivate::commitMoves()
         moved = true;
     }
     if (moved)
-        emit q->edited(HostCircuitScene::tr("Move"));
+        emitEdited(HostCircuitScene::tr("Move"));
 }
 
 QGraphicsItem *HostCircuitScenePrivate::wireTargetAt(const QPointF &pos) const
@@ -597,10 +805,229 @@ QGraphicsItem *HostCircuitScenePrivate::wireTargetAt(const QPointF &pos) const
         if (item == wireFrom || item == wireLine)
             continue;
         if (item->type() == HostTerminalItem::Type || item->type() == HostNodeItem::Type
-            || item->type() == HostRemovedTerminalItem::Type)
+            || item->type() == HostRemovedTerminalItem::Type || item->type() == HostWireItem::Type)
             return item;
     }
     return nullptr;
+}
+
+void HostCircuitScenePrivate::showWire(const QPointF &to)
+{
+    if (!wireFrom || !wireLine)
+        return;
+    const QPolygonF path = HostWireRouter::path(QList<QPointF>{wireFrom->scenePos()} + corners + QList<QPointF>{to});
+    QPainterPath drawn;
+    drawn.addPolygon(path);
+    wireLine->setPath(drawn);
+}
+
+void HostCircuitScenePrivate::endWire()
+{
+    if (wireLine)
+        discard(wireLine);
+    wireLine = nullptr;
+    wireFrom = nullptr;
+    corners.clear();
+    wireByClicks = false;
+}
+
+// Joins the terminal to the target's net in the model, then draws the wire
+// the user made into the joined net's drawing, with the drawings of the
+// nets it joined (a merge keeps only one of their nodes).
+bool HostCircuitScenePrivate::wire(HostTerminalItem *from, QGraphicsItem *target, const QList<QPointF> &through,
+                                   const QPointF &at)
+{
+    if (!circuit || !from || !target || from == target || terminals.value(from->terminal()) != from)
+        return false;
+    QList<QPolygonF> wires;
+    QList<QPointF> labels;
+    const auto keep = [&](ICircuitNode *node) {
+        if (HostNode *host = hostNode(node)) {
+            wires += host->wires();
+            labels += host->labels();
+        }
+    };
+    ICircuitElementNode *terminal = from->terminal();
+    ICircuitNode *own = circuit->nodeOf(terminal);
+    keep(own);
+    // Onto a net: its name stays, as its labels say.
+    const auto join = [&](ICircuitNode *node) -> ICircuitNode * {
+        if (own == node)
+            return node;
+        if (own && node->elementNodeCount() > 0)
+            return circuit->connectTerminals(node->elementNode(0), terminal);
+        return circuit->connectTerminal(terminal, node->nodeName());
+    };
+    ICircuitNode *joined = nullptr;
+    QPointF end;
+    if (target->type() == HostTerminalItem::Type) {
+        ICircuitElementNode *other = static_cast<HostTerminalItem *>(target)->terminal();
+        if (terminals.value(other) != target)
+            return false;
+        ICircuitNode *theirs = circuit->nodeOf(other);
+        keep(theirs);
+        end = target->scenePos();
+        HostNode *ownHost = hostNode(own);
+        HostNode *theirHost = hostNode(theirs);
+        const bool theirsNamed = theirHost && !theirHost->labels().isEmpty() && !(ownHost && !ownHost->labels().isEmpty());
+        joined = theirsNamed ? circuit->connectTerminals(other, terminal) : circuit->connectTerminals(terminal, other);
+    } else if (target->type() == HostNodeItem::Type || target->type() == HostWireItem::Type) {
+        const bool onWire = target->type() == HostWireItem::Type;
+        HostNodeItem *item = onWire ? static_cast<HostWireItem *>(target)->net() : static_cast<HostNodeItem *>(target);
+        if (nodes.value(item->node()) != item)
+            return false;
+        keep(item->node());
+        if (onWire)
+            end = HostWireRouter::nearestPoint({static_cast<HostWireItem *>(target)->segment()}, snapped(at));
+        else
+            end = item->segments().isEmpty() ? item->anchor() : HostWireRouter::nearestPoint(item->segments(), at);
+        joined = join(item->node());
+    } else if (target->type() == HostRemovedTerminalItem::Type) {
+        auto *mark = static_cast<HostRemovedTerminalItem *>(target);
+        end = mark->scenePos();
+        joined = circuit->connectTerminal(terminal, mark->node());
+        if (joined)
+            removeMark(mark);
+    }
+    if (!joined)
+        return false;
+    if (HostNode *host = hostNode(joined)) {
+        const QPolygonF drawn = HostWireRouter::path(QList<QPointF>{from->scenePos()} + through + QList<QPointF>{end});
+        wires += host->wires();
+        wires.append(drawn);
+        labels += host->labels();
+        store(host, HostWireRouter::segments(wires), labels);
+        settle(host);
+    }
+    return true;
+}
+
+QByteArray HostCircuitScenePrivate::copied(const QList<ICircuitElement *> &chosen)
+{
+    if (!circuit || chosen.isEmpty())
+        return {};
+    settleNets();
+    QHash<ICircuitElementNode *, QPointF> places;
+    for (ICircuitElement *element : chosen) {
+        for (HostTerminalItem *t : terminalsOf.value(elements.value(element))) {
+            ICircuitNode *node = circuit->nodeOf(t->terminal());
+            const int count = node ? node->elementNodeCount() : 0;
+            for (int i = 0; i < count; ++i) {
+                if (HostTerminalItem *other = terminals.value(node->elementNode(i)))
+                    places.insert(other->terminal(), other->scenePos());
+            }
+        }
+    }
+    return HostCircuitClipboard::copy(circuit, chosen, places);
+}
+
+QPointF HostCircuitScenePrivate::dragOffset(const QPointF &to) const
+{
+    const QPointF by = snapped(to - dragFrom);
+    return dragged->isHorizontal() ? QPointF(0, by.y()) : QPointF(by.x(), 0);
+}
+
+// Takes the segments out of their nets' drawings. Where that leaves a
+// net's terminals in pieces, the pieces without a label get nets of their
+// own (the net keeps its name on its labelled pieces, or its largest one).
+bool HostCircuitScenePrivate::deleteWires(const QList<HostWireItem *> &wires)
+{
+    if (!circuit)
+        return false;
+    QHash<HostNodeItem *, QList<QLineF>> cut;
+    QList<HostNodeItem *> order;
+    for (HostWireItem *w : wires) {
+        if (nodes.value(w->net()->node()) != w->net())
+            continue;
+        if (!cut.contains(w->net()))
+            order.append(w->net());
+        cut[w->net()].append(w->segment());
+    }
+    bool changed = false;
+    for (HostNodeItem *item : std::as_const(order)) {
+        HostNode *node = hostNode(item->node());
+        if (!node)
+            continue;
+        const QList<QLineF> gone = cut.value(item);
+        QList<QLineF> rest;
+        for (const QLineF &s : drawnSegments(node)) {
+            const bool cutOff = std::any_of(gone.cbegin(), gone.cend(), [&](const QLineF &g) {
+                return (HostWireRouter::samePoint(g.p1(), s.p1()) && HostWireRouter::samePoint(g.p2(), s.p2()))
+                    || (HostWireRouter::samePoint(g.p1(), s.p2()) && HostWireRouter::samePoint(g.p2(), s.p1()));
+            });
+            if (!cutOff)
+                rest.append(s);
+        }
+        changed = true;
+        struct Piece
+        {
+            QList<QLineF> segments;
+            QList<ICircuitElementNode *> terminals;
+            bool labelled = false;
+        };
+        QList<Piece> pieces;
+        QSet<ICircuitElementNode *> placed;
+        const QList<QPointF> labels = node->labels();
+        const QList<ICircuitElementNode *> all = node->elementNodes();
+        for (const QList<int> &group : HostWireRouter::groups(rest)) {
+            Piece piece;
+            for (int i : group)
+                piece.segments.append(rest.at(i));
+            const auto holds = [&](const QPointF &p) {
+                return std::any_of(piece.segments.cbegin(), piece.segments.cend(),
+                                   [&](const QLineF &s) { return HostWireRouter::touches(s, p); });
+            };
+            for (ICircuitElementNode *t : all) {
+                HostTerminalItem *ti = terminals.value(t);
+                if (ti && !placed.contains(t) && holds(ti->scenePos())) {
+                    piece.terminals.append(t);
+                    placed.insert(t);
+                }
+            }
+            piece.labelled = std::any_of(labels.cbegin(), labels.cend(), holds);
+            pieces.append(piece);
+        }
+        for (ICircuitElementNode *t : all) {
+            if (!placed.contains(t))
+                pieces.append(Piece{{}, {t}, false});
+        }
+        QList<int> holding;
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (!pieces.at(i).terminals.isEmpty())
+                holding.append(i);
+        }
+        QSet<int> staying;
+        for (int i : std::as_const(holding)) {
+            if (pieces.at(i).labelled)
+                staying.insert(i);
+        }
+        if (staying.isEmpty() && !holding.isEmpty()) {
+            int largest = holding.first();
+            for (int i : std::as_const(holding)) {
+                if (pieces.at(i).terminals.size() > pieces.at(largest).terminals.size())
+                    largest = i;
+            }
+            staying.insert(largest);
+        }
+        QList<QLineF> kept;
+        for (int i = 0; i < pieces.size(); ++i) {
+            const Piece &piece = pieces.at(i);
+            if (staying.contains(i) || piece.terminals.isEmpty()) {
+                kept += piece.segments;
+                continue;
+            }
+            HostNode *apart = hostNode(circuit->splitNode(piece.terminals));
+            if (!apart) {
+                kept += piece.segments;
+                continue;
+            }
+            store(apart, piece.segments, {});
+            settle(apart);
+        }
+        store(node, kept, labels);
+        settle(node);
+    }
+    return changed;
 }
 
 HostCircuitScene::HostCircuitScene(QObject *parent)
@@ -685,30 +1112,21 @@ ICircuitElement *HostCircuitScene::placeElement(const QString &typeName, const Q
         return nullptr;
     ICircuitElement *element = d->circuit->placeElement(typeName, snapped(position));
     if (element)
-        emit edited(tr("Place %1").arg(typeName));
+        d->emitEdited(tr("Place %1").arg(typeName));
     return element;
 }
 
 bool HostCircuitScene::connectItems(HostTerminalItem *from, QGraphicsItem *target)
 {
-    if (!d->circuit || !from || !target || from == target)
+    return connectItems(from, target, {}, target ? target->scenePos() : QPointF());
+}
+
+bool HostCircuitScene::connectItems(HostTerminalItem *from, QGraphicsItem *target, const QList<QPointF> &corners,
+                                    const QPointF &at)
+{
+    if (!d->wire(from, target, corners, at))
         return false;
-    ICircuitNode *joined = nullptr;
-    if (target->type() == HostTerminalItem::Type) {
-        joined = d->circuit->connectTerminals(from->terminal(), static_cast<HostTerminalItem *>(target)->terminal());
-    } else if (target->type() == HostNodeItem::Type) {
-        auto *nodeItem = static_cast<HostNodeItem *>(target);
-        if (d->nodes.value(nodeItem->node()) == nodeItem)
-            joined = d->circuit->connectTerminal(from->terminal(), nodeItem->node()->nodeName());
-    } else if (target->type() == HostRemovedTerminalItem::Type) {
-        auto *mark = static_cast<HostRemovedTerminalItem *>(target);
-        joined = d->circuit->connectTerminal(from->terminal(), mark->node());
-        if (joined)
-            d->removeMark(mark);
-    }
-    if (!joined)
-        return false;
-    emit edited(tr("Wire"));
+    d->emitEdited(tr("Wire"));
     return true;
 }
 
@@ -758,18 +1176,42 @@ void HostCircuitScene::deleteSelection()
     if (!d->circuit)
         return;
     QList<ICircuitNode *> nodes;
+    QList<HostWireItem *> wires;
+    QHash<HostNodeItem *, QList<QPointF>> labels;
     const QList<QGraphicsItem *> selected = selectedItems();
     for (QGraphicsItem *item : selected) {
         if (item->type() == HostNodeItem::Type)
             nodes.append(static_cast<HostNodeItem *>(item)->node());
+        else if (item->type() == HostWireItem::Type)
+            wires.append(static_cast<HostWireItem *>(item));
+        else if (item->type() == HostNetLabelItem::Type)
+            labels[static_cast<HostNetLabelItem *>(item)->net()].append(static_cast<HostNetLabelItem *>(item)->anchor());
         // A mark is the canvas's own: it goes without a step of the history.
         else if (item->type() == HostRemovedTerminalItem::Type)
             d->removeMark(static_cast<HostRemovedTerminalItem *>(item));
     }
     const QList<ICircuitElement *> elements = selectedElements();
-    if (nodes.isEmpty() && elements.isEmpty())
+    if (nodes.isEmpty() && elements.isEmpty() && wires.isEmpty() && labels.isEmpty())
         return;
-    // Each removal may take other items with it: look each one up again.
+    QList<QPair<ICircuitNode *, QLineF>> cutWires;
+    for (HostWireItem *w : std::as_const(wires))
+        cutWires.append({w->net()->node(), w->segment()});
+    // A label goes; the net keeps its name.
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        HostNode *node = d->nodes.value(it.key()->node()) == it.key() ? d->hostNode(it.key()->node()) : nullptr;
+        if (!node)
+            continue;
+        QList<QPointF> left = node->labels();
+        left.erase(std::remove_if(left.begin(), left.end(),
+                                  [&](const QPointF &p) {
+                                      return std::any_of(it.value().cbegin(), it.value().cend(), [&](const QPointF &g) {
+                                          return HostWireRouter::samePoint(g, p);
+                                      });
+                                  }),
+                   left.end());
+        node->setLabels(left);
+    }
+    // Whole nets and elements first: their wires go with them.
     for (ICircuitNode *node : std::as_const(nodes)) {
         if (d->nodes.contains(node))
             d->circuit->removeNode(node);
@@ -778,29 +1220,172 @@ void HostCircuitScene::deleteSelection()
         if (d->elements.contains(element))
             d->circuit->removeElement(element);
     }
-    emit edited(tr("Delete"));
+    // Wire items of nets that changed were made anew: the segments are
+    // looked for by their net and where they were.
+    QList<HostWireItem *> left;
+    for (const auto &cut : std::as_const(cutWires)) {
+        HostNodeItem *item = d->nodes.value(cut.first);
+        if (!item)
+            continue;
+        d->settle(d->hostNode(cut.first));
+        for (HostWireItem *w : item->wireItems()) {
+            if (w->segment() == cut.second && !left.contains(w))
+                left.append(w);
+        }
+    }
+    d->deleteWires(left);
+    d->emitEdited(tr("Delete"));
 }
 
 void HostCircuitScene::rotateSelection()
 {
+    const QList<ICircuitElement *> elements = selectedElements();
+    const QHash<ICircuitElementNode *, QPointF> before = d->terminalPlaces(elements);
     bool changed = false;
-    for (ICircuitElement *element : selectedElements()) {
+    for (ICircuitElement *element : elements) {
         if (QObject *object = element->containerObject())
             changed = stepRotation(object) || changed;
     }
+    d->syncPending();
+    d->follow(before);
     if (changed)
-        emit edited(tr("Rotate"));
+        d->emitEdited(tr("Rotate"));
 }
 
 void HostCircuitScene::flipSelection(bool horizontally)
 {
+    const QList<ICircuitElement *> elements = selectedElements();
+    const QHash<ICircuitElementNode *, QPointF> before = d->terminalPlaces(elements);
     bool changed = false;
-    for (ICircuitElement *element : selectedElements()) {
+    for (ICircuitElement *element : elements) {
         if (QObject *object = element->containerObject())
             changed = toggleFlip(object, horizontally ? 2 : 1) || changed;
     }
+    d->syncPending();
+    d->follow(before);
     if (changed)
-        emit edited(horizontally ? tr("Flip Horizontally") : tr("Flip Vertically"));
+        d->emitEdited(horizontally ? tr("Flip Horizontally") : tr("Flip Vertically"));
+}
+
+void HostCircuitScene::settleWires()
+{
+    d->settleNets();
+}
+
+bool HostCircuitScene::placeLabel(ICircuitNode *node, const QPointF &at, const QString &name)
+{
+    const QString text = name.trimmed();
+    HostNodeItem *item = d->nodes.value(node);
+    HostNode *host = d->hostNode(node);
+    if (!d->circuit || !item || !host || text.isEmpty())
+        return false;
+    d->settle(host);
+    const QList<QLineF> segments = d->drawnSegments(host);
+    if (segments.isEmpty())
+        return false;
+    const QPointF on = HostWireRouter::nearestPoint(segments, snapped(at));
+    QList<QPolygonF> wires = host->wires();
+    QList<QPointF> labels = host->labels();
+    labels.append(on);
+    ICircuitNode *named = node;
+    if (text != host->nodeName()) {
+        const QList<ICircuitNode *> same = d->circuit->findNodes(text);
+        if (!same.isEmpty()) {
+            // One name, one net: this one joins the other, with its drawing.
+            HostNode *other = d->hostNode(same.first());
+            if (!other || other == host)
+                return false;
+            wires += other->wires();
+            labels += other->labels();
+            host->setNodeName(text);
+            named = other;
+        } else {
+            host->setNodeName(text);
+            if (host->nodeName() != text)
+                return false;
+        }
+    }
+    HostNode *result = d->hostNode(named);
+    if (!result || !d->nodes.contains(named))
+        return false;
+    d->store(result, HostWireRouter::segments(wires), labels);
+    d->settle(result);
+    d->emitEdited(tr("Label %1").arg(text));
+    return true;
+}
+
+void HostCircuitScene::labelSelection()
+{
+    HostWireItem *wire = nullptr;
+    const QList<QGraphicsItem *> selected = selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == HostWireItem::Type) {
+            wire = static_cast<HostWireItem *>(item);
+            break;
+        }
+    }
+    if (!wire)
+        return;
+    const QPointer<HostNodeItem> net(wire->net());
+    const QPointF at = wire->segment().center();
+    bool ok = false;
+    QWidget *parent = views().isEmpty() ? nullptr : views().first()->window();
+    const QString name = QInputDialog::getText(parent, tr("Net Label"), tr("Name of the net:"), QLineEdit::Normal,
+                                               net->nodeName(), &ok);
+    if (ok && net && d->nodes.value(net->node()) == net)
+        placeLabel(net->node(), at, name);
+}
+
+void HostCircuitScene::copySelection()
+{
+    if (!d->circuit)
+        return;
+    const QByteArray data = d->copied(selectedElements());
+    if (data.isEmpty())
+        return;
+    auto *mime = new QMimeData;
+    mime->setData(HostCircuitClipboard::mimeType(), data);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void HostCircuitScene::cutSelection()
+{
+    if (selectedElements().isEmpty())
+        return;
+    copySelection();
+    deleteSelection();
+}
+
+bool HostCircuitScene::paste()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!d->circuit || !mime || !mime->hasFormat(HostCircuitClipboard::mimeType()))
+        return false;
+    return pasteData(mime->data(HostCircuitClipboard::mimeType()), tr("Paste"));
+}
+
+bool HostCircuitScene::duplicateSelection()
+{
+    if (!d->circuit)
+        return false;
+    const QByteArray data = d->copied(selectedElements());
+    return !data.isEmpty() && pasteData(data, tr("Duplicate"));
+}
+
+bool HostCircuitScene::pasteData(const QByteArray &data, const QString &text)
+{
+    // Beside what was copied, a step down and to the right each time.
+    const QList<ICircuitElement *> pasted = HostCircuitClipboard::paste(d->circuit, data, QPointF(4 * grid, 4 * grid));
+    if (pasted.isEmpty())
+        return false;
+    d->settleNets();
+    clearSelection();
+    for (ICircuitElement *element : pasted) {
+        if (HostElementItem *item = d->elements.value(element))
+            item->setSelected(true);
+    }
+    d->emitEdited(text);
+    return true;
 }
 
 QString HostCircuitScene::elementTypeMimeType()
@@ -810,17 +1395,48 @@ QString HostCircuitScene::elementTypeMimeType()
 
 void HostCircuitScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && !d->wireFrom) {
+    if (d->wireFrom) {
+        // A wire drawn by clicks: a click on a terminal or a wire ends it,
+        // one anywhere else makes a corner; the right button gives it up.
+        if (event->button() == Qt::LeftButton) {
+            if (QGraphicsItem *target = d->wireTargetAt(event->scenePos())) {
+                HostTerminalItem *from = d->wireFrom;
+                const QList<QPointF> corners = d->corners;
+                d->endWire();
+                connectItems(from, target, corners, event->scenePos());
+            } else {
+                d->corners.append(snapped(event->scenePos()));
+                d->showWire(event->scenePos());
+            }
+        } else {
+            d->endWire();
+        }
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
         const QList<QGraphicsItem *> found = items(event->scenePos());
         for (QGraphicsItem *item : found) {
             if (item->type() != HostTerminalItem::Type)
                 continue;
             d->wireFrom = static_cast<HostTerminalItem *>(item);
-            d->wireLine = new QGraphicsLineItem(QLineF(item->scenePos(), event->scenePos()));
-            d->wireLine->setPen(QPen(QColor(0, 110, 0), 1.5, Qt::DashLine));
+            d->wirePress = event->scenePos();
+            d->wireByClicks = false;
+            d->corners.clear();
+            d->wireLine = new QGraphicsPathItem;
+            d->wireLine->setPen(QPen(HostNodeItem::wireColor(), 1.5, Qt::DashLine));
             d->wireLine->setZValue(3);
             addItem(d->wireLine);
+            d->showWire(event->scenePos());
             event->accept();
+            return;
+        }
+        QGraphicsItem *top = found.value(0);
+        if (top && top->type() == HostWireItem::Type && !(event->modifiers() & Qt::ControlModifier)) {
+            QGraphicsScene::mousePressEvent(event);
+            d->dragged = static_cast<HostWireItem *>(top);
+            d->draggedNet = d->dragged->net();
+            d->dragFrom = event->scenePos();
             return;
         }
     }
@@ -830,8 +1446,25 @@ void HostCircuitScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void HostCircuitScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     if (d->wireFrom) {
-        d->wireLine->setLine(QLineF(d->wireFrom->scenePos(), event->scenePos()));
+        d->showWire(event->scenePos());
         event->accept();
+        return;
+    }
+    if (d->dragged && !d->dragValid())
+        d->dragged = nullptr;
+    if (d->dragged) {
+        d->dragged->setPos(d->dragOffset(event->scenePos()));
+        event->accept();
+        return;
+    }
+    QGraphicsItem *grabber = mouseGrabberItem();
+    if ((event->buttons() & Qt::LeftButton) && grabber && grabber->type() == HostElementItem::Type) {
+        // Wires stay on the terminals of what the drag moves.
+        QList<ICircuitElement *> moving = selectedElements();
+        moving.append(static_cast<HostElementItem *>(grabber)->element());
+        const QHash<ICircuitElementNode *, QPointF> before = d->terminalPlaces(moving);
+        QGraphicsScene::mouseMoveEvent(event);
+        d->follow(before);
         return;
     }
     QGraphicsScene::mouseMoveEvent(event);
@@ -840,14 +1473,48 @@ void HostCircuitScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 void HostCircuitScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     if (d->wireFrom) {
-        HostTerminalItem *from = d->wireFrom;
-        QGraphicsItem *target = d->wireTargetAt(event->scenePos());
-        d->discard(d->wireLine);
-        d->wireLine = nullptr;
-        d->wireFrom = nullptr;
-        connectItems(from, target);
+        if (!d->wireByClicks) {
+            QGraphicsItem *target = d->wireTargetAt(event->scenePos());
+            const QPointF moved = event->scenePos() - d->wirePress;
+            if (std::hypot(moved.x(), moved.y()) < 3) {
+                // A click on the terminal: the wire goes on with the next clicks.
+                d->wireByClicks = true;
+            } else {
+                HostTerminalItem *from = d->wireFrom;
+                const QList<QPointF> corners = d->corners;
+                d->endWire();
+                if (target)
+                    connectItems(from, target, corners, event->scenePos());
+            }
+        }
         event->accept();
         return;
+    }
+    if (d->dragged && !d->dragValid())
+        d->dragged = nullptr;
+    if (d->dragged) {
+        HostWireItem *wire = std::exchange(d->dragged, nullptr);
+        const QPointF offset = wire->pos();
+        if (!offset.isNull()) {
+            HostNodeItem *net = wire->net();
+            HostNode *node = d->hostNode(net->node());
+            const QLineF segment = wire->segment();
+            wire->setPos(QPointF());
+            const QList<QLineF> segments = node ? d->drawnSegments(node) : QList<QLineF>();
+            int index = -1;
+            for (int i = 0; i < segments.size() && index < 0; ++i) {
+                if (segments.at(i) == segment)
+                    index = i;
+            }
+            if (node && index >= 0) {
+                wire->ungrabMouse();
+                d->store(node, HostWireRouter::moveSegment(segments, index, offset), node->labels());
+                d->settle(node);
+                d->emitEdited(tr("Move Wire"));
+                event->accept();
+                return;
+            }
+        }
     }
     QGraphicsScene::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
@@ -871,17 +1538,40 @@ void HostCircuitScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 void HostCircuitScene::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && d->wireFrom) {
+        d->endWire();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         deleteSelection();
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_R && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_R && !modifiers) {
         rotateSelection();
         event->accept();
         return;
     }
-    QGraphicsScene::keyPressEvent(event);
+    if (event->key() == Qt::Key_L && !modifiers) {
+        labelSelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+    } else if (event->matches(QKeySequence::Cut)) {
+        cutSelection();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->key() == Qt::Key_D && modifiers == Qt::ControlModifier) {
+        duplicateSelection();
+    } else {
+        QGraphicsScene::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void HostCircuitScene::dragEnterEvent(QGraphicsSceneDragDropEvent *event)

@@ -43,10 +43,34 @@ public:
     // removed terminal's mark names (target is one of their items; the mark
     // goes); false when nothing was joined.
     bool connectItems(HostTerminalItem *from, QGraphicsItem *target);
+    // The same, the wire drawn through the corners; at is where it ends on
+    // a wire (a point on it is taken) or a node.
+    bool connectItems(HostTerminalItem *from, QGraphicsItem *target, const QList<QPointF> &corners, const QPointF &at);
+    // Deletes the selected elements, nets, wire segments and labels. A
+    // segment whose loss leaves a net in pieces gives each piece without a
+    // label a net of its own: the drawing never joins what the deck does not.
     void deleteSelection();
     void rotateSelection();
     void flipSelection(bool horizontally);
     QList<ICircuitElement *> selectedElements() const;
+    // A label on the node's wire nearest to at: the net takes the name, and
+    // joins the net already of that name; false when the node has no wire
+    // or the name is empty.
+    bool placeLabel(ICircuitNode *node, const QPointF &at, const QString &name);
+    // Asks for a name and labels the selected wire segment's net.
+    void labelSelection();
+    // The selected elements with the wires among them, as the clipboard
+    // holds them; pasted with new names, their nets apart from the circuit's
+    // except where a label names one.
+    void copySelection();
+    void cutSelection();
+    bool paste();
+    bool duplicateSelection();
+    // Brings every net's wires in line with its terminals now (done anyway
+    // once the events of the moment are over): wires to terminals that left
+    // go, terminals the wires do not reach are wired, a project read without
+    // wires gets them.
+    void settleWires();
 
     // kind is one of ICircuitEditorExt's item kinds, what the element,
     // terminal or node shown. Marks that item and unmarks the one before.
@@ -84,5 +108,7 @@ protected:
     void dropEvent(QGraphicsSceneDragDropEvent *event) override;
 
 private:
+    bool pasteData(const QByteArray &data, const QString &text);
+
     HostCircuitScenePrivate *const d;
 };

@@ -1,5 +1,8 @@
 #include "hostnodeitem.h"
 
+#include "hostnetlabelitem.h"
+#include "hostwireitem.h"
+
 #include <icircuitnode.h>
 
 #include <QFontMetricsF>
@@ -9,9 +12,9 @@
 
 namespace {
 
-const qreal junctionRadius = 4;
+const qreal junctionRadius = 3;
 
-QFont labelFont()
+QFont nameFont()
 {
     QFont font;
     font.setPixelSize(9);
@@ -25,18 +28,25 @@ class HostNodeItemPrivate
 public:
     ICircuitNode *node = nullptr; // not owned; the scene drops the item first
     QString name;
-    QList<QPointF> ends; // in item coordinates
-    QRectF labelRect;
+    QList<QLineF> segments;
+    QList<QPointF> junctions;
+    QList<QPointF> labels;
+    QList<QPointF> terminals;
+    QPointF anchor;
+    QPointF stub; // the far end of a lone terminal's stub; the anchor otherwise
+    QRectF nameRect;
     bool highlighted = false;
+    QList<HostWireItem *> wireItems;     // children
+    QList<HostNetLabelItem *> labelItems; // children
 
-    QPainterPath wires() const
+    // The name shows where no label does.
+    bool showsName() const { return labels.isEmpty(); }
+    bool isLoose() const { return terminals.isEmpty(); }
+    void placeName()
     {
-        QPainterPath path;
-        for (const QPointF &end : ends) {
-            path.moveTo(0, 0);
-            path.lineTo(end);
-        }
-        return path;
+        const QFontMetricsF metrics(nameFont());
+        nameRect = QRectF(stub.x() + junctionRadius + 2, stub.y() - junctionRadius - metrics.height(),
+                          metrics.horizontalAdvance(name) + 2, metrics.height());
     }
 };
 
@@ -66,22 +76,69 @@ QString HostNodeItem::nodeName() const
     return d->name;
 }
 
-void HostNodeItem::setGeometry(const QPointF &junction, const QList<QPointF> &wireEnds)
+void HostNodeItem::setDrawing(const QList<QLineF> &segments, const QList<QPointF> &junctions,
+                              const QList<QPointF> &labels, const QList<QPointF> &terminals, const QPointF &anchor,
+                              const QPointF &stub)
 {
+    const bool sameWires = segments == d->segments;
+    const bool sameLabels = labels == d->labels;
+    if (sameWires && sameLabels && junctions == d->junctions && terminals == d->terminals && anchor == d->anchor
+        && stub == d->stub)
+        return;
     prepareGeometryChange();
-    setPos(junction);
-    d->ends.clear();
-    for (const QPointF &end : wireEnds)
-        d->ends.append(end - junction);
+    d->junctions = junctions;
+    d->terminals = terminals;
+    d->anchor = anchor;
+    d->stub = stub;
+    d->placeName();
+    if (!sameWires) {
+        d->segments = segments;
+        qDeleteAll(std::exchange(d->wireItems, {}));
+        for (const QLineF &s : segments)
+            d->wireItems.append(new HostWireItem(s, this));
+    }
+    if (!sameLabels) {
+        d->labels = labels;
+        qDeleteAll(std::exchange(d->labelItems, {}));
+        for (const QPointF &at : labels)
+            d->labelItems.append(new HostNetLabelItem(at, d->name, this));
+    }
     update();
+}
+
+QList<QLineF> HostNodeItem::segments() const
+{
+    return d->segments;
+}
+
+QList<QPointF> HostNodeItem::junctions() const
+{
+    return d->junctions;
+}
+
+QList<QPointF> HostNodeItem::labels() const
+{
+    return d->labels;
 }
 
 QList<QPointF> HostNodeItem::wireEnds() const
 {
-    QList<QPointF> ends;
-    for (const QPointF &end : std::as_const(d->ends))
-        ends.append(mapToScene(end));
-    return ends;
+    return d->terminals;
+}
+
+QPointF HostNodeItem::anchor() const
+{
+    return d->anchor;
+}
+
+QList<HostWireItem *> HostNodeItem::wireItems() const
+{
+    return d->wireItems;
+}
+
+QList<HostNetLabelItem *> HostNodeItem::labelItems() const
+{
+    return d->labelItems;
 }
 
 void HostNodeItem::setHighlighted(bool highlighted)
@@ -90,6 +147,8 @@ void HostNodeItem::setHighlighted(bool highlighted)
         return;
     d->highlighted = highlighted;
     update();
+    for (QGraphicsItem *child : childItems())
+        child->update();
 }
 
 bool HostNodeItem::isHighlighted() const
@@ -97,53 +156,90 @@ bool HostNodeItem::isHighlighted() const
     return d->highlighted;
 }
 
+QColor HostNodeItem::wireColor()
+{
+    return QColor(0, 110, 0);
+}
+
+QColor HostNodeItem::highlightColor()
+{
+    return QColor(255, 140, 0);
+}
+
 QRectF HostNodeItem::boundingRect() const
 {
     const qreal r = junctionRadius + 3;
-    return d->wires().boundingRect().united(QRectF(-r, -r, 2 * r, 2 * r)).united(d->labelRect).adjusted(-3, -3, 3, 3);
+    QRectF rect(d->anchor - QPointF(r, r), QSizeF(2 * r, 2 * r));
+    rect |= QRectF(d->stub - QPointF(r, r), QSizeF(2 * r, 2 * r));
+    if (d->showsName())
+        rect |= d->nameRect;
+    for (const QPointF &j : std::as_const(d->junctions))
+        rect |= QRectF(j - QPointF(r, r), QSizeF(2 * r, 2 * r));
+    return rect.adjusted(-3, -3, 3, 3);
 }
 
 QPainterPath HostNodeItem::shape() const
 {
-    QPainterPathStroker stroker;
-    stroker.setWidth(4);
-    QPainterPath path = stroker.createStroke(d->wires());
-    path.addEllipse(QPointF(0, 0), junctionRadius + 1, junctionRadius + 1);
-    path.addRect(d->labelRect);
+    QPainterPath path;
+    const qreal r = junctionRadius + 1;
+    for (const QPointF &j : std::as_const(d->junctions))
+        path.addEllipse(j, r, r);
+    if (d->isLoose())
+        path.addEllipse(d->anchor, r + 1, r + 1);
+    if (d->stub != d->anchor) {
+        QPainterPath line;
+        line.moveTo(d->anchor);
+        line.lineTo(d->stub);
+        QPainterPathStroker stroker;
+        stroker.setWidth(4);
+        path.addPath(stroker.createStroke(line));
+    }
+    if (d->showsName())
+        path.addRect(d->nameRect);
     return path.simplified();
 }
 
 void HostNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    QColor color(0, 110, 0);
+    QColor color = wireColor();
     qreal width = 1.5;
     if (d->highlighted) {
-        color = QColor(255, 140, 0);
+        color = highlightColor();
         width = 3;
     } else if (option->state & QStyle::State_Selected) {
         color = Qt::blue;
     }
-    painter->setPen(QPen(color, width));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(d->wires());
+    if (d->stub != d->anchor) {
+        painter->setPen(QPen(color, width));
+        painter->drawLine(d->anchor, d->stub);
+    }
     painter->setPen(Qt::NoPen);
     painter->setBrush(color);
     const qreal r = d->highlighted ? junctionRadius + 2 : junctionRadius;
-    painter->drawEllipse(QPointF(0, 0), r, r);
-    painter->setPen(color.darker());
-    painter->setFont(labelFont());
-    painter->drawText(d->labelRect, Qt::AlignLeft | Qt::AlignVCenter, d->name);
+    for (const QPointF &j : std::as_const(d->junctions))
+        painter->drawEllipse(j, r, r);
+    if (d->isLoose())
+        painter->drawEllipse(d->anchor, r + 1, r + 1);
+    if (d->showsName()) {
+        painter->setPen(color.darker());
+        painter->setFont(nameFont());
+        painter->drawText(d->nameRect, Qt::AlignLeft | Qt::AlignVCenter, d->name);
+    }
 }
 
 void HostNodeItem::refresh()
 {
     const QString name = d->node->nodeName();
-    const QFontMetricsF metrics(labelFont());
-    prepareGeometryChange();
-    d->name = name;
-    d->labelRect = QRectF(junctionRadius + 2, -junctionRadius - metrics.height(),
-                          metrics.horizontalAdvance(name) + 2, metrics.height());
+    if (name != d->name) {
+        prepareGeometryChange();
+        d->name = name;
+        d->placeName();
+        // Labels show the name: made again with it.
+        qDeleteAll(std::exchange(d->labelItems, {}));
+        for (const QPointF &at : std::as_const(d->labels))
+            d->labelItems.append(new HostNetLabelItem(at, d->name, this));
+    }
     setToolTip(name);
     update();
     emit refreshed();

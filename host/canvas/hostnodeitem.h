@@ -3,12 +3,18 @@
 #include "subckthost_export.h"
 
 #include <QGraphicsObject>
+#include <QLineF>
 
 class ICircuitNode;
+class HostNetLabelItem;
+class HostWireItem;
 class HostNodeItemPrivate;
 
-// A circuit node on the canvas: a junction dot with its name and one wire
-// to each of its terminals. The scene works out where they are.
+// A circuit node on the canvas: its wires (a HostWireItem per segment), a
+// dot wherever three or more wire ends meet, its labels, and its name
+// beside its first terminal when no label shows it. A node on one terminal
+// shows a short stub with its name; one without terminals a dot with its
+// name. The scene works out the drawing; the item sits at the scene's origin.
 class SUBCKTHOST_EXPORT HostNodeItem final : public QGraphicsObject
 {
     Q_OBJECT
@@ -21,11 +27,25 @@ public:
 
     ICircuitNode *node() const;
     QString nodeName() const;
-    // Junction and wire ends in scene coordinates; the item moves to the junction.
-    void setGeometry(const QPointF &junction, const QList<QPointF> &wireEnds);
+
+    // All in scene coordinates. terminals are where the node's terminals
+    // are; anchor is where the name goes when no label shows it.
+    void setDrawing(const QList<QLineF> &segments, const QList<QPointF> &junctions, const QList<QPointF> &labels,
+                    const QList<QPointF> &terminals, const QPointF &anchor, const QPointF &stub);
+    QList<QLineF> segments() const;
+    QList<QPointF> junctions() const;
+    QList<QPointF> labels() const;
+    // The terminals the net reaches.
     QList<QPointF> wireEnds() const;
+    QPointF anchor() const;
+    QList<HostWireItem *> wireItems() const;
+    QList<HostNetLabelItem *> labelItems() const;
+
     void setHighlighted(bool highlighted);
     bool isHighlighted() const;
+
+    static QColor wireColor();
+    static QColor highlightColor();
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;

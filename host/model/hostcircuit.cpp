@@ -819,6 +819,41 @@ void HostCircuit::disconnectTerminal(ICircuitElementNode *terminal)
         d->detach(terminal, true);
 }
 
+ICircuitNode *HostCircuit::splitNode(const QList<ICircuitElementNode *> &terminals)
+{
+    if (terminals.isEmpty())
+        return nullptr;
+    HostNode *from = d->current->nodeOf.value(terminals.first());
+    if (!from)
+        return nullptr;
+    QSet<ICircuitElementNode *> moving;
+    for (ICircuitElementNode *t : terminals) {
+        if (!d->holdsTerminal(t) || d->current->nodeOf.value(t) != from)
+            return nullptr;
+        moving.insert(t);
+    }
+    if (moving.size() >= from->elementNodeCount())
+        return nullptr;
+    const QString name = freshNodeName();
+    if (d->findOwnNode(name))
+        return nullptr;
+    HostNode *node = d->newNode(name);
+    for (ICircuitElementNode *t : terminals)
+        d->attach(t, node);
+    return node;
+}
+
+QString HostCircuit::freshNodeName() const
+{
+    QString name = QStringLiteral("N$");
+    if (!d->names)
+        return name;
+    do {
+        name = d->names->uniqueName(QStringLiteral("N$"));
+    } while (d->findOwnNode(name));
+    return name;
+}
+
 ICircuitNode *HostCircuit::nodeOf(ICircuitElementNode *terminal) const
 {
     return d->current->nodeOf.value(terminal);

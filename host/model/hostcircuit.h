@@ -90,6 +90,12 @@ public:
     // an empty name disconnects.
     ICircuitNode *connectTerminal(ICircuitElementNode *terminal, const QString &nodeName);
     void disconnectTerminal(ICircuitElementNode *terminal);
+    // Moves the terminals, all of one node, to a new node of a name no other
+    // holds (a wire cut on the canvas leaves them apart); null, and nothing
+    // moved, when they are not all on one node or would be all of it.
+    ICircuitNode *splitNode(const QList<ICircuitElementNode *> &terminals);
+    // A name for a new node ("N$4") that no node of the circuit holds.
+    QString freshNodeName() const;
     ICircuitNode *nodeOf(ICircuitElementNode *terminal) const;
     int indexOfElement(ICircuitElement *element) const;
     ICircuitElement *elementByCaption(const QString &caption) const;

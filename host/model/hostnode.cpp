@@ -12,6 +12,8 @@ public:
     QString type; // type letter of the first terminal joined
     int bendDistance = 30;
     QList<ICircuitElementNode *> terminals;
+    QList<QPolygonF> wires;
+    QList<QPointF> labels;
 };
 
 HostNode::HostNode(HostCircuit *circuit, const QString &name)
@@ -87,6 +89,32 @@ QList<ICircuitElementNode *> HostNode::elementNodes() const
 bool HostNode::contains(ICircuitElementNode *terminal) const
 {
     return d->terminals.contains(terminal);
+}
+
+QList<QPolygonF> HostNode::wires() const
+{
+    return d->wires;
+}
+
+void HostNode::setWires(const QList<QPolygonF> &wires)
+{
+    if (wires == d->wires)
+        return;
+    d->wires = wires;
+    emit drawingChanged();
+}
+
+QList<QPointF> HostNode::labels() const
+{
+    return d->labels;
+}
+
+void HostNode::setLabels(const QList<QPointF> &labels)
+{
+    if (labels == d->labels)
+        return;
+    d->labels = labels;
+    emit drawingChanged();
 }
 
 void HostNode::attach(ICircuitElementNode *terminal)

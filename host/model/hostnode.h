@@ -4,6 +4,9 @@
 
 #include <icircuitnode.h>
 
+#include <QList>
+#include <QPolygonF>
+
 class HostCircuit;
 class HostNodePrivate;
 
@@ -36,10 +39,19 @@ public:
     QList<ICircuitElementNode *> elementNodes() const;
     bool contains(ICircuitElementNode *terminal) const;
 
+    // How the canvas draws the net: wires as their corner points (each a
+    // run of horizontal and vertical segments) and the places of labels
+    // showing its name. Only a drawing: the terminals make the net.
+    QList<QPolygonF> wires() const;
+    void setWires(const QList<QPolygonF> &wires);
+    QList<QPointF> labels() const;
+    void setLabels(const QList<QPointF> &labels);
+
 signals:
     void nodeChanged();
     void elementNodeAdded(ICircuitElementNode *node);
     void elementNodeRemoved(ICircuitElementNode *node);
+    void drawingChanged();
 
 private:
     friend class HostCircuit;

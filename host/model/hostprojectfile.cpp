@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QMetaMethod>
+#include <QPolygonF>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
@@ -172,6 +173,82 @@ bool hasOutputVariable(ICircuitElement *element, const QString &name, bool ac)
     return (ac ? parameters->acOutputVariables() : parameters->outputVariables()).contains(name);
 }
 
+QString pointsText(const QPolygonF &points)
+{
+    QStringList text;
+    for (const QPointF &p : points)
+        text.append(QString::number(p.x()) + QLatin1Char(',') + QString::number(p.y()));
+    return text.join(QLatin1Char(' '));
+}
+
+bool isOrthogonal(const QPolygonF &wire)
+{
+    for (int i = 1; i < wire.size(); ++i) {
+        if (wire.at(i).x() != wire.at(i - 1).x() && wire.at(i).y() != wire.at(i - 1).y())
+            return false;
+    }
+    return true;
+}
+
+// "x,y x,y ...": an empty wire when any point is not two finite numbers or
+// a step is neither horizontal nor vertical (the canvas routes it anew).
+QPolygonF pointsFrom(const QString &text)
+{
+    QPolygonF points;
+    const QStringList pairs = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        const QStringList xy = pair.split(QLatin1Char(','));
+        bool xOk = false;
+        bool yOk = false;
+        const qreal x = xy.value(0).toDouble(&xOk);
+        const qreal y = xy.value(1).toDouble(&yOk);
+        if (xy.size() != 2 || !xOk || !yOk || !qIsFinite(x) || !qIsFinite(y))
+            return {};
+        points.append(QPointF(x, y));
+    }
+    return points.size() >= 2 && isOrthogonal(points) ? points : QPolygonF();
+}
+
+void addDrawing(QDomDocument &doc, QDomElement &n, HostNode *node)
+{
+    for (const QPolygonF &wire : node->wires()) {
+        QDomElement w = doc.createElement(QStringLiteral("Wire"));
+        w.setAttribute(QStringLiteral("Points"), pointsText(wire));
+        n.appendChild(w);
+    }
+    for (const QPointF &at : node->labels()) {
+        QDomElement l = doc.createElement(QStringLiteral("Label"));
+        l.setAttribute(QStringLiteral("X"), at.x());
+        l.setAttribute(QStringLiteral("Y"), at.y());
+        n.appendChild(l);
+    }
+}
+
+// Adds the saved drawing to what the node has (a pasted net joining one
+// by its label keeps both drawings).
+void readDrawing(const QDomElement &n, HostNode *node)
+{
+    QList<QPolygonF> wires = node->wires();
+    for (QDomElement w = n.firstChildElement(QStringLiteral("Wire")); !w.isNull();
+         w = w.nextSiblingElement(QStringLiteral("Wire"))) {
+        const QPolygonF points = pointsFrom(w.attribute(QStringLiteral("Points")));
+        if (!points.isEmpty())
+            wires.append(points);
+    }
+    QList<QPointF> labels = node->labels();
+    for (QDomElement l = n.firstChildElement(QStringLiteral("Label")); !l.isNull();
+         l = l.nextSiblingElement(QStringLiteral("Label"))) {
+        bool xOk = false;
+        bool yOk = false;
+        const qreal x = l.attribute(QStringLiteral("X")).toDouble(&xOk);
+        const qreal y = l.attribute(QStringLiteral("Y")).toDouble(&yOk);
+        if (xOk && yOk && qIsFinite(x) && qIsFinite(y) && !labels.contains(QPointF(x, y)))
+            labels.append(QPointF(x, y));
+    }
+    node->setWires(wires);
+    node->setLabels(labels);
+}
+
 } // namespace
 
 namespace {
@@ -230,6 +307,10 @@ void makeParts(HostCircuit *circuit, IQObjectLoadSave *loadSave, QDomDocument &d
             te.setAttribute(QStringLiteral("Name"), t->nodeName());
             n.appendChild(te);
         }
+        // The drawing after the terminals, in elements that readers of
+        // projects without it pass over.
+        if (auto *hostNode = qobject_cast<HostNode *>(node->containerObject()))
+            addDrawing(doc, n, hostNode);
         parts.add(n);
     }
     parts.endSection();
@@ -394,8 +475,11 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
         }
         bool ok = false;
         const int bend = n.attribute(QStringLiteral("BendDistance")).toInt(&ok);
-        if (auto *hostNode = qobject_cast<HostNode *>(node ? node->containerObject() : nullptr); hostNode && ok)
-            hostNode->setBendDistance(bend);
+        if (auto *hostNode = qobject_cast<HostNode *>(node ? node->containerObject() : nullptr)) {
+            if (ok)
+                hostNode->setBendDistance(bend);
+            readDrawing(n, hostNode);
+        }
     }
 
     const QDomElement globals = root.firstChildElement(QStringLiteral("GlobalVariables"));

@@ -47,6 +47,8 @@ HostSimulationController::HostSimulationController(HostCircuit *circuit, QWidget
     d->window = window;
     d->ownsWidgets = window == nullptr;
     d->simulation = new HostSimulation(circuit, this);
+    // Every net's voltage, under the name the canvas shows.
+    d->simulation->setNetVoltages(true);
     d->progress = new QProgressDialog(tr("ngspice is running…"), tr("Cancel"), 0, 0, window);
     d->progress->setWindowTitle(tr("Simulate"));
     d->progress->setWindowModality(Qt::WindowModal);

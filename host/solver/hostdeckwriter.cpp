@@ -348,6 +348,8 @@ public:
     QString scaleUnit;
     HostDeckWriter::Form form = HostDeckWriter::Form::Flat;
     bool terminalVoltages = false;
+    bool netVoltages = false;
+    void addNetVectors();
     QList<HostDeckTerminal> terminals;
 
     // The hierarchical form.
@@ -763,6 +765,21 @@ void HostDeckWriterPrivate::pushVector(const QString &name, const QString &unit,
     vectorNames.insert(name.toLower());
     vectorNames.insert(vector.deckName.toLower());
     vectors.append(vector);
+}
+
+// After the lines: only nets they put a node in the deck for.
+void HostDeckWriterPrivate::addNetVectors()
+{
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        const QString net = circuit->node(i)->nodeName();
+        const QString hostNode = joinedNode(net);
+        const auto node = nodeNames.constFind(hostNode);
+        if (node == nodeNames.constEnd() || groundNodes.contains(hostNode))
+            continue;
+        const QString name = QStringLiteral("V(%1)").arg(net);
+        if (!vectorNames.contains(name.toLower()))
+            pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node.value()));
+    }
 }
 
 void HostDeckWriterPrivate::collectVectors()
@@ -1426,6 +1443,8 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     d->analysis = &analysis;
     d->writeCircuit(stream);
     d->analysis = nullptr;
+    if (d->netVoltages)
+        d->addNetVectors();
 
     QString source;
     if (analysis.kind == HostAnalysis::DcSweep) {
@@ -1483,6 +1502,11 @@ bool HostDeckWriter::formFromName(const QString &name, Form *form)
         }
     }
     return false;
+}
+
+void HostDeckWriter::setNetVoltages(bool on)
+{
+    d->netVoltages = on;
 }
 
 void HostDeckWriter::setTerminalVoltages(bool on)

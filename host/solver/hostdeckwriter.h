@@ -75,6 +75,9 @@ public:
     // not on ground, named "PATH:TERMINAL" (see HostDeckTerminal): every
     // node voltage of the circuit, for comparing two decks of it.
     void setTerminalVoltages(bool on);
+    // Also a vector per net of the circuit with a node in the deck, named
+    // as the canvas names the net ("V(out)", "V(N$3)"); ground is left out.
+    void setNetVoltages(bool on);
 
     // The circuit alone, for people to read: the vectors as comments.
     bool write(QTextStream &stream);

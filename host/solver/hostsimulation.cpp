@@ -69,6 +69,7 @@ public:
     QStringList notes;
     HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
     bool terminalVoltages = false;
+    bool netVoltages = false;
     bool cancelled = false;
     bool succeeded = false;
 
@@ -201,6 +202,11 @@ void HostSimulation::setDeckForm(HostDeckWriter::Form form)
     d->deckForm = form;
 }
 
+void HostSimulation::setNetVoltages(bool on)
+{
+    d->netVoltages = on;
+}
+
 HostDeckWriter::Form HostSimulation::deckForm() const
 {
     return d->deckForm;
@@ -228,6 +234,7 @@ bool HostSimulation::start(const HostAnalysis &analysis)
     HostDeckWriter writer(d->circuit);
     writer.setForm(d->deckForm);
     writer.setTerminalVoltages(d->terminalVoltages);
+    writer.setNetVoltages(d->netVoltages);
     d->deck.clear();
     QTextStream deckStream(&d->deck);
     writer.write(deckStream, analysis, rawFileName);

@@ -33,6 +33,8 @@ public:
     // Also every terminal's voltage (HostDeckWriter::setTerminalVoltages),
     // for looking inside placed sub-circuits. Off unless set.
     void setTerminalVoltages(bool on);
+    // Off unless set: see HostDeckWriter::setNetVoltages.
+    void setNetVoltages(bool on);
 
     // False, with errorString() set and no signal, when the circuit cannot
     // be simulated as it is or a run is going on.

@@ -162,7 +162,7 @@ QPointF tst_HostEditor::terminalAt(const QString &ref) const
 // One step of a session, as the user makes it:
 //   place TYPE X Y     drop TYPE from the explorer at scene point X,Y (alias A, B, ... in order)
 //   wire A.p B.n       drag from terminal to terminal
-//   wirenode A.p B.n   drag from terminal A.p to the junction of B.n's node
+//   wirenode A.p B.n   drag from terminal A.p onto the wire of B.n's node
 //   move A DX DY       drag the element by DX,DY
 //   select A           click on the element
 //   delete, rotate     the Del and R keys on the canvas
@@ -198,7 +198,7 @@ void tst_HostEditor::run(const QString &step)
         if (verb == QLatin1String("wirenode")) {
             const QString ref = w.at(2);
             ICircuitElementNode *t = element(ref.section(QLatin1Char('.'), 0, 0))->elementNode(ref.section(QLatin1Char('.'), 1));
-            to = editor->circuitScene()->nodeItem(circuit->nodeOf(t))->pos();
+            to = editor->circuitScene()->nodeItem(circuit->nodeOf(t))->anchor();
         }
         QTest::mousePress(port, Qt::LeftButton, {}, viewPoint(from));
         QTest::mouseMove(port, viewPoint((from + to) / 2));

@@ -15,7 +15,7 @@
 #include <icircuiteditorext.h>
 #include <icircuitview.h>
 
-#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -216,7 +216,14 @@ void tst_HostCanvas::nodes()
     QCOMPARE(ext->itemNode(itemShowing(ICircuitEditorExt::ElementNodeItem, r->elementNode(QStringLiteral("p")))),
              nullptr);
     QCOMPARE(outItem->wireEnds(), (QList<QPointF>{rnItem->scenePos(), cpItem->scenePos()}));
-    QCOMPARE(outItem->scenePos(), (rnItem->scenePos() + cpItem->scenePos()) / 2);
+    // Once settled, the net's wires run from one terminal to the other.
+    qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene()->settleWires();
+    const auto reaches = [&](const QPointF &end) {
+        const QList<QLineF> segments = outItem->segments();
+        return std::any_of(segments.cbegin(), segments.cend(), [&](const QLineF &s) { return s.p1() == end || s.p2() == end; });
+    };
+    QVERIFY(reaches(rnItem->scenePos()));
+    QVERIFY(reaches(cpItem->scenePos()));
     // A lone terminal's node still shows apart from it.
     auto *groundItem = static_cast<HostNodeItem *>(itemShowing(ICircuitEditorExt::NodeItem, ground));
     QVERIFY(groundItem);
@@ -408,7 +415,7 @@ void tst_HostCanvas::clearWhileEditing()
     const auto lines = [&] {
         const QList<QGraphicsItem *> all = canvas->items();
         return std::count_if(all.cbegin(), all.cend(),
-                             [](const QGraphicsItem *item) { return item->type() == QGraphicsLineItem::Type; });
+                             [](const QGraphicsItem *item) { return item->type() == QGraphicsPathItem::Type; });
     };
     const auto linesBefore = lines();
     const QPointF start = itemShowing(ICircuitEditorExt::ElementNodeItem, from)->scenePos();

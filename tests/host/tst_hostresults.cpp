@@ -9,6 +9,7 @@
 #include <hostsimulationcontroller.h>
 
 #include <icircuitelement.h>
+#include <icircuitnode.h>
 
 #include <QAbstractAxis>
 #include <QChart>
@@ -47,6 +48,7 @@ private slots:
     void acPlotHasLogarithmicFrequency();
     void operatingPointShowsTableOnly();
     void deckNotesAreShown();
+    void netsNamedAsOnTheCanvas();
     void solverErrorIsShown_data();
     void solverErrorIsShown();
     void cancelFromProgressDialog();
@@ -190,7 +192,9 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QStringList names;
     for (QAbstractSeries *series : chart->series())
         names << series->name();
-    QCOMPARE(names, QStringList({QStringLiteral("X1.Vout (V)"), QStringLiteral("X2.Vout (V)")}));
+    // The exposed outputs, then every net but ground under the canvas's name.
+    QCOMPARE(names, QStringList({QStringLiteral("X1.Vout (V)"), QStringLiteral("X2.Vout (V)"), QStringLiteral("V(in) (V)"),
+                                 QStringLiteral("V(out1) (V)"), QStringLiteral("V(out2) (V)")}));
     QCOMPARE(axisTitles(chart), QStringList({QStringLiteral("time (ms)"), QStringLiteral("voltage (V)")}));
     // The slower instance lags the faster one all the way.
     auto *fast = static_cast<QLineSeries *>(chart->series().at(0));
@@ -198,9 +202,17 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QCOMPARE(fast->count(), slow->count());
     QVERIFY(fast->at(fast->count() - 1).y() > slow->at(slow->count() - 1).y() + 0.1);
     QCOMPARE(fast->at(fast->count() - 1).x(), 0.5); // ms
+    // An exposed output is the voltage at its terminal's net; the input is the step.
+    auto *out1 = static_cast<QLineSeries *>(chart->series().at(3));
+    auto *in = static_cast<QLineSeries *>(chart->series().at(2));
+    QCOMPARE(out1->count(), fast->count());
+    for (int i = 0; i < fast->count(); ++i)
+        QVERIFY(std::fabs(out1->at(i).y() - fast->at(i).y()) < 1e-9);
+    QVERIFY(std::fabs(in->at(in->count() - 1).y() - 1) < 1e-6);
 
     auto *table = results->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
-    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->item(4, 0)->text(), QStringLiteral("V(out2)"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("X2.Vout"));
     QCOMPARE(table->item(1, 2)->text(), QStringLiteral("V"));
     QVERIFY(std::fabs(table->item(1, 1)->data(Qt::UserRole).toDouble() - (1 - std::exp(-500e-6 / 300e-6))) < 2e-3);
@@ -210,7 +222,8 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QVERIFY(results->exportCsv(csv));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readLine().trimmed(), QByteArray("time [s],X1.Vout [V],X2.Vout [V]"));
+    QCOMPARE(file.readLine().trimmed(),
+             QByteArray("time [s],X1.Vout [V],X2.Vout [V],V(in) [V],V(out1) [V],V(out2) [V]"));
 }
 
 void tst_HostResults::acPlotHasLogarithmicFrequency()
@@ -272,6 +285,38 @@ void tst_HostResults::deckNotesAreShown()
     QVERIFY(tabs->isTabVisible(tabs->indexOf(notes)));
     QVERIFY2(notes->toPlainText().contains(QStringLiteral("x1.VOUT: a vector of that name is written already")),
              qPrintable(notes->toPlainText()));
+}
+
+// 1 V across three equal resistors: "in", a net the user named "mid", and
+// one the circuit named, at 1, 2/3 and 1/3 V; listed under those names.
+void tst_HostResults::netsNamedAsOnTheCanvas()
+{
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *r1 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R1"));
+    ICircuitElement *r2 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R2"));
+    ICircuitElement *r3 = place(circuit, QStringLiteral("resistor"), QStringLiteral("R3"));
+    for (ICircuitElement *r : {r1, r2, r3})
+        setParameter(r, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+    wire(circuit, r1, QStringLiteral("p"), QStringLiteral("in"));
+    wire(circuit, r1, QStringLiteral("n"), QStringLiteral("mid"));
+    wire(circuit, r2, QStringLiteral("p"), QStringLiteral("mid"));
+    ICircuitNode *lower = circuit->connectTerminals(r2->elementNode(QStringLiteral("n")), r3->elementNode(QStringLiteral("p")));
+    QVERIFY(lower);
+    wire(circuit, r3, QStringLiteral("n"), QStringLiteral("gnd"));
+    HostSimulationController controller(circuit, nullptr);
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QVERIFY(controller.start(HostAnalysis::operatingPoint()));
+    QString failure;
+    QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
+    auto *table = controller.resultsWindow()->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
+    QMap<QString, double> values;
+    for (int row = 0; row < table->rowCount(); ++row)
+        values.insert(table->item(row, 0)->text(), table->item(row, 1)->data(Qt::UserRole).toDouble());
+    const QString lowerName = QStringLiteral("V(%1)").arg(lower->nodeName());
+    QCOMPARE(values.keys(), (QStringList{lowerName, QStringLiteral("V(in)"), QStringLiteral("V(mid)")}));
+    QVERIFY(std::fabs(values.value(QStringLiteral("V(in)")) - 1) < 1e-9);
+    QVERIFY(std::fabs(values.value(QStringLiteral("V(mid)")) - 2.0 / 3) < 1e-9);
+    QVERIFY(std::fabs(values.value(lowerName) - 1.0 / 3) < 1e-9);
 }
 
 void tst_HostResults::solverErrorIsShown_data()

@@ -1,0 +1,517 @@
+#include "hostwirerouter.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+// Coordinates in hundredths: points that close are one.
+using Key = QPair<qint64, qint64>;
+const qreal scale = 100;
+const int manyTerminals = 64;
+
+qint64 unit(qreal v)
+{
+    return qRound64(v * scale);
+}
+
+Key keyOf(const QPointF &p)
+{
+    return {unit(p.x()), unit(p.y())};
+}
+
+QPointF pointOf(qint64 x, qint64 y)
+{
+    return QPointF(x / scale, y / scale);
+}
+
+bool isHorizontal(const QLineF &s)
+{
+    return unit(s.p1().y()) == unit(s.p2().y());
+}
+
+bool isVertical(const QLineF &s)
+{
+    return unit(s.p1().x()) == unit(s.p2().x());
+}
+
+QHash<Key, int> degrees(const QList<QLineF> &segments)
+{
+    QHash<Key, int> degree;
+    for (const QLineF &s : segments) {
+        ++degree[keyOf(s.p1())];
+        ++degree[keyOf(s.p2())];
+    }
+    return degree;
+}
+
+bool lessSegment(const QLineF &a, const QLineF &b)
+{
+    const auto ka = std::make_tuple(unit(a.p1().x()), unit(a.p1().y()), unit(a.p2().x()), unit(a.p2().y()));
+    const auto kb = std::make_tuple(unit(b.p1().x()), unit(b.p1().y()), unit(b.p2().x()), unit(b.p2().y()));
+    return ka < kb;
+}
+
+// The point of the segment nearest to p.
+QPointF clampTo(const QLineF &s, const QPointF &p)
+{
+    const qreal x = std::clamp(p.x(), std::min(s.p1().x(), s.p2().x()), std::max(s.p1().x(), s.p2().x()));
+    const qreal y = std::clamp(p.y(), std::min(s.p1().y(), s.p2().y()), std::max(s.p1().y(), s.p2().y()));
+    return QPointF(x, y);
+}
+
+class UnionFind
+{
+public:
+    int find(int i)
+    {
+        while (parent.at(i) != i) {
+            parent[i] = parent.at(parent.at(i));
+            i = parent.at(i);
+        }
+        return i;
+    }
+    int add()
+    {
+        parent.append(int(parent.size()));
+        return int(parent.size()) - 1;
+    }
+    void join(int a, int b) { parent[find(a)] = find(b); }
+
+private:
+    QList<int> parent;
+};
+
+} // namespace
+
+bool HostWireRouter::samePoint(const QPointF &a, const QPointF &b)
+{
+    return keyOf(a) == keyOf(b);
+}
+
+QList<QLineF> HostWireRouter::segments(const QList<QPolygonF> &wires, const QList<QPointF> &stops)
+{
+    QList<QLineF> raw;
+    for (const QPolygonF &wire : wires) {
+        for (int i = 1; i < wire.size(); ++i)
+            raw.append(QLineF(wire.at(i - 1), wire.at(i)));
+    }
+    return normalized(raw, stops);
+}
+
+QList<QLineF> HostWireRouter::normalized(const QList<QLineF> &segments, const QList<QPointF> &stops)
+{
+    // Intervals per line: horizontal ones by their y, vertical ones by their x.
+    QMap<qint64, QList<QPair<qint64, qint64>>> rows;
+    QMap<qint64, QList<QPair<qint64, qint64>>> columns;
+    QList<Key> ends;
+    const auto add = [&](const QPointF &a, const QPointF &b) {
+        const Key ka = keyOf(a);
+        const Key kb = keyOf(b);
+        if (ka == kb)
+            return;
+        // Ends stay points that others may meet at, even inside a run that
+        // collinear pieces make one.
+        ends.append(ka);
+        ends.append(kb);
+        if (ka.second == kb.second)
+            rows[ka.second].append({std::min(ka.first, kb.first), std::max(ka.first, kb.first)});
+        else
+            columns[ka.first].append({std::min(ka.second, kb.second), std::max(ka.second, kb.second)});
+    };
+    for (const QLineF &s : segments) {
+        if (!qIsFinite(s.x1()) || !qIsFinite(s.y1()) || !qIsFinite(s.x2()) || !qIsFinite(s.y2()))
+            continue;
+        if (isHorizontal(s) || isVertical(s)) {
+            add(s.p1(), s.p2());
+        } else {
+            const QPointF corner(s.p2().x(), s.p1().y());
+            add(s.p1(), corner);
+            add(corner, s.p2());
+        }
+    }
+    const auto merge = [](QList<QPair<qint64, qint64>> &list) {
+        std::sort(list.begin(), list.end());
+        QList<QPair<qint64, qint64>> merged;
+        for (const auto &interval : std::as_const(list)) {
+            if (!merged.isEmpty() && interval.first <= merged.last().second)
+                merged.last().second = std::max(merged.last().second, interval.second);
+            else
+                merged.append(interval);
+        }
+        list = merged;
+    };
+    // Every end and stop, by the line it may split: by y for rows, by x for columns.
+    QHash<qint64, QList<qint64>> onRow;
+    QHash<qint64, QList<qint64>> onColumn;
+    const auto vertex = [&](qint64 x, qint64 y) {
+        onRow[y].append(x);
+        onColumn[x].append(y);
+    };
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        merge(it.value());
+        for (const auto &interval : std::as_const(it.value())) {
+            vertex(interval.first, it.key());
+            vertex(interval.second, it.key());
+        }
+    }
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        merge(it.value());
+        for (const auto &interval : std::as_const(it.value())) {
+            vertex(it.key(), interval.first);
+            vertex(it.key(), interval.second);
+        }
+    }
+    for (const Key &end : std::as_const(ends))
+        vertex(end.first, end.second);
+    for (const QPointF &stop : stops) {
+        if (qIsFinite(stop.x()) && qIsFinite(stop.y()))
+            vertex(unit(stop.x()), unit(stop.y()));
+    }
+    for (auto &list : onRow) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    for (auto &list : onColumn) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    QList<QLineF> out;
+    const auto split = [&](qint64 from, qint64 to, const QList<qint64> &cuts, auto make) {
+        qint64 at = from;
+        for (auto it = std::upper_bound(cuts.begin(), cuts.end(), from); it != cuts.end() && *it < to; ++it) {
+            out.append(make(at, *it));
+            at = *it;
+        }
+        out.append(make(at, to));
+    };
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const qint64 y = it.key();
+        for (const auto &interval : it.value())
+            split(interval.first, interval.second, onRow.value(y),
+                  [y](qint64 a, qint64 b) { return QLineF(pointOf(a, y), pointOf(b, y)); });
+    }
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        const qint64 x = it.key();
+        for (const auto &interval : it.value())
+            split(interval.first, interval.second, onColumn.value(x),
+                  [x](qint64 a, qint64 b) { return QLineF(pointOf(x, a), pointOf(x, b)); });
+    }
+    std::sort(out.begin(), out.end(), lessSegment);
+    return out;
+}
+
+QList<QPolygonF> HostWireRouter::wires(const QList<QLineF> &segments, const QList<QPointF> &stops)
+{
+    QHash<Key, QList<int>> at;
+    for (int i = 0; i < segments.size(); ++i) {
+        at[keyOf(segments.at(i).p1())].append(i);
+        at[keyOf(segments.at(i).p2())].append(i);
+    }
+    QSet<Key> stopKeys;
+    for (const QPointF &stop : stops)
+        stopKeys.insert(keyOf(stop));
+    const auto isBreak = [&](const Key &k) { return at.value(k).size() != 2 || stopKeys.contains(k); };
+    QList<bool> used(segments.size(), false);
+    QList<QPolygonF> out;
+    const auto walk = [&](const QPointF &start, int first) {
+        QPolygonF wire{start};
+        QPointF here = start;
+        int segment = first;
+        while (segment >= 0) {
+            used[segment] = true;
+            const QLineF &s = segments.at(segment);
+            here = samePoint(s.p1(), here) ? s.p2() : s.p1();
+            // A straight run through a point is one step.
+            if (wire.size() >= 2) {
+                const QPointF &a = wire.at(wire.size() - 2);
+                const QPointF &b = wire.last();
+                const bool column = unit(a.x()) == unit(b.x()) && unit(b.x()) == unit(here.x());
+                const bool row = unit(a.y()) == unit(b.y()) && unit(b.y()) == unit(here.y());
+                if (column || row)
+                    wire.removeLast();
+            }
+            wire.append(here);
+            const Key k = keyOf(here);
+            segment = -1;
+            if (isBreak(k))
+                break;
+            for (int next : at.value(k)) {
+                if (!used.at(next)) {
+                    segment = next;
+                    break;
+                }
+            }
+        }
+        out.append(wire);
+    };
+    QList<Key> breaks;
+    for (auto it = at.cbegin(); it != at.cend(); ++it) {
+        if (isBreak(it.key()))
+            breaks.append(it.key());
+    }
+    std::sort(breaks.begin(), breaks.end());
+    for (const Key &k : std::as_const(breaks)) {
+        for (int i : at.value(k)) {
+            if (!used.at(i))
+                walk(pointOf(k.first, k.second), i);
+        }
+    }
+    // Closed loops are all that is left.
+    for (int i = 0; i < segments.size(); ++i) {
+        if (!used.at(i))
+            walk(segments.at(i).p1(), i);
+    }
+    return out;
+}
+
+QPolygonF HostWireRouter::elbow(const QPointF &a, const QPointF &b)
+{
+    const QPointF corner(b.x(), a.y());
+    if (samePoint(corner, a) || samePoint(corner, b))
+        return QPolygonF{a, b};
+    return QPolygonF{a, corner, b};
+}
+
+QPolygonF HostWireRouter::path(const QList<QPointF> &points)
+{
+    QPolygonF out;
+    for (const QPointF &p : points) {
+        if (out.isEmpty()) {
+            out.append(p);
+            continue;
+        }
+        if (samePoint(out.last(), p))
+            continue;
+        const QPolygonF step = elbow(out.last(), p);
+        for (int i = 1; i < step.size(); ++i)
+            out.append(step.at(i));
+    }
+    return out;
+}
+
+QPointF HostWireRouter::nearestPoint(const QList<QLineF> &segments, const QPointF &p)
+{
+    QPointF best = p;
+    qreal bestDistance = std::numeric_limits<qreal>::infinity();
+    for (const QLineF &s : segments) {
+        const QPointF q = clampTo(s, p);
+        const qreal distance = std::hypot(q.x() - p.x(), q.y() - p.y());
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = q;
+        }
+    }
+    return best;
+}
+
+bool HostWireRouter::touches(const QLineF &segment, const QPointF &p)
+{
+    return samePoint(clampTo(segment, p), p);
+}
+
+QList<QPointF> HostWireRouter::junctions(const QList<QLineF> &segments)
+{
+    const QHash<Key, int> degree = degrees(segments);
+    QList<Key> keys;
+    for (auto it = degree.cbegin(); it != degree.cend(); ++it) {
+        if (it.value() >= 3)
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end());
+    QList<QPointF> out;
+    for (const Key &k : std::as_const(keys))
+        out.append(pointOf(k.first, k.second));
+    return out;
+}
+
+QList<QList<int>> HostWireRouter::groups(const QList<QLineF> &segments)
+{
+    UnionFind sets;
+    QHash<Key, int> setOf;
+    const auto setAt = [&](const QPointF &p) {
+        const Key k = keyOf(p);
+        auto it = setOf.find(k);
+        if (it == setOf.end())
+            it = setOf.insert(k, sets.add());
+        return it.value();
+    };
+    for (const QLineF &s : segments)
+        sets.join(setAt(s.p1()), setAt(s.p2()));
+    QList<QList<int>> out;
+    QHash<int, int> groupOf; // set root -> index into out
+    for (int i = 0; i < segments.size(); ++i) {
+        const int root = sets.find(setAt(segments.at(i).p1()));
+        auto it = groupOf.find(root);
+        if (it == groupOf.end()) {
+            it = groupOf.insert(root, int(out.size()));
+            out.append(QList<int>());
+        }
+        out[it.value()].append(i);
+    }
+    return out;
+}
+
+QList<QLineF> HostWireRouter::prune(const QList<QLineF> &segments, const QList<QPointF> &anchors)
+{
+    QSet<Key> held;
+    for (const QPointF &a : anchors)
+        held.insert(keyOf(a));
+    QList<QLineF> kept = segments;
+    for (;;) {
+        const QHash<Key, int> degree = degrees(kept);
+        const auto loose = [&](const QPointF &p) {
+            const Key k = keyOf(p);
+            return degree.value(k) == 1 && !held.contains(k);
+        };
+        const qsizetype before = kept.size();
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&](const QLineF &s) { return loose(s.p1()) || loose(s.p2()); }),
+                   kept.end());
+        if (kept.size() == before)
+            return kept;
+    }
+}
+
+QList<QLineF> HostWireRouter::route(const QList<QLineF> &segments, const QList<QPointF> &terminals)
+{
+    QList<QLineF> drawn = normalized(segments, terminals);
+    const auto onDrawing = [&](const QPointF &p) {
+        return std::any_of(drawn.cbegin(), drawn.cend(), [&](const QLineF &s) { return touches(s, p); });
+    };
+    bool changed = false;
+    QList<QPointF> start;
+    if (drawn.isEmpty() && terminals.size() > manyTerminals) {
+        // A large net drawn afresh runs from left to right, each terminal
+        // to the one before: a search of the drawing for each would take
+        // the square of their number.
+        QList<QPointF> sorted = terminals;
+        std::sort(sorted.begin(), sorted.end(), [](const QPointF &a, const QPointF &b) {
+            return keyOf(a) < keyOf(b);
+        });
+        for (int i = 1; i < sorted.size(); ++i) {
+            const QPolygonF step = elbow(sorted.at(i), sorted.at(i - 1));
+            for (int k = 1; k < step.size(); ++k)
+                drawn.append(QLineF(step.at(k - 1), step.at(k)));
+        }
+        return normalized(drawn, terminals);
+    }
+    for (const QPointF &t : terminals) {
+        if (onDrawing(t))
+            continue;
+        QPointF target;
+        if (!drawn.isEmpty()) {
+            target = nearestPoint(drawn, t);
+        } else if (!start.isEmpty()) {
+            target = start.first();
+        } else {
+            start.append(t);
+            continue;
+        }
+        if (samePoint(target, t))
+            continue;
+        const QPolygonF step = elbow(t, target);
+        for (int i = 1; i < step.size(); ++i)
+            drawn.append(QLineF(step.at(i - 1), step.at(i)));
+        changed = true;
+    }
+    return changed ? normalized(drawn, terminals) : drawn;
+}
+
+QList<QLineF> HostWireRouter::follow(const QList<QLineF> &segments, const QList<QPair<QPointF, QPointF>> &moves,
+                                     const QList<QPointF> &terminals)
+{
+    QHash<Key, QPointF> moved;
+    QList<QPointF> stops = terminals;
+    for (const auto &move : moves) {
+        if (samePoint(move.first, move.second))
+            continue;
+        moved.insert(keyOf(move.first), move.second);
+        stops.append(move.first);
+    }
+    const QList<QLineF> split = normalized(segments, stops);
+    if (moved.isEmpty())
+        return split;
+    // Groups whose terminals all moved by one offset move whole.
+    QList<bool> carried(split.size(), false);
+    for (const QList<int> &group : groups(split)) {
+        QSet<Key> points;
+        for (int i : group) {
+            points.insert(keyOf(split.at(i).p1()));
+            points.insert(keyOf(split.at(i).p2()));
+        }
+        bool any = false;
+        bool alike = true;
+        QPointF offset;
+        for (const QPointF &t : terminals) {
+            const Key k = keyOf(t);
+            if (!points.contains(k))
+                continue;
+            const auto it = moved.constFind(k);
+            if (it == moved.constEnd()) {
+                alike = false;
+                break;
+            }
+            const QPointF by = it.value() - t;
+            if (any && !samePoint(by, offset))
+                alike = false;
+            offset = by;
+            any = true;
+        }
+        if (!any || !alike)
+            continue;
+        for (int i : group)
+            carried[i] = true;
+        // The group's other points move with it, so a wire between two
+        // moved elements keeps its shape.
+        for (const Key &k : std::as_const(points)) {
+            if (!moved.contains(k))
+                moved.insert(k, pointOf(k.first, k.second) + offset);
+        }
+    }
+    QList<QLineF> out;
+    for (int i = 0; i < split.size(); ++i) {
+        const QLineF &s = split.at(i);
+        const auto ma = moved.constFind(keyOf(s.p1()));
+        const auto mb = moved.constFind(keyOf(s.p2()));
+        const QPointF a = ma != moved.constEnd() ? ma.value() : s.p1();
+        const QPointF b = mb != moved.constEnd() ? mb.value() : s.p2();
+        if (carried.at(i) || (ma == moved.constEnd() && mb == moved.constEnd())
+            || (ma != moved.constEnd() && mb != moved.constEnd() && samePoint(a - s.p1(), b - s.p2()))) {
+            out.append(QLineF(a, b));
+            continue;
+        }
+        // The end that stayed keeps the segment's direction; the corner
+        // takes the rest.
+        const bool horizontal = isHorizontal(s);
+        const bool aStays = ma == moved.constEnd();
+        const QPointF fixed = aStays ? a : b;
+        const QPointF free = aStays ? b : a;
+        const QPointF corner = horizontal ? QPointF(free.x(), fixed.y()) : QPointF(fixed.x(), free.y());
+        out.append(QLineF(fixed, corner));
+        out.append(QLineF(corner, free));
+    }
+    return normalized(out, terminals);
+}
+
+QList<QLineF> HostWireRouter::moveSegment(const QList<QLineF> &segments, int index, const QPointF &offset)
+{
+    if (index < 0 || index >= segments.size())
+        return segments;
+    const QLineF s = segments.at(index);
+    const QPointF by = isHorizontal(s) ? QPointF(0, offset.y()) : QPointF(offset.x(), 0);
+    if (samePoint(by, QPointF()))
+        return segments;
+    QList<QLineF> out = segments;
+    out.removeAt(index);
+    out.append(QLineF(s.p1() + by, s.p2() + by));
+    out.append(QLineF(s.p1(), s.p1() + by));
+    out.append(QLineF(s.p2(), s.p2() + by));
+    return normalized(out);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "subckthost_export.h"
+
+#include <QLineF>
+#include <QList>
+#include <QPair>
+#include <QPolygonF>
+
+// The geometry of a net's wires, apart from their drawing: every answer is
+// made of horizontal and vertical segments. A net's wires are worked on as
+// segments "in normal form": none of zero length, collinear ones that touch
+// or overlap joined, and each split wherever a corner, an end or a stop (a
+// terminal, a label) lies on it, so that segments meet only at their ends.
+// Points closer than a hundredth are one point.
+class SUBCKTHOST_EXPORT HostWireRouter final
+{
+public:
+    static bool samePoint(const QPointF &a, const QPointF &b);
+
+    // The segments of the wires in normal form, split at the stops too; a
+    // step that is neither horizontal nor vertical goes horizontally first.
+    static QList<QLineF> segments(const QList<QPolygonF> &wires, const QList<QPointF> &stops = {});
+    static QList<QLineF> normalized(const QList<QLineF> &segments, const QList<QPointF> &stops = {});
+    // Back to wires: segments joined end to end where just two meet and no
+    // stop is. One drawing gives one list, whatever order it came in.
+    static QList<QPolygonF> wires(const QList<QLineF> &segments, const QList<QPointF> &stops = {});
+
+    // From a to b, horizontally first.
+    static QPolygonF elbow(const QPointF &a, const QPointF &b);
+    // Through the points in turn, an elbow between each two.
+    static QPolygonF path(const QList<QPointF> &points);
+    // The point of the segments nearest to p; p when there are none.
+    static QPointF nearestPoint(const QList<QLineF> &segments, const QPointF &p);
+    // Whether p lies on the segment, its ends included.
+    static bool touches(const QLineF &segment, const QPointF &p);
+
+    // Where three or more segment ends meet.
+    static QList<QPointF> junctions(const QList<QLineF> &segments);
+    // The segments in connected groups (indexes into segments, each group
+    // in increasing order, groups in the order of their first segment).
+    static QList<QList<int>> groups(const QList<QLineF> &segments);
+
+    // Takes away, again and again, a segment with an end that no other
+    // segment and no anchor holds.
+    static QList<QLineF> prune(const QList<QLineF> &segments, const QList<QPointF> &anchors);
+    // Joins each terminal not on the segments to them (to the nearest point)
+    // with an elbow; with no segments, the first terminal starts the net.
+    static QList<QLineF> route(const QList<QLineF> &segments, const QList<QPointF> &terminals);
+    // The segments after the points moved (from, to), the other points
+    // staying: a group whose only terminals all moved alike moves along; a
+    // segment with one end moved gets a corner so it stays straight; every
+    // point keeps what it was joined to.
+    static QList<QLineF> follow(const QList<QLineF> &segments, const QList<QPair<QPointF, QPointF>> &moves,
+                                const QList<QPointF> &terminals);
+    // The segment at index moved across itself by offset (its component
+    // along the segment is dropped), joined back to where its ends were.
+    static QList<QLineF> moveSegment(const QList<QLineF> &segments, int index, const QPointF &offset);
+};

@@ -1,0 +1,731 @@
+#include "hostfixture.h"
+
+#include "modalanswer.h"
+
+#include <hostcanvasview.h>
+#include <hostcircuit.h>
+#include <hostcircuiteditor.h>
+#include <hostcircuitdocument.h>
+#include <hostcircuitscene.h>
+#include <hostdeckwriter.h>
+#include <hostelementitem.h>
+#include <hostelementplacement.h>
+#include <hostnetlabelitem.h>
+#include <hostnode.h>
+#include <hostnodeitem.h>
+#include <hostobjectloadsave.h>
+#include <hostproject.h>
+#include <hostterminalitem.h>
+#include <hostwireitem.h>
+#include <hostwirerouter.h>
+#include <referencehost.h>
+
+#include <icircuitelement.h>
+#include <icircuitelementnode.h>
+#include <icircuitnode.h>
+#include <icircuiteditor.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <algorithm>
+#include <map>
+
+// Wires on the canvas as a person draws them, with the mouse and keys on
+// the real view, checked against the nets the model holds and the deck:
+// corners, a wire onto a wire, a move with wires attached, a segment cut,
+// labels; the drawing kept by a save and reopen, routed for a project saved
+// without it; copy and paste of a wired group.
+class tst_HostWires : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void router_data();
+    void router();
+    void edits_data();
+    void edits();
+    void saveAndReopen();
+    void undoAndRedo();
+    void oldProjectRouted_data();
+    void oldProjectRouted();
+    void pasteWiredGroup_data();
+    void pasteWiredGroup();
+
+private:
+    QPoint at(const QPointF &scenePoint) const { return view->mapFromScene(scenePoint); }
+    QWidget *port() const { return view->viewport(); }
+    QPointF terminalAt(const QString &alias) const;
+    ICircuitElementNode *terminalOf(const QString &alias) const;
+    QString aliasOf(ICircuitElementNode *terminal) const;
+    void run(const QString &step);
+    // The nets of the model as "R1.n R2.p" (terminals sorted), named ones as
+    // "name=R1.n R2.p"; names are given only for the nets in named.
+    QStringList modelNets(const QStringList &named = {}) const;
+    // The nets as the drawing joins terminals: wires that meet end to end or
+    // end on another wire or a terminal, and labels of one text. Worked out
+    // here from the segments alone, whatever net each belongs to.
+    QStringList drawnNets() const;
+    // The nets as the deck joins terminals (same deck node).
+    QStringList deckNets() const;
+
+    HostCircuit *circuit = nullptr;
+    HostCircuitScene *scene = nullptr;
+    HostCanvasView *view = nullptr;
+    std::map<QString, ICircuitElement *> elements;
+};
+
+void tst_HostWires::initTestCase()
+{
+    ReferenceHost::registerComponents();
+    Dorn::ComponentFactory::instance().startComponents();
+    circuit = hostModel()->circuit();
+    auto *editor = findService<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0");
+    QVERIFY(circuit && editor);
+    auto *hostEditor = qobject_cast<HostCircuitEditor *>(editor->containerObject());
+    QVERIFY(hostEditor);
+    scene = hostEditor->circuitScene();
+    view = hostEditor->canvasView();
+    view->resize(700, 500);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->zoomOne();
+}
+
+void tst_HostWires::cleanupTestCase()
+{
+    circuit->clear();
+    Dorn::ComponentFactory::instance().stopComponents();
+}
+
+// Three resistors in a row and a column: R1 at (0,0), R2 at (150,0), R3 at
+// (150,100); each has p 30 to the left and n 30 to the right.
+void tst_HostWires::init()
+{
+    circuit->clear();
+    elements.clear();
+    elements["R1"] = circuit->placeElement(QStringLiteral("resistor"), QPointF(0, 0));
+    elements["R2"] = circuit->placeElement(QStringLiteral("resistor"), QPointF(150, 0));
+    elements["R3"] = circuit->placeElement(QStringLiteral("resistor"), QPointF(150, 100));
+    for (const auto &e : elements)
+        QVERIFY(e.second);
+    view->centerOn(QPointF(80, 50));
+    QCOMPARE(terminalAt(QStringLiteral("R1.n")), QPointF(30, 0));
+}
+
+ICircuitElementNode *tst_HostWires::terminalOf(const QString &alias) const
+{
+    const QStringList parts = alias.split(QLatin1Char('.'));
+    const auto it = elements.find(parts.value(0));
+    return it == elements.end() ? nullptr : it->second->elementNode(parts.value(1));
+}
+
+QPointF tst_HostWires::terminalAt(const QString &alias) const
+{
+    ICircuitElementNode *terminal = terminalOf(alias);
+    HostTerminalItem *item = terminal ? scene->terminalItem(terminal) : nullptr;
+    return item ? item->scenePos() : QPointF(qQNaN(), qQNaN());
+}
+
+QString tst_HostWires::aliasOf(ICircuitElementNode *terminal) const
+{
+    for (const auto &e : elements) {
+        if (terminal->hasElement() && terminal->element() == e.second)
+            return e.first + QLatin1Char('.') + terminal->nodeName();
+    }
+    return QStringLiteral("?");
+}
+
+static QPointF pointFrom(const QString &text)
+{
+    const QStringList xy = text.split(QLatin1Char(','));
+    return QPointF(xy.value(0).toDouble(), xy.value(1).toDouble());
+}
+
+// One step of an edit, as the mouse and keys make it:
+//   drag A.t B.t            press on a terminal, release on another
+//   click A.t x,y ... END   click a terminal, corners, and END: a terminal or @x,y on a wire
+//   move R dx,dy            drag an element's body
+//   moveall R,S dx,dy       click R, Ctrl-click S, drag R's body
+//   remove R                click an element's body, press Delete
+//   slide x,y dx,dy         drag a wire segment across itself
+//   delete x,y              click a wire segment, press Delete
+//   label x,y NAME          click a wire segment, press L, type the name
+void tst_HostWires::run(const QString &step)
+{
+    const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString verb = words.value(0);
+    const auto place = [&](const QString &word) {
+        return word.startsWith(QLatin1Char('@')) ? pointFrom(word.mid(1))
+            : word.contains(QLatin1Char('.'))    ? terminalAt(word)
+                                                 : pointFrom(word);
+    };
+    if (verb == QLatin1String("drag")) {
+        const QPointF from = terminalAt(words.at(1));
+        const QPointF to = terminalAt(words.at(2));
+        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(port(), at(from + (to - from) * i / 4.0));
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+    } else if (verb == QLatin1String("click")) {
+        for (int i = 1; i < words.size(); ++i) {
+            QTest::mouseMove(port(), at(place(words.at(i))));
+            QTest::mouseClick(port(), Qt::LeftButton, {}, at(place(words.at(i))));
+        }
+    } else if (verb == QLatin1String("move")) {
+        const QPointF from = HostElementPlacement::position(elements.at(words.at(1))) + QPointF(0, 4);
+        const QPointF to = from + pointFrom(words.at(2));
+        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(port(), at(from + (to - from) * i / 4.0));
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+    } else if (verb == QLatin1String("moveall")) {
+        const QStringList names = words.at(1).split(QLatin1Char(','));
+        const QPointF from = HostElementPlacement::position(elements.at(names.first())) + QPointF(0, 4);
+        QTest::mouseClick(port(), Qt::LeftButton, {}, at(from));
+        for (const QString &name : names.mid(1))
+            QTest::mouseClick(port(), Qt::LeftButton, Qt::ControlModifier,
+                              at(HostElementPlacement::position(elements.at(name)) + QPointF(0, 4)));
+        QCOMPARE(scene->selectedElements().size(), names.size());
+        const QPointF to = from + pointFrom(words.at(2));
+        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(port(), at(from + (to - from) * i / 4.0));
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+    } else if (verb == QLatin1String("remove")) {
+        scene->clearSelection();
+        QTest::mouseClick(port(), Qt::LeftButton, {}, at(HostElementPlacement::position(elements.at(words.at(1))) + QPointF(0, 4)));
+        QCOMPARE(scene->selectedElements().size(), 1);
+        QTest::keyClick(port(), Qt::Key_Delete);
+        elements.erase(words.at(1));
+    } else if (verb == QLatin1String("slide")) {
+        const QPointF from = pointFrom(words.at(1));
+        const QPointF to = from + pointFrom(words.at(2));
+        QTest::mousePress(port(), Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(port(), at(from + (to - from) * i / 4.0));
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, at(to));
+    } else if (verb == QLatin1String("delete")) {
+        QTest::mouseClick(port(), Qt::LeftButton, {}, at(pointFrom(words.at(1))));
+        QVERIFY2(!scene->selectedItems().isEmpty(), qPrintable(step));
+        QCOMPARE(scene->selectedItems().first()->type(), int(HostWireItem::Type));
+        QTest::keyClick(port(), Qt::Key_Delete);
+    } else if (verb == QLatin1String("label")) {
+        QTest::mouseClick(port(), Qt::LeftButton, {}, at(pointFrom(words.at(1))));
+        ModalAnswer answer;
+        const QString name = words.at(2);
+        answer.dialog([name](QDialog *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>())
+                edit->setText(name);
+            dialog->accept();
+        });
+        QTest::keyClick(port(), Qt::Key_L);
+        QVERIFY2(answer.seen(), qPrintable(step));
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+    scene->settleWires();
+}
+
+QStringList tst_HostWires::modelNets(const QStringList &named) const
+{
+    QStringList nets;
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        ICircuitNode *node = circuit->node(i);
+        QStringList members;
+        for (int k = 0; k < node->elementNodeCount(); ++k)
+            members.append(aliasOf(node->elementNode(k)));
+        members.sort();
+        const QString text = members.join(QLatin1Char(' '));
+        nets.append(named.contains(node->nodeName()) ? node->nodeName() + QLatin1Char('=') + text : text);
+    }
+    nets.sort();
+    return nets;
+}
+
+QStringList tst_HostWires::drawnNets() const
+{
+    // Points joined: a plain union-find over every segment end, terminal
+    // and label, by exact coordinates.
+    QList<QPointF> points;
+    QList<int> parent;
+    const auto index = [&](const QPointF &p) {
+        for (int i = 0; i < points.size(); ++i) {
+            if (qAbs(points.at(i).x() - p.x()) < 0.01 && qAbs(points.at(i).y() - p.y()) < 0.01)
+                return i;
+        }
+        points.append(p);
+        parent.append(int(parent.size()));
+        return int(points.size()) - 1;
+    };
+    const auto find = [&](int i) {
+        while (parent.at(i) != i)
+            i = parent.at(i);
+        return i;
+    };
+    const auto join = [&](int a, int b) { parent[find(a)] = find(b); };
+    QList<QLineF> segments;
+    QMap<QString, QList<QPointF>> labels;
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        HostNodeItem *item = scene->nodeItem(circuit->node(i));
+        segments += item->segments();
+        for (HostNetLabelItem *label : item->labelItems())
+            labels[label->text()].append(label->anchor());
+    }
+    QStringList aliases;
+    for (const auto &e : elements) {
+        for (const QString &t : e.second->elementNodeNames())
+            aliases.append(e.first + QLatin1Char('.') + t);
+    }
+    for (const QString &alias : std::as_const(aliases))
+        index(terminalAt(alias));
+    for (const QLineF &s : std::as_const(segments))
+        join(index(s.p1()), index(s.p2()));
+    for (const QList<QPointF> &same : std::as_const(labels)) {
+        for (const QPointF &p : same)
+            join(index(p), index(same.first()));
+    }
+    // An end on the middle of a segment joins it.
+    for (const QLineF &s : std::as_const(segments)) {
+        const QRectF box = QRectF(s.p1(), s.p2()).normalized().adjusted(-0.01, -0.01, 0.01, 0.01);
+        for (int i = 0; i < points.size(); ++i) {
+            if (box.contains(points.at(i)))
+                join(i, index(s.p1()));
+        }
+    }
+    QMap<int, QStringList> groups;
+    for (const QString &alias : std::as_const(aliases))
+        groups[find(index(terminalAt(alias)))].append(alias);
+    QStringList nets;
+    for (QStringList group : std::as_const(groups)) {
+        group.sort();
+        nets.append(group.join(QLatin1Char(' ')));
+    }
+    nets.sort();
+    return nets;
+}
+
+QStringList tst_HostWires::deckNets() const
+{
+    HostDeckWriter writer(circuit);
+    QString deck;
+    QTextStream stream(&deck);
+    writer.write(stream);
+    QMap<QString, QStringList> byNode;
+    for (const HostDeckTerminal &t : writer.terminals()) {
+        QString alias = QStringLiteral("?");
+        for (const auto &e : elements) {
+            if (e.second->caption() == t.element)
+                alias = e.first + QLatin1Char('.') + t.terminal;
+        }
+        // An open terminal is a net of its own.
+        byNode[t.node.isEmpty() || t.net.isEmpty() ? alias : t.node].append(alias);
+    }
+    QStringList nets;
+    for (QStringList group : std::as_const(byNode)) {
+        group.sort();
+        nets.append(group.join(QLatin1Char(' ')));
+    }
+    nets.sort();
+    return nets;
+}
+
+void tst_HostWires::router_data()
+{
+    QTest::addColumn<QList<QPolygonF>>("wires");
+    QTest::addColumn<int>("segments");
+    QTest::addColumn<QList<QPointF>>("junctions");
+    QTest::addColumn<int>("groups");
+    QTest::newRow("an L") << QList<QPolygonF>{QPolygonF{{0, 0}, {50, 0}, {50, 40}}} << 2 << QList<QPointF>{} << 1;
+    QTest::newRow("a T: an end on a wire's middle")
+        << QList<QPolygonF>{QPolygonF{{0, 0}, {100, 0}}, QPolygonF{{40, 60}, {40, 0}}} << 3 << QList<QPointF>{{40, 0}} << 1;
+    QTest::newRow("a crossing joins nothing")
+        << QList<QPolygonF>{QPolygonF{{0, 0}, {100, 0}}, QPolygonF{{40, -60}, {40, 60}}} << 2 << QList<QPointF>{} << 2;
+    QTest::newRow("overlapping runs are one, split where each ended")
+        << QList<QPolygonF>{QPolygonF{{0, 0}, {60, 0}}, QPolygonF{{40, 0}, {100, 0}}} << 3 << QList<QPointF>{} << 1;
+    QTest::newRow("four ends at a point")
+        << QList<QPolygonF>{QPolygonF{{-50, 0}, {0, 0}}, QPolygonF{{0, 0}, {50, 0}}, QPolygonF{{0, -50}, {0, 0}},
+                            QPolygonF{{0, 50}, {0, 0}}}
+        << 4 << QList<QPointF>{{0, 0}} << 1;
+    QTest::newRow("a run joined end to end") << QList<QPolygonF>{QPolygonF{{0, 0}, {40, 0}}, QPolygonF{{40, 0}, {100, 0}}}
+                                            << 2 << QList<QPointF>{} << 1;
+    QTest::newRow("a diagonal step goes round a corner") << QList<QPolygonF>{QPolygonF{{0, 0}, {30, 40}}} << 2
+                                                         << QList<QPointF>{} << 1;
+}
+
+void tst_HostWires::router()
+{
+    QFETCH(QList<QPolygonF>, wires);
+    QFETCH(int, segments);
+    QFETCH(QList<QPointF>, junctions);
+    QFETCH(int, groups);
+    const QList<QLineF> normal = HostWireRouter::segments(wires);
+    QCOMPARE(normal.size(), segments);
+    for (const QLineF &s : normal)
+        QVERIFY(s.p1().x() == s.p2().x() || s.p1().y() == s.p2().y());
+    QCOMPARE(HostWireRouter::junctions(normal), junctions);
+    QCOMPARE(HostWireRouter::groups(normal).size(), groups);
+    // Back to wires and again: the same drawing, the same wires.
+    const QList<QPolygonF> stored = HostWireRouter::wires(normal);
+    const QList<QLineF> again = HostWireRouter::segments(stored);
+    QCOMPARE(HostWireRouter::junctions(again), junctions);
+    QCOMPARE(HostWireRouter::groups(again).size(), groups);
+    QCOMPARE(HostWireRouter::wires(HostWireRouter::segments(stored)), stored);
+}
+
+void tst_HostWires::edits_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("nets");
+    QTest::addColumn<QStringList>("named");
+    // Corners the drawing must keep.
+    QTest::addColumn<QList<QPointF>>("corners");
+    QTest::addColumn<QList<QPointF>>("junctions");
+
+    QTest::newRow("wire with corners")
+        << QStringList{QStringLiteral("click R1.n 60,-40 100,-40 R2.p")}
+        << QStringList{QStringLiteral("R1.n R2.p")} << QStringList{}
+        << QList<QPointF>{{60, 0}, {60, -40}, {120, -40}} << QList<QPointF>{};
+    QTest::newRow("dragged terminal to terminal")
+        << QStringList{QStringLiteral("drag R1.n R2.p")} << QStringList{QStringLiteral("R1.n R2.p")} << QStringList{}
+        << QList<QPointF>{} << QList<QPointF>{};
+    QTest::newRow("wire onto a wire")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0")}
+        << QStringList{QStringLiteral("R1.n R2.p R3.p")} << QStringList{} << QList<QPointF>{{80, 100}}
+        << QList<QPointF>{{80, 0}};
+    QTest::newRow("move with wires attached")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
+                       QStringLiteral("move R2 0,-60")}
+        << QStringList{QStringLiteral("R1.n R2.p R3.p")} << QStringList{} << QList<QPointF>{{80, 100}}
+        << QList<QPointF>{{80, 0}};
+    QTest::newRow("move both ends: the wire moves along")
+        << QStringList{QStringLiteral("drag R2.n R3.n"), QStringLiteral("move R3 0,60")}
+        << QStringList{QStringLiteral("R2.n R3.n")} << QStringList{} << QList<QPointF>{} << QList<QPointF>{};
+    QTest::newRow("a segment slid across itself keeps its ends joined")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
+                       QStringLiteral("slide 50,0 0,-30")}
+        << QStringList{QStringLiteral("R1.n R2.p R3.p")} << QStringList{}
+        << QList<QPointF>{{30, -30}, {80, -30}, {80, 100}} << QList<QPointF>{{80, 0}};
+    QTest::newRow("two elements moved together: the wire between keeps its shape")
+        << QStringList{QStringLiteral("click R2.n 220,0 220,100 R3.n"), QStringLiteral("moveall R2,R3 20,40")}
+        << QStringList{QStringLiteral("R2.n R3.n")} << QStringList{} << QList<QPointF>{{240, 40}, {240, 140}}
+        << QList<QPointF>{};
+    QTest::newRow("an element removed: its wires go back to the junction")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
+                       QStringLiteral("remove R2")}
+        << QStringList{QStringLiteral("R1.n R3.p")} << QStringList{} << QList<QPointF>{{80, 100}} << QList<QPointF>{};
+    QTest::newRow("cut the branch: it leaves the net")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("click R3.p 80,100 @80,0"),
+                       QStringLiteral("delete 80,50")}
+        << QStringList{QStringLiteral("R1.n R2.p"), QStringLiteral("R3.p")} << QStringList{} << QList<QPointF>{}
+        << QList<QPointF>{};
+    QTest::newRow("cut the only wire: two nets")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("delete 75,0")}
+        << QStringList{QStringLiteral("R1.n"), QStringLiteral("R2.p")} << QStringList{} << QList<QPointF>{}
+        << QList<QPointF>{};
+    QTest::newRow("a label names the net")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("label 70,0 mid")}
+        << QStringList{QStringLiteral("mid=R1.n R2.p")} << QStringList{QStringLiteral("mid")} << QList<QPointF>{}
+        << QList<QPointF>{};
+    QTest::newRow("two labels, one name: one net")
+        << QStringList{QStringLiteral("drag R1.n R2.p"), QStringLiteral("drag R2.n R3.n"),
+                       QStringLiteral("label 70,0 vout"), QStringLiteral("label 180,50 vout")}
+        << QStringList{QStringLiteral("vout=R1.n R2.n R2.p R3.n")} << QStringList{QStringLiteral("vout")}
+        << QList<QPointF>{} << QList<QPointF>{};
+    QTest::newRow("cut between labels of one name: still one net")
+        << QStringList{QStringLiteral("click R1.n 60,60 R3.p"), QStringLiteral("label 40,0 vout"),
+                       QStringLiteral("label 90,60 vout"), QStringLiteral("delete 60,30")}
+        << QStringList{QStringLiteral("vout=R1.n R3.p")} << QStringList{QStringLiteral("vout")} << QList<QPointF>{}
+        << QList<QPointF>{};
+}
+
+void tst_HostWires::edits()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, nets);
+    QFETCH(QStringList, named);
+    QFETCH(QList<QPointF>, corners);
+    QFETCH(QList<QPointF>, junctions);
+    for (const QString &step : std::as_const(steps)) {
+        run(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Every terminal in one net: the nets given, the rest alone.
+    const auto partition = [&](const QStringList &given) {
+        QStringList all;
+        QSet<QString> seen;
+        for (const QString &net : given) {
+            const QString bare = net.mid(net.indexOf(QLatin1Char('=')) + 1);
+            all.append(bare);
+            for (const QString &alias : bare.split(QLatin1Char(' ')))
+                seen.insert(alias);
+        }
+        for (const auto &e : elements) {
+            for (const QString &t : e.second->elementNodeNames()) {
+                if (!seen.contains(e.first + QLatin1Char('.') + t))
+                    all.append(e.first + QLatin1Char('.') + t);
+            }
+        }
+        all.sort();
+        return all;
+    };
+    const QStringList bare = partition(nets);
+    const QStringList model = modelNets(named);
+    QCOMPARE(partition(model), bare);
+    for (const QString &net : std::as_const(nets)) {
+        if (net.contains(QLatin1Char('=')))
+            QVERIFY2(model.contains(net), qPrintable(model.join(QStringLiteral(" | "))));
+    }
+    // The drawing joins what the model joins, and the deck too.
+    QCOMPARE(drawnNets(), bare);
+    QCOMPARE(deckNets(), bare);
+    // Every segment is horizontal or vertical; corners and dots as drawn.
+    QList<QPointF> vertices;
+    QList<QPointF> dots;
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        HostNodeItem *item = scene->nodeItem(circuit->node(i));
+        for (const QLineF &s : item->segments()) {
+            QVERIFY(s.p1().x() == s.p2().x() || s.p1().y() == s.p2().y());
+            vertices << s.p1() << s.p2();
+        }
+        dots += item->junctions();
+    }
+    // No wire ends in the open: each end is on a terminal, another wire or a label.
+    QList<QPointF> held;
+    for (const auto &e : elements) {
+        for (const QString &t : e.second->elementNodeNames())
+            held.append(terminalAt(e.first + QLatin1Char('.') + t));
+    }
+    for (int i = 0; i < circuit->nodeCount(); ++i)
+        held += scene->nodeItem(circuit->node(i))->labels();
+    for (const QPointF &end : std::as_const(vertices)) {
+        if (vertices.count(end) == 1)
+            QVERIFY2(held.contains(end), qPrintable(QStringLiteral("a wire ends free at %1,%2").arg(end.x()).arg(end.y())));
+    }
+    for (const QPointF &corner : std::as_const(corners))
+        QVERIFY2(vertices.contains(corner), qPrintable(QStringLiteral("no corner at %1,%2").arg(corner.x()).arg(corner.y())));
+    QCOMPARE(dots, junctions);
+    // Labels show the net's name.
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        for (HostNetLabelItem *label : scene->nodeItem(circuit->node(i))->labelItems())
+            QCOMPARE(label->text(), circuit->node(i)->nodeName());
+    }
+}
+
+void tst_HostWires::saveAndReopen()
+{
+    run(QStringLiteral("click R1.n 60,-40 100,-40 R2.p"));
+    run(QStringLiteral("click R3.p 80,100 @80,-40"));
+    run(QStringLiteral("label 90,-40 vout"));
+    QCOMPARE(circuit->nodeCount(), 1);
+    auto *node = qobject_cast<HostNode *>(circuit->node(0)->containerObject());
+    QVERIFY(node);
+    const QList<QPolygonF> wires = node->wires();
+    const QList<QPointF> labels = node->labels();
+    QVERIFY(!wires.isEmpty());
+    QCOMPARE(labels.size(), 1);
+    const QStringList drawn = drawnNets();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("wired.vmproj"));
+    HostProject *project = hostModel()->project();
+    QVERIFY(project->saveProject(file));
+    circuit->clear();
+    elements.clear();
+    QVERIFY(project->loadProject(file));
+    scene->settleWires();
+    for (int i = 0; i < circuit->elementCount(); ++i)
+        elements[QStringLiteral("R%1").arg(i + 1)] = circuit->element(i);
+    QCOMPARE(circuit->nodeCount(), 1);
+    node = qobject_cast<HostNode *>(circuit->node(0)->containerObject());
+    QCOMPARE(node->nodeName(), QStringLiteral("vout"));
+    QCOMPARE(node->wires(), wires);
+    QCOMPARE(node->labels(), labels);
+    QCOMPARE(drawnNets(), drawn);
+    QVERIFY(project->closeProject());
+}
+
+// Each step undone brings back the wires and labels after the step before,
+// and redone those after it.
+void tst_HostWires::undoAndRedo()
+{
+    HostObjectLoadSave loadSave;
+    HostCircuitDocument document(circuit, hostModel()->project(), &loadSave);
+    auto *editor = qobject_cast<HostCircuitEditor *>(
+        findService<ICircuitEditor>("com.tarnwick.ICircuitEditor/1.0")->containerObject());
+    HostCircuitDocument *before = editor->document();
+    editor->setDocument(&document);
+    document.commit(QStringLiteral("Place"));
+    const auto drawing = [this] {
+        QStringList nets;
+        for (int i = 0; i < circuit->nodeCount(); ++i) {
+            auto *node = qobject_cast<HostNode *>(circuit->node(i)->containerObject());
+            QStringList parts{node->nodeName()};
+            for (const QPolygonF &wire : node->wires()) {
+                QStringList points;
+                for (const QPointF &p : wire)
+                    points.append(QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
+                parts.append(points.join(QLatin1Char(' ')));
+            }
+            for (const QPointF &p : node->labels())
+                parts.append(QStringLiteral("label %1,%2").arg(p.x()).arg(p.y()));
+            nets.append(parts.join(QStringLiteral(" | ")));
+        }
+        nets.sort();
+        return nets;
+    };
+    QList<QStringList> states{drawing()};
+    for (const QString &step : {QStringLiteral("click R1.n 60,-40 100,-40 R2.p"), QStringLiteral("click R3.p 80,100 @80,-40"),
+                                QStringLiteral("label 90,-40 vout"), QStringLiteral("slide 100,-40 0,-20"),
+                                QStringLiteral("delete 80,30")}) {
+        run(step);
+        states.append(drawing());
+        QVERIFY2(states.last() != states.at(states.size() - 2), qPrintable(step));
+    }
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        document.undo();
+        scene->settleWires();
+        QCOMPARE(drawing(), states.at(i));
+    }
+    for (int i = 1; i < states.size(); ++i) {
+        document.redo();
+        scene->settleWires();
+        QCOMPARE(drawing(), states.at(i));
+    }
+    editor->setDocument(before);
+}
+
+void tst_HostWires::oldProjectRouted_data()
+{
+    QTest::addColumn<QString>("drawing");
+    QTest::newRow("no drawing") << QString();
+    QTest::newRow("damaged drawing") << QStringLiteral(
+        "<Wire Points=\"30,0 nan,0\"/><Wire Points=\"30,0 120,40\"/><Wire Points=\"1,2 3\"/><Wire Points=\"\"/>"
+        "<Label X=\"inf\" Y=\"0\"/>");
+    QTest::newRow("a wire to another net's terminal") << QStringLiteral("<Wire Points=\"30,0 30,100 120,100\"/>");
+}
+
+// A project from before wires were kept: every net gets wires joining its
+// terminals, and what is damaged or disagrees with the nets is not drawn.
+void tst_HostWires::oldProjectRouted()
+{
+    QFETCH(QString, drawing);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.vmproj"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    const auto element = [](int x, int y, const QString &p, const QString &n) {
+        return QStringLiteral("<Element Caption=\"\" Type=\"resistor\" Model=\"\" X=\"%1\" Y=\"%2\">"
+                              "<EditableProperty Group=\"Nodes\" Name=\"p\" Value=\"%3\"/>"
+                              "<EditableProperty Group=\"Nodes\" Name=\"n\" Value=\"%4\"/>"
+                              "<EditableProperty Group=\"rparams\" Name=\"R\" Value=\"1k\"/></Element>")
+            .arg(x)
+            .arg(y)
+            .arg(p, n);
+    };
+    out.write(QStringLiteral("<!DOCTYPE VelmarProject><VelmarProject Version=\"1\"><Elements>%1%2%3</Elements><Nodes>"
+                             "<Node Name=\"a\"><Terminal Element=\"0\" Name=\"n\"/><Terminal Element=\"1\" Name=\"p\"/>"
+                             "<Terminal Element=\"2\" Name=\"p\"/>%4</Node>"
+                             "<Node Name=\"b\"><Terminal Element=\"1\" Name=\"n\"/><Terminal Element=\"2\" Name=\"n\"/></Node>"
+                             "</Nodes></VelmarProject>")
+                  .arg(element(0, 0, QStringLiteral(""), QStringLiteral("a")),
+                       element(150, 0, QStringLiteral("a"), QStringLiteral("b")),
+                       element(150, 100, QStringLiteral("a"), QStringLiteral("b")), drawing)
+                  .toUtf8());
+    out.close();
+    circuit->clear();
+    elements.clear();
+    HostProject *project = hostModel()->project();
+    QVERIFY(project->loadProject(file));
+    QCOMPARE(circuit->elementCount(), 3);
+    for (int i = 0; i < circuit->elementCount(); ++i)
+        elements[QStringLiteral("R%1").arg(i + 1)] = circuit->element(i);
+    QCOMPARE(terminalAt(QStringLiteral("R3.p")), QPointF(120, 100));
+    QCoreApplication::processEvents(); // the canvas routes once the project is in
+    const QStringList nets{QStringLiteral("R1.n R2.p R3.p"), QStringLiteral("R1.p"), QStringLiteral("R2.n R3.n")};
+    QCOMPARE(drawnNets(), nets);
+    QCOMPARE(deckNets(), nets);
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        for (const QLineF &s : scene->nodeItem(circuit->node(i))->segments())
+            QVERIFY(s.p1().x() == s.p2().x() || s.p1().y() == s.p2().y());
+    }
+    QVERIFY(project->closeProject());
+}
+
+void tst_HostWires::pasteWiredGroup_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("key");
+    QTest::newRow("copy, paste") << QString() << int(Qt::Key_V);
+    QTest::newRow("duplicate") << QString() << int(Qt::Key_D);
+    QTest::newRow("labelled net joins by its name") << QStringLiteral("mid") << int(Qt::Key_V);
+}
+
+// R1 and R2 wired together, R2 also to R3; R1 and R2 copied: the copy is
+// wired the same between them, its net apart from the original's unless a
+// label names it, and R2's wire to R3 left behind.
+void tst_HostWires::pasteWiredGroup()
+{
+    QFETCH(QString, label);
+    QFETCH(int, key);
+    run(QStringLiteral("click R1.n 60,-30 R2.p"));
+    run(QStringLiteral("drag R2.n R3.n"));
+    if (!label.isEmpty())
+        run(QStringLiteral("label 40,0 ") + label);
+    scene->clearSelection();
+    scene->elementItem(elements.at("R1"))->setSelected(true);
+    scene->elementItem(elements.at("R2"))->setSelected(true);
+    const int before = circuit->elementCount();
+    ICircuitNode *mid = circuit->nodeOf(terminalOf(QStringLiteral("R1.n")));
+    const QList<QLineF> midWires = scene->nodeItem(mid)->segments();
+    if (key == Qt::Key_V)
+        QTest::keyClick(port(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(port(), Qt::Key(key), Qt::ControlModifier);
+    scene->settleWires();
+    QCOMPARE(circuit->elementCount(), before + 2);
+    ICircuitElement *r1 = circuit->element(before);
+    ICircuitElement *r2 = circuit->element(before + 1);
+    // New names, the pasted pair selected.
+    QStringList captions;
+    for (int i = 0; i < circuit->elementCount(); ++i)
+        captions.append(circuit->element(i)->caption());
+    QCOMPARE(QSet<QString>(captions.cbegin(), captions.cend()).size(), captions.size());
+    QCOMPARE(scene->selectedElements().size(), 2);
+    elements["C1"] = r1;
+    elements["C2"] = r2;
+    ICircuitNode *pastedMid = circuit->nodeOf(r1->elementNode(QStringLiteral("n")));
+    QVERIFY(pastedMid);
+    QCOMPARE(circuit->nodeOf(r2->elementNode(QStringLiteral("p"))), pastedMid);
+    // Outside connections stay behind.
+    QCOMPARE(circuit->nodeOf(r2->elementNode(QStringLiteral("n"))), nullptr);
+    QCOMPARE(circuit->nodeOf(r1->elementNode(QStringLiteral("p"))), nullptr);
+    if (label.isEmpty()) {
+        QVERIFY(pastedMid != mid);
+        // The copy's wire, its corners moved with it.
+        QList<QLineF> moved;
+        const QPointF by = HostElementPlacement::position(r1) - HostElementPlacement::position(elements.at("R1"));
+        QVERIFY(!by.isNull());
+        for (const QLineF &s : midWires)
+            moved.append(s.translated(by));
+        QCOMPARE(scene->nodeItem(pastedMid)->segments(), moved);
+        QCOMPARE(drawnNets(), deckNets());
+    } else {
+        QCOMPARE(pastedMid, mid);
+        QCOMPARE(pastedMid->nodeName(), label);
+        QCOMPARE(scene->nodeItem(mid)->labelItems().size(), 2);
+    }
+    QCOMPARE(modelNets().size(), label.isEmpty() ? 3 : 2);
+}
+
+QTEST_MAIN(tst_HostWires)
+#include "tst_hostwires.moc"
