@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <memory>
@@ -42,8 +43,10 @@ QString usageError(const QCommandLineParser &parser, const Commands &commands)
     if (requested.size() > 1)
         return QStringLiteral("%1 and %2 cannot be used together: choose one")
             .arg(requested.mid(0, requested.size() - 1).join(QStringLiteral(", ")), requested.constLast());
-    if (!takesArguments && !parser.positionalArguments().isEmpty())
-        return QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst());
+    // Without a command, one argument is the project the window opens.
+    const qsizetype allowed = requested.isEmpty() ? 1 : 0;
+    if (!takesArguments && parser.positionalArguments().size() > allowed)
+        return QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().at(allowed));
     return QString();
 }
 
@@ -60,6 +63,9 @@ void withoutScreenForCommands(int argc, char *argv[])
             continue;
         }
         if (argument.startsWith("--plugins="))
+            continue;
+        // A project to open in the window.
+        if (!argument.startsWith('-'))
             continue;
         // Anything else asks for a command, or is refused as one would be.
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -78,9 +84,12 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Circuit editor host with the sub-circuit plugin.\n"
-        "Without a command it opens the window. A command prints its result on stdout\n"
-        "and what went wrong on stderr. Exit code: 0 done; 1 not done, or the library\n"
-        "listed holds entries that cannot be placed; 2 options that do not fit together."));
+        "Without a command it opens the window, with the project PROJECT.vmproj when\n"
+        "given. A command prints its result on stdout and what went wrong on stderr.\n"
+        "Exit code: 0 done; 1 not done, or the library listed holds entries that\n"
+        "cannot be placed; 2 options that do not fit together."));
+    parser.addPositionalArgument(QStringLiteral("PROJECT.vmproj"), QStringLiteral("Without a command: the project to open."),
+                                 QStringLiteral("[PROJECT.vmproj]"));
     parser.addHelpOption();
     const QCommandLineOption pluginsOption(QStringLiteral("plugins"),
                                            QStringLiteral("Load the plugin libraries of DIR."), QStringLiteral("DIR"));
@@ -141,6 +150,10 @@ int main(int argc, char *argv[])
     QObject::connect(window.get(), &HostMainWindow::closing, &app, &QApplication::quit, Qt::QueuedConnection);
     Dorn::AbstractComponent::setMainWindow(window.get());
     window->show();
+    // As desktop programs do: subckt-host PROJECT.vmproj opens it; one that
+    // cannot be read is said so in the window, which stays open and empty.
+    if (!parser.positionalArguments().isEmpty())
+        window->openProject(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
     const int code = app.exec();
     // The window goes before the components: it watches their circuit.
     Dorn::AbstractComponent::setMainWindow(nullptr);
