@@ -8,6 +8,9 @@
 #include "simulatecommand.h"
 
 #include <abstractcomponent.h>
+#include <ccircuiteditorcomponent.h>
+#include <hostcircuitdocument.h>
+#include <hostcircuiteditor.h>
 #include <componentfactory.h>
 #include <referencehost.h>
 
@@ -139,6 +142,14 @@ int main(int argc, char *argv[])
 
     for (const auto &command : commands) {
         if (command->isRequested(parser)) {
+            // No window: nobody sees the canvas or undoes, and both would
+            // follow every element a command places.
+            if (auto *editor = qobject_cast<CCircuitEditorComponent *>(
+                    factory.findComponent(QStringLiteral("CCircuitEditorComponent")))) {
+                editor->circuitEditor()->setCircuit(nullptr);
+                if (editor->document())
+                    editor->document()->stopFollowing();
+            }
             const int code = command->run(parser, out, err);
             factory.stopComponents();
             return code;
