@@ -59,6 +59,7 @@ void withoutScreenForCommands(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
+    bool projectSeen = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if (argument == "--plugins" || argument == "-plugins") {
@@ -67,9 +68,12 @@ void withoutScreenForCommands(int argc, char *argv[])
         }
         if (argument.startsWith("--plugins="))
             continue;
-        // A project to open in the window.
-        if (!argument.startsWith('-'))
+        // One project to open in the window; a second is refused as a
+        // command's arguments are.
+        if (!argument.startsWith('-') && !projectSeen) {
+            projectSeen = true;
             continue;
+        }
         // Anything else asks for a command, or is refused as one would be.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return;
