@@ -11,7 +11,7 @@ bench=$build/bin/bench
 report=$root/BENCHMARKS.md
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-for scenario in instances library terminals writer hierarchy project; do
+for scenario in instances library terminals writer hierarchy project xml; do
     [ -x "$bench/subckt-bench-$scenario" ] || { echo "missing $bench/subckt-bench-$scenario: build first" >&2; exit 1; }
 done
 
@@ -26,7 +26,7 @@ done
 } > "$report"
 
 status=0
-for scenario in instances library terminals writer hierarchy project; do
+for scenario in instances library terminals writer hierarchy project xml; do
     echo "running $scenario" >&2
     output=$("$bench/subckt-bench-$scenario" 2>&1)
     code=$?
