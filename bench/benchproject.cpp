@@ -4,7 +4,7 @@
 // in the window until it is drawn; one edit with its undo step, and one
 // undo, in the window's document.
 //
-//     subckt-bench-project [SIZES...]     (default 1000 10000 50000)
+//     subckt-bench-project [simulate|window] [SIZES...]     (default: both parts; 1000 10000 50000)
 //
 // Projects simulated: a chain of SIZE resistors with a source and one RC
 // low-pass entry placed (from 10,000 on), 1,000 RC low-pass instances in a
@@ -312,6 +312,8 @@ int main(int argc, char *argv[])
     QTextStream &err = session->err;
     HostCircuit *circuit = session->circuit;
     const QList<int> chainSizes = sizes(argc, argv, {1000, 10000, 50000});
+    const QByteArray part = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const bool simulating = part != "window", windowing = part != "simulate";
 
     AppFolder app(QStringLiteral("project"));
     if (!app.isValid()) {
@@ -360,10 +362,10 @@ int main(int argc, char *argv[])
     if (loadavg.open(QIODevice::ReadOnly))
         out << loadavg.readAll().split(' ').mid(0, 3).join(' ');
     out << "\n\n";
-    const int simulationUnmet = simulate(out, err, app, rows);
+    const int simulationUnmet = simulating ? simulate(out, err, app, rows) : 0;
     if (simulationUnmet < 0)
         return 1;
-    const int windowUnmet = window(out, err, circuit, chainSizes, app.path());
+    const int windowUnmet = windowing ? window(out, err, circuit, chainSizes, app.path()) : 0;
     if (windowUnmet < 0)
         return 1;
     PluginHost::stop();
