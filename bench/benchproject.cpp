@@ -365,7 +365,15 @@ int main(int argc, char *argv[])
     const int simulationUnmet = simulating ? simulate(out, err, app, rows) : 0;
     if (simulationUnmet < 0)
         return 1;
-    const int windowUnmet = windowing ? window(out, err, circuit, chainSizes, app.path()) : 0;
+    // The window's edits copy the whole project per step: at 50,000
+    // elements one size takes a quarter of an hour, so that size is run on
+    // request only (SUBCKT_BENCH_WINDOW_ALL=1).
+    QList<int> windowSizes;
+    for (const int size : chainSizes) {
+        if (size <= 10000 || !qEnvironmentVariableIsEmpty("SUBCKT_BENCH_WINDOW_ALL"))
+            windowSizes.append(size);
+    }
+    const int windowUnmet = windowing && !windowSizes.isEmpty() ? window(out, err, circuit, windowSizes, app.path()) : 0;
     if (windowUnmet < 0)
         return 1;
     PluginHost::stop();
