@@ -2,7 +2,6 @@
 
 #include "hostcircuit.h"
 #include "hostelementplacement.h"
-#include "hostnode.h"
 #include "hostprojectapplier.h"
 
 #include <domaccess.h>
@@ -10,20 +9,17 @@
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
 #include <icircuitoutputvariable.h>
-#include <ielementbasicparametersdesc.h>
 #include <ielementdesc.h>
-#include <ieditableproperties.h>
 #include <iqobjectloadsave.h>
 
 #include <domwriter.h>
 
 #include <QFile>
-#include <functional>
-#include <QMetaMethod>
 #include <QHash>
 #include <QSaveFile>
-#include <QSet>
 #include <QTextStream>
+
+#include <functional>
 
 namespace {
 
