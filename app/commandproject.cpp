@@ -6,10 +6,9 @@
 #include <hostcircuit.h>
 #include <hostelementdescdict.h>
 #include <hostobjectloadsave.h>
-#include <hostprojectfile.h>
+#include <hostprojectreader.h>
 #include <ielementdescdict.h>
 
-#include <QDomElement>
 #include <QStringList>
 
 bool CommandProject::load(CCircuitSolverComponent *model, const QString &projectFile, QTextStream &err, QString *reason)
@@ -19,25 +18,19 @@ bool CommandProject::load(CCircuitSolverComponent *model, const QString &project
         *reason = QStringLiteral("the host has no circuit");
         return false;
     }
-    const QDomDocument doc = HostProjectFile::read(projectFile);
-    if (doc.isNull()) {
+    // Read into a compact tree: a DOM of a large project costs ten times its file.
+    const HostProjectReader project(projectFile);
+    if (!project.isValid()) {
         *reason = QStringLiteral("no project file that can be read");
         return false;
     }
     // An element whose type is missing, or an entry that cannot be placed
     // whole (damaged, recursive, holding such an entry), would leave a
     // circuit other than the one saved.
-    int savedCount = 0;
-    QStringList missing, seen;
+    const int savedCount = project.elementCount();
+    QStringList missing;
     IElementDescDict *dict = model->elementDescDict();
-    const QDomElement elements = doc.documentElement().firstChildElement(QStringLiteral("Elements"));
-    for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Element"))) {
-        ++savedCount;
-        const QString type = e.attribute(QStringLiteral("Type"));
-        if (seen.contains(type))
-            continue;
-        seen << type;
+    for (const QString &type : project.elementTypes()) {
         IElementDesc *desc = dict->elementDesc(type);
         if (!desc) {
             missing << type;
@@ -56,7 +49,7 @@ bool CommandProject::load(CCircuitSolverComponent *model, const QString &project
     circuit->clear();
     // What the project names that its entries do not have is left out of
     // the circuit: said, never passed over.
-    for (const QString &line : HostProjectFile::apply(doc, circuit, model->objectLoadSave()))
+    for (const QString &line : project.apply(circuit, model->objectLoadSave()))
         err << "subckt-host: " << projectFile << ": the project names what its entry does not have: " << line << '\n';
     err.flush();
     if (circuit->elementCount() != savedCount) {

@@ -9,9 +9,10 @@
 #include <objectiterator.h>
 
 #include <QCommandLineParser>
-#include <QDomElement>
 #include <QHash>
 #include <QTextStream>
+
+#include <pugixml.hpp>
 
 namespace {
 
@@ -29,14 +30,13 @@ T *query(IElementDesc *desc, const char *name)
 QHash<QString, QString> parameterGroups(ISubCircuitElementDesc *desc)
 {
     QHash<QString, QString> groups;
-    const QDomElement list = desc->subCircuitDocument()
-                                 .documentElement()
-                                 .firstChildElement(QStringLiteral("SubCircuitInfo"))
-                                 .firstChildElement(QStringLiteral("Parameters"));
-    for (QDomElement p = list.firstChildElement(QStringLiteral("Parameter")); !p.isNull();
-         p = p.nextSiblingElement(QStringLiteral("Parameter"))) {
-        groups.insert(p.attribute(QStringLiteral("ParameterType")) + QLatin1Char('/') + p.attribute(QStringLiteral("Name")),
-                      p.attribute(QStringLiteral("Group")));
+    pugi::xml_document tree;
+    LibraryEntryCheck::readEntry(desc, &tree);
+    const pugi::xml_node list = tree.document_element().child("SubCircuitInfo").child("Parameters");
+    for (pugi::xml_node p = list.child("Parameter"); p; p = p.next_sibling("Parameter")) {
+        groups.insert(QString::fromUtf8(p.attribute("ParameterType").value()) + QLatin1Char('/')
+                          + QString::fromUtf8(p.attribute("Name").value()),
+                      QString::fromUtf8(p.attribute("Group").value()));
     }
     return groups;
 }

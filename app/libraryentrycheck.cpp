@@ -4,9 +4,13 @@
 #include <ielementdescdict.h>
 #include <isubcircuitelementdesc.h>
 
+#include <domaccess.h>
+
 #include <QCoreApplication>
-#include <QDomElement>
+#include <QFile>
 #include <QStringList>
+
+#include <pugixml.hpp>
 
 namespace {
 
@@ -27,14 +31,12 @@ QString errorOf(IElementDesc *desc)
 // the entries being walked, outermost first.
 LibraryEntryCheck::Problem walk(IElementDescDict *dict, ISubCircuitElementDesc *entry, QStringList &chain)
 {
-    const QDomElement elements = entry->subCircuitDocument()
-                                     .documentElement()
-                                     .firstChildElement(QStringLiteral("CircuitInfo"))
-                                     .firstChildElement(QStringLiteral("Elements"));
+    pugi::xml_document tree;
+    LibraryEntryCheck::readEntry(entry, &tree);
+    const pugi::xml_node elements = tree.document_element().child("CircuitInfo").child("Elements");
     QStringList seen;
-    for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Element"))) {
-        const QString type = e.attribute(QStringLiteral("ElementType"));
+    for (pugi::xml_node e = elements.child("Element"); e; e = e.next_sibling("Element")) {
+        const QString type = QString::fromUtf8(e.attribute("ElementType").value());
         if (type.isEmpty() || seen.contains(type))
             continue;
         seen.append(type);
@@ -63,6 +65,12 @@ LibraryEntryCheck::Problem walk(IElementDescDict *dict, ISubCircuitElementDesc *
 }
 
 } // namespace
+
+bool LibraryEntryCheck::readEntry(ISubCircuitElementDesc *entry, pugi::xml_document *tree)
+{
+    QFile file(entry ? entry->subCircuitFilePath() : QString());
+    return file.open(QIODevice::ReadOnly) && Dorn::DomAccess::parseTree(file.readAll(), tree);
+}
 
 QString LibraryEntryCheck::libraryFolder()
 {

@@ -9,12 +9,16 @@
 #include "testbenchcommand.h"
 
 #include <abstractcomponent.h>
+#include <ccircuiteditorcomponent.h>
+#include <hostcircuitdocument.h>
+#include <hostcircuiteditor.h>
 #include <componentfactory.h>
 #include <referencehost.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <memory>
@@ -48,8 +52,10 @@ QString usageError(const QCommandLineParser &parser, const Commands &commands)
     if (requested.size() > 1)
         return QStringLiteral("%1 and %2 cannot be used together: choose one")
             .arg(requested.mid(0, requested.size() - 1).join(QStringLiteral(", ")), requested.constLast());
-    if (!takesArguments && !parser.positionalArguments().isEmpty())
-        return QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst());
+    // Without a command, one argument is the project the window opens.
+    const qsizetype allowed = requested.isEmpty() ? 1 : 0;
+    if (!takesArguments && parser.positionalArguments().size() > allowed)
+        return QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().at(allowed));
     return QString();
 }
 
@@ -59,6 +65,7 @@ void withoutScreenForCommands(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
+    bool projectSeen = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if (argument == "--plugins" || argument == "-plugins") {
@@ -67,6 +74,12 @@ void withoutScreenForCommands(int argc, char *argv[])
         }
         if (argument.startsWith("--plugins="))
             continue;
+        // One project to open in the window; a second is refused as a
+        // command's arguments are.
+        if (!argument.startsWith('-') && !projectSeen) {
+            projectSeen = true;
+            continue;
+        }
         // Anything else asks for a command, or is refused as one would be.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return;
@@ -84,9 +97,12 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Circuit editor host with the sub-circuit plugin.\n"
-        "Without a command it opens the window. A command prints its result on stdout\n"
-        "and what went wrong on stderr. Exit code: 0 done; 1 not done, or the library\n"
-        "listed holds entries that cannot be placed; 2 options that do not fit together."));
+        "Without a command it opens the window, with the project PROJECT.vmproj when\n"
+        "given. A command prints its result on stdout and what went wrong on stderr.\n"
+        "Exit code: 0 done; 1 not done, or the library listed holds entries that\n"
+        "cannot be placed; 2 options that do not fit together."));
+    parser.addPositionalArgument(QStringLiteral("PROJECT.vmproj"), QStringLiteral("Without a command: the project to open."),
+                                 QStringLiteral("[PROJECT.vmproj]"));
     parser.addHelpOption();
     const QCommandLineOption pluginsOption(QStringLiteral("plugins"),
                                            QStringLiteral("Load the plugin libraries of DIR."), QStringLiteral("DIR"));
@@ -137,6 +153,14 @@ int main(int argc, char *argv[])
 
     for (const auto &command : commands) {
         if (command->isRequested(parser)) {
+            // No window: nobody sees the canvas or undoes, and both would
+            // follow every element a command places.
+            if (auto *editor = qobject_cast<CCircuitEditorComponent *>(
+                    factory.findComponent(QStringLiteral("CCircuitEditorComponent")))) {
+                editor->circuitEditor()->setCircuit(nullptr);
+                if (editor->document())
+                    editor->document()->stopFollowing();
+            }
             const int code = command->run(parser, out, err);
             factory.stopComponents();
             return code;
@@ -148,6 +172,10 @@ int main(int argc, char *argv[])
     QObject::connect(window.get(), &HostMainWindow::closing, &app, &QApplication::quit, Qt::QueuedConnection);
     Dorn::AbstractComponent::setMainWindow(window.get());
     window->show();
+    // As desktop programs do: subckt-host PROJECT.vmproj opens it; one that
+    // cannot be read is said so in the window, which stays open and empty.
+    if (!parser.positionalArguments().isEmpty())
+        window->openProject(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
     const int code = app.exec();
     // The window goes before the components: it watches their circuit.
     Dorn::AbstractComponent::setMainWindow(nullptr);

@@ -21,50 +21,7 @@ namespace {
 
 QString level(int k)
 {
-    return QStringLiteral("level_%1").arg(k, 2, 10, QLatin1Char('0'));
-}
-
-SubCircuitSymbolNode symbolNode(ICircuitElement *element, const QString &terminal, const QString &name, qreal x,
-                                qreal y)
-{
-    SubCircuitSymbolNode node;
-    node.terminal = element->elementNode(terminal);
-    node.originalName = element->caption() + QLatin1Char('_') + terminal;
-    node.name = name;
-    node.position = QPointF(x, y);
-    return node;
-}
-
-// Entry k of the hierarchy, written with the plugin's writer.
-bool writeLevel(HostCircuit *circuit, int k)
-{
-    circuit->clear();
-    const QString in = QStringLiteral("in"), out = QStringLiteral("out"), gnd = QStringLiteral("gnd");
-    SubCircuitContents contents;
-    if (k == 0) {
-        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
-        ICircuitElement *c = circuit->placeElement(QStringLiteral("capacitor"));
-        circuit->connectTerminals(r->elementNode(QStringLiteral("n")), c->elementNode(QStringLiteral("p")));
-        contents.symbol.nodes = {symbolNode(r, QStringLiteral("p"), in, -30, 0),
-                                 symbolNode(r, QStringLiteral("n"), out, 30, 0),
-                                 symbolNode(c, QStringLiteral("n"), gnd, 0, 30)};
-    } else {
-        const QString type = level(k - 1) + QStringLiteral(".subckt");
-        ICircuitElement *a = circuit->placeElement(type);
-        ICircuitElement *b = circuit->placeElement(type);
-        if (!a || !b)
-            return false;
-        circuit->connectTerminals(a->elementNode(out), b->elementNode(in));
-        circuit->connectTerminals(a->elementNode(gnd), b->elementNode(gnd));
-        contents.symbol.nodes = {symbolNode(a, in, in, -30, 0), symbolNode(b, out, out, 30, 0),
-                                 symbolNode(a, gnd, gnd, 0, 30)};
-    }
-    CSubCircuitWriter writer(circuit, CSubCircuitComponent::subCircuitsDirectory());
-    const bool written = writer.writeSubCircuit(level(k), contents) == CSubCircuitWriter::Result::Written;
-    circuit->clear();
-    if (written)
-        CSubCircuitComponent::instance()->registerSubCircuitFile(writer.filePath(level(k)));
-    return written;
+    return hierarchyLevel(k);
 }
 
 QString ngspiceDeck(int levels)
@@ -110,7 +67,7 @@ int main(int argc, char *argv[])
     HostCircuit *circuit = session->circuit;
     const int levels = sizes(argc, argv, {14}).constFirst();
     for (int k = 0; k <= levels; ++k) {
-        if (!writeLevel(circuit, k)) {
+        if (!writeHierarchyLevel(circuit, k)) {
             err << "subckt-bench-hierarchy: could not write " << level(k) << '\n';
             return 1;
         }
@@ -177,12 +134,12 @@ int main(int argc, char *argv[])
     out << "\npeak memory: ngspice " << spice.peakKb / 1024 << " MB, host without placing " << empty.peakKb / 1024
         << " MB, host with the placed hierarchy " << ours.peakKb / 1024 << " MB: "
         << QString::number(double(ours.peakKb) / spice.peakKb, 'f', 2) << "x ngspice (limit 3x)\n";
-    out << "goals: placement " << QString::number(placement / spice.ms, 'f', 2) << "x ngspice's time (limit 5x), "
+    out << "goals: placement " << QString::number(placement / spice.ms, 'f', 2) << "x ngspice's time (limit 3x), "
         << "memory " << QString::number(double(ours.peakKb) / spice.peakKb, 'f', 2) << "x (limit 3x)\n";
     out.flush();
     // Kept on request, to place them again under a profiler.
     if (qEnvironmentVariableIsEmpty("SUBCKT_BENCH_KEEP"))
         PluginHost::cleanLibrary();
-    const bool met = placement <= 5 * spice.ms && ours.peakKb <= 3 * spice.peakKb;
+    const bool met = placement <= 3 * spice.ms && ours.peakKb <= 3 * spice.peakKb;
     return met ? 0 : 2;
 }

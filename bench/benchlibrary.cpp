@@ -122,7 +122,28 @@ int main(int argc, char *argv[])
         << " ms (" << full.peakKb / 1024 << " MB peak): " << QString::number(full.ms / empty.ms, 'f', 2)
         << "x; limit 1.5 x empty + 0.2 x parse = " << QString::number(limit, 'f', 1) << " ms\n";
 
-    int failures = 0;
+    // The commands that list the library, whole processes: the memory they
+    // take above the same command on an empty library, against the files.
+    const qint64 libraryBytes = qint64(fileSize) * entries;
+    int commandFailures = 0;
+    {
+        AppFolder app(QStringLiteral("library"));
+        AppFolder emptyApp(QStringLiteral("library-empty"));
+        for (const QString &path : std::as_const(paths))
+            QFile::copy(path, app.library() + QLatin1Char('/') + QFileInfo(path).fileName());
+        for (const QString &command : {QStringLiteral("--list-types"), QStringLiteral("--library")}) {
+            const ProcessFigures withEntries = bestProcess(3, app.program(), {command});
+            const ProcessFigures without = bestProcess(3, emptyApp.program(), {command});
+            const double above = (withEntries.peakKb - without.peakKb) * 1024.0 / libraryBytes;
+            const bool met = app.isValid() && withEntries.exitCode == 0 && above <= 2.0;
+            commandFailures += !met;
+            out << "subckt-host " << command << ": peak " << withEntries.peakKb / 1024 << " MB with " << entries
+                << " entries, " << without.peakKb / 1024 << " MB empty: " << QString::number(above, 'f', 2)
+                << "x the files above empty (limit 2x)" << (met ? "  met" : "  NOT MET") << '\n';
+        }
+    }
+
+    int failures = commandFailures;
     failures += registration > 0.2 * parse;
     failures += perEntry > 2.0 * fileSize;
     failures += full.ms > limit;

@@ -11,6 +11,7 @@
 #include "icircuitelementnode.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -384,6 +385,104 @@ inline QString writeChain(HostCircuit *circuit, int count, const QString &name)
     const bool written = writer.writeSubCircuit(name, contents) == CSubCircuitWriter::Result::Written;
     circuit->clear();
     return written ? writer.filePath(name) : QString();
+}
+
+// The name of entry k of the hierarchy that benchmarks build: entry k holds
+// two of entry k-1 in series, down to an RC low-pass (entry 0).
+inline QString hierarchyLevel(int k)
+{
+    return QStringLiteral("level_%1").arg(k, 2, 10, QLatin1Char('0'));
+}
+
+inline SubCircuitSymbolNode symbolNodeOf(ICircuitElement *element, const QString &terminal, const QString &name,
+                                         qreal x, qreal y)
+{
+    SubCircuitSymbolNode node;
+    node.terminal = element->elementNode(terminal);
+    node.originalName = element->caption() + QLatin1Char('_') + terminal;
+    node.name = name;
+    node.position = QPointF(x, y);
+    return node;
+}
+
+// Entry k of the hierarchy (terminals in, out, gnd), written with the
+// plugin's writer and registered.
+inline bool writeHierarchyLevel(HostCircuit *circuit, int k)
+{
+    circuit->clear();
+    const QString in = QStringLiteral("in"), out = QStringLiteral("out"), gnd = QStringLiteral("gnd");
+    SubCircuitContents contents;
+    if (k == 0) {
+        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+        ICircuitElement *c = circuit->placeElement(QStringLiteral("capacitor"));
+        circuit->connectTerminals(r->elementNode(QStringLiteral("n")), c->elementNode(QStringLiteral("p")));
+        contents.symbol.nodes = {symbolNodeOf(r, QStringLiteral("p"), in, -30, 0),
+                                 symbolNodeOf(r, QStringLiteral("n"), out, 30, 0),
+                                 symbolNodeOf(c, QStringLiteral("n"), gnd, 0, 30)};
+    } else {
+        const QString type = hierarchyLevel(k - 1) + QStringLiteral(".subckt");
+        ICircuitElement *a = circuit->placeElement(type);
+        ICircuitElement *b = circuit->placeElement(type);
+        if (!a || !b)
+            return false;
+        circuit->connectTerminals(a->elementNode(out), b->elementNode(in));
+        circuit->connectTerminals(a->elementNode(gnd), b->elementNode(gnd));
+        contents.symbol.nodes = {symbolNodeOf(a, in, in, -30, 0), symbolNodeOf(b, out, out, 30, 0),
+                                 symbolNodeOf(a, gnd, gnd, 0, 30)};
+    }
+    CSubCircuitWriter writer(circuit, CSubCircuitComponent::subCircuitsDirectory());
+    const bool written = writer.writeSubCircuit(hierarchyLevel(k), contents) == CSubCircuitWriter::Result::Written;
+    circuit->clear();
+    if (written)
+        CSubCircuitComponent::instance()->registerSubCircuitFile(writer.filePath(hierarchyLevel(k)));
+    return written;
+}
+
+// A folder of the application's own for whole-process runs of subckt-host:
+// its library is <application dir>/SubCircuits, so the program is linked
+// into a folder beside the benchmark with a library of the benchmark's
+// choosing and the build's plugins.
+class AppFolder
+{
+public:
+    explicit AppFolder(const QString &name)
+        : m_path(QCoreApplication::applicationDirPath() + QStringLiteral("/%1-%2").arg(name).arg(getpid()))
+    {
+        const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+        QDir(m_path).removeRecursively();
+        QDir().mkpath(library());
+        // A hard link, not a symbolic one: the program finds its folder from
+        // its own path, which a symbolic link would resolve to the build's.
+        m_ok = ::link(QFile::encodeName(bin + QStringLiteral("/subckt-host")).constData(),
+                      QFile::encodeName(program()).constData()) == 0
+            && QFile::link(QDir(bin + QStringLiteral("/plugins")).canonicalPath(), m_path + QStringLiteral("/plugins"));
+    }
+    ~AppFolder()
+    {
+        if (qEnvironmentVariableIsEmpty("SUBCKT_BENCH_KEEP"))
+            QDir(m_path).removeRecursively();
+    }
+    AppFolder(const AppFolder &) = delete;
+    AppFolder &operator=(const AppFolder &) = delete;
+
+    bool isValid() const { return m_ok; }
+    QString path() const { return m_path; }
+    QString program() const { return m_path + QStringLiteral("/subckt-host"); }
+    QString library() const { return m_path + QStringLiteral("/SubCircuits"); }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+};
+
+// A command run in folder with its error output thrown away (a large
+// circuit's warnings would fill the report), as a whole process.
+inline ProcessFigures runIn(const QString &folder, const QString &program, const QStringList &arguments)
+{
+    return Spawner::run(QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("cd \"$1\" && shift && exec \"$@\" 2>/dev/null"), QStringLiteral("sh"),
+                                    folder, program}
+                        + arguments);
 }
 
 // Starts the host with the plugin, offscreen; false (with a message) when

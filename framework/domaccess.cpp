@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <pugixml.hpp>
+
 namespace Dorn {
 
 DomAccess::DomAccess(const QDomDocument &document)
@@ -58,6 +60,54 @@ bool DomAccess::parse(const QByteArray &bytes, QDomDocument *document, QString *
         return fail(QStringLiteral("not XML: %1 (line %2, column %3)").arg(message).arg(line).arg(column));
     if (document)
         *document = parsed;
+    if (error)
+        error->clear();
+    return true;
+}
+
+bool DomAccess::parseTree(const QByteArray &bytes, pugi::xml_document *document, QString *error)
+{
+    pugi::xml_document local;
+    pugi::xml_document &parsed = document ? *document : local;
+    // The parser reads nesting without recursion; its depth is checked on
+    // the tree, walked without recursion too.
+    const pugi::xml_parse_result result = parsed.load_buffer(bytes.constData(), size_t(bytes.size()));
+    const auto fail = [&parsed, error](const QString &why) {
+        parsed.reset();
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!result || !parsed.document_element()) {
+        const qsizetype offset = result ? bytes.size() : qsizetype(result.offset);
+        const qsizetype line = bytes.left(offset).count('\n') + 1;
+        return fail(QStringLiteral("not XML: %1 (line %2)")
+                        .arg(result ? QStringLiteral("no root element") : QString::fromLatin1(result.description()))
+                        .arg(line));
+    }
+    // XML has one root; the parser would take a fragment of several.
+    int roots = 0;
+    for (const pugi::xml_node &top : parsed.children())
+        roots += top.type() == pugi::node_element;
+    if (roots != 1)
+        return fail(QStringLiteral("not XML: more than one root element"));
+    int depth = 1; // of node: the root is 1
+    for (pugi::xml_node node = parsed.document_element(); node;) {
+        if (node.type() == pugi::node_element && depth > MaxNestingDepth)
+            return fail(QStringLiteral("nested deeper than %1 elements").arg(MaxNestingDepth));
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        // Up to the next sibling; the document has none, and no parent.
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
     if (error)
         error->clear();
     return true;

@@ -6,6 +6,10 @@
 #include <QDomDocument>
 #include <QString>
 
+namespace pugi {
+class xml_document;
+}
+
 namespace Dorn {
 
 // Finds elements by dotted tag paths ("SubCircuitInfo.Nodes.Node"). A path
@@ -26,6 +30,10 @@ public:
     // error (when given) says why: not XML (with line and column) or nested
     // too deep.
     static bool parse(const QByteArray &bytes, QDomDocument *document, QString *error = nullptr);
+    // The same read into a compact tree (pugixml) for files too large to
+    // hold as a DOM: several times faster and smaller. The same refusals:
+    // not XML, nested too deep (then the document is left empty).
+    static bool parseTree(const QByteArray &bytes, pugi::xml_document *document, QString *error = nullptr);
 
     QDomDocument document() const;
     bool isValid() const;

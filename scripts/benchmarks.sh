@@ -11,7 +11,7 @@ bench=$build/bin/bench
 report=$root/BENCHMARKS.md
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-for scenario in instances library terminals writer hierarchy; do
+for scenario in instances library terminals writer hierarchy project xml; do
     [ -x "$bench/subckt-bench-$scenario" ] || { echo "missing $bench/subckt-bench-$scenario: build first" >&2; exit 1; }
 done
 
@@ -26,14 +26,18 @@ done
 } > "$report"
 
 status=0
-for scenario in instances library terminals writer hierarchy; do
+for scenario in instances library terminals writer hierarchy project xml; do
     echo "running $scenario" >&2
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
     output=$("$bench/subckt-bench-$scenario" 2>&1)
     code=$?
+    output=$(printf '%s\n' "$output" | grep -v '^QStandardPaths: XDG_RUNTIME_DIR')
     [ $code -eq 0 ] || status=1
     {
         echo
         echo "## $scenario (exit $code)"
+        echo
+        echo "Load average when it started: $load."
         echo
         echo '```'
         echo "$output"
@@ -42,5 +46,10 @@ for scenario in instances library terminals writer hierarchy; do
 done
 echo >> "$report"
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)." >> "$report"
+# The profiles behind the goals not met, written by hand from perf and heaptrack.
+if [ -f "$root/bench/profiles.md" ]; then
+    echo >> "$report"
+    cat "$root/bench/profiles.md" >> "$report"
+fi
 echo "wrote $report" >&2
 exit $status

@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake ccache qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev libglx-dev
-          libqt6opengl6-dev fonts-dejavu-core ngspice xvfb)
+          libqt6opengl6-dev fonts-dejavu-core ngspice xvfb libpugixml-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -308,6 +308,19 @@ void HostCircuitDocument::markSaved()
     d->updateModified();
 }
 
+void HostCircuitDocument::stopFollowing()
+{
+    d->pending.stop();
+    if (d->circuit)
+        d->circuit->disconnect(this);
+    if (d->project)
+        d->project->disconnect(this);
+    for (QUndoStack *stack : std::as_const(d->stacks))
+        stack->clear();
+    d->circuit = nullptr;
+    d->baseline.clear();
+}
+
 void HostCircuitDocument::scheduleCommit()
 {
     if (!d->restoring)

@@ -53,6 +53,9 @@ public:
     bool hasUnsavedWork() const;
     // After the project in view was written to its file.
     void markSaved();
+    // For a run without a window (a command line's): changes are no longer
+    // followed, and the history is dropped. Nothing brings it back.
+    void stopFollowing();
 
 signals:
     void modifiedChanged(bool modified);

@@ -1,5 +1,6 @@
 #include "hostcircuit.h"
 
+#include "hostelement.h"
 #include "hostelementfactory.h"
 #include "hostelementplacement.h"
 #include "hostelementtype.h"
@@ -242,6 +243,8 @@ public:
     void removeOutputsOf(ICircuitElement *element);
     void emitAll(Contents *contents, bool added);
     void followTerminals(Contents *c, QObject *object, ICircuitElement *element);
+    void elementChanged(QObject *object);
+    void propertyConfigurationChanged(QObject *object);
 };
 
 HostNode *HostCircuitPrivate::newNode(const QString &name)
@@ -475,10 +478,18 @@ void HostCircuit::addElement(ICircuitElement *element)
         connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*,QString)), this,
                 SLOT(onNodeNameChanged(ICircuitElementNode*,QString)));
     }
-    if (object->metaObject()->indexOfSignal("elementChanged()") >= 0)
-        connect(object, SIGNAL(elementChanged()), this, SLOT(onElementChanged()));
-    if (object->metaObject()->indexOfSignal("propertyConfigurationChanged()") >= 0)
-        connect(object, SIGNAL(propertyConfigurationChanged()), this, SLOT(onPropertyConfigurationChanged()));
+    // The host's own elements, the many, say who they are: finding the
+    // sender walks every connection into the circuit, one per element.
+    if (auto *host = qobject_cast<HostElement *>(object)) {
+        connect(host, &HostElement::elementChanged, this, [this, object] { d->elementChanged(object); });
+        connect(host, &HostElement::propertyConfigurationChanged, this,
+                [this, object] { d->propertyConfigurationChanged(object); });
+    } else {
+        if (object->metaObject()->indexOfSignal("elementChanged()") >= 0)
+            connect(object, SIGNAL(elementChanged()), this, SLOT(onElementChanged()));
+        if (object->metaObject()->indexOfSignal("propertyConfigurationChanged()") >= 0)
+            connect(object, SIGNAL(propertyConfigurationChanged()), this, SLOT(onPropertyConfigurationChanged()));
+    }
     connect(object, &QObject::destroyed, this, [this](QObject *gone) { d->forgetObject(gone); });
 
     emit elementAdded(element);
@@ -976,10 +987,14 @@ void HostCircuit::onNodeNameChanged(ICircuitElementNode *terminal, const QString
 // through the name service like any other: taken names are refused.
 void HostCircuit::onElementChanged()
 {
-    QObject *object = sender();
-    ICircuitElement *element = d->current->elementOf.value(object);
-    if (element && element->caption() != d->current->captionOf.value(object))
-        setElementCaption(element, element->caption());
+    d->elementChanged(sender());
+}
+
+void HostCircuitPrivate::elementChanged(QObject *object)
+{
+    ICircuitElement *element = current->elementOf.value(object);
+    if (element && element->caption() != current->captionOf.value(object))
+        q->setElementCaption(element, element->caption());
 }
 
 // Works on set-aside contents too: their elements live on and may change.
@@ -1022,12 +1037,16 @@ void HostCircuitPrivate::followTerminals(Contents *c, QObject *object, ICircuitE
 
 void HostCircuit::onPropertyConfigurationChanged()
 {
-    QObject *object = sender();
-    QList<Contents *> all = d->setAside;
-    all.append(d->current);
+    d->propertyConfigurationChanged(sender());
+}
+
+void HostCircuitPrivate::propertyConfigurationChanged(QObject *object)
+{
+    QList<Contents *> all = setAside;
+    all.append(current);
     for (Contents *c : std::as_const(all)) {
         if (ICircuitElement *element = c->elementOf.value(object))
-            d->followTerminals(c, object, element);
+            followTerminals(c, object, element);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "hostcircuit.h"
 #include "hostprojectfile.h"
+#include "hostprojectreader.h"
 
 #include <QFileInfo>
 
@@ -52,14 +53,14 @@ bool HostProject::newProject()
 bool HostProject::loadProject(const QString &fileName)
 {
     // Read before setting anything aside: a bad file leaves the project as it was.
-    const QDomDocument doc = HostProjectFile::read(fileName);
-    if (doc.isNull())
+    const HostProjectReader project(fileName);
+    if (!project.isValid())
         return false;
     if (d->loadGuard && !d->loadGuard())
         return false;
     d->setAside.append({d->fileName, d->modified});
     d->circuit->setAside();
-    d->loadReport = HostProjectFile::apply(doc, d->circuit, d->loadSave);
+    d->loadReport = project.apply(d->circuit, d->loadSave);
     d->fileName = QFileInfo(fileName).absoluteFilePath();
     d->modified = false;
     emit projectChanged();
@@ -144,11 +145,11 @@ int HostProject::openedProjectDepth() const
 
 bool HostProject::openProject(const QString &fileName)
 {
-    const QDomDocument doc = HostProjectFile::read(fileName);
-    if (doc.isNull())
+    const HostProjectReader project(fileName);
+    if (!project.isValid())
         return false;
     d->circuit->clear();
-    d->loadReport = HostProjectFile::apply(doc, d->circuit, d->loadSave);
+    d->loadReport = project.apply(d->circuit, d->loadSave);
     d->fileName = QFileInfo(fileName).absoluteFilePath();
     d->modified = false;
     emit projectChanged();

@@ -2,6 +2,7 @@
 // processes, each on a library folder of its own, and judged by exit code,
 // what they print and what they say went wrong.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@ class tst_CommandLine : public QObject
 private slots:
     void exitCodeAndReason_data();
     void exitCodeAndReason();
+    void projectGivenOpensInTheWindow();
 };
 
 namespace {
@@ -182,8 +184,9 @@ void tst_CommandLine::exitCodeAndReason_data()
     QTest::newRow("help") << host << examples << QStringList{"--help"} << 0 << "Exit code: 0 done" << "";
     QTest::newRow("unknown option") << host << examples << QStringList{"--libary"} << 2
                                     << "" << "Unknown option 'libary'";
-    QTest::newRow("an argument of no command") << host << examples << QStringList{"project.vmproj"} << 2
-                                               << "" << "unexpected argument project.vmproj";
+    // One is the project the window opens; a second is nothing.
+    QTest::newRow("two arguments of no command") << host << examples << QStringList{"project.vmproj", "other.vmproj"} << 2
+                                                 << "" << "unexpected argument other.vmproj";
     QTest::newRow("simulate: two analyses")
         << host << examples << QStringList{"--simulate", "%DIR%/none.vmproj", "--op", "--dc", "V1", "0", "1", "0.1"} << 2
         << "" << "choose one analysis, not op and dc";
@@ -365,6 +368,51 @@ void tst_CommandLine::exitCodeAndReason()
     // A command that needs the library does not make the folder it misses.
     if (exitCode != 0 && library == QStringList{QStringLiteral("no folder")})
         QVERIFY(!QDir(folder).exists());
+}
+
+// subckt-host PROJECT.vmproj opens the project in the window, as desktop
+// programs do: the window files what it opened among the recent projects,
+// which the test reads from the program's settings while the window is up.
+void tst_CommandLine::projectGivenOpensInTheWindow()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QFileInfo built(QStringLiteral(SUBCKT_HOST));
+    const QString executable = dir.filePath(built.fileName());
+    QVERIFY(QFile::copy(built.absoluteFilePath(), executable));
+    const QString folder = dir.filePath(QStringLiteral("SubCircuits"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeLibrary(folder, {QStringLiteral("rc_lowpass.subckt"), QStringLiteral("voltage_divider.subckt"),
+                                  QStringLiteral("nested_rc_filter.subckt")}));
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj"), dir.filePath(QStringLiteral("demo.vmproj"))));
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    process.setProcessEnvironment(environment);
+    // Named relative to where the program starts.
+    process.start(executable, {QStringLiteral("--plugins"), built.absolutePath() + QStringLiteral("/plugins"),
+                               QStringLiteral("demo.vmproj")});
+    QVERIFY(process.waitForStarted());
+    const QByteArray opened = QFile::encodeName(dir.filePath(QStringLiteral("demo.vmproj")));
+    const auto recorded = [&] {
+        QDirIterator files(dir.filePath(QStringLiteral("config")), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(opened))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() || process.state() == QProcess::NotRunning, 60000);
+    const bool running = process.state() == QProcess::Running;
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(running, qPrintable(QString::fromUtf8(process.readAllStandardError())));
+    QVERIFY(recorded());
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

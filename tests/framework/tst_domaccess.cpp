@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pugixml.hpp>
+
 using Dorn::DomAccess;
 
 namespace {
@@ -37,6 +39,8 @@ private slots:
     void manyMatches();
     void parse_data();
     void parse();
+    void parseTree_data();
+    void parseTree();
     void noOtherWayIntoXml();
 };
 
@@ -156,6 +160,32 @@ void tst_DomAccess::parse()
     }
 }
 
+void tst_DomAccess::parseTree_data()
+{
+    parse_data();
+}
+
+// The compact tree takes what the DOM takes and refuses what it refuses.
+void tst_DomAccess::parseTree()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+
+    pugi::xml_document tree;
+    QVERIFY(DomAccess::parseTree("<old/>", &tree));
+    QString why = QStringLiteral("stale");
+    const bool parsed = DomAccess::parseTree(content, &tree, &why);
+    QCOMPARE(parsed, error.isEmpty());
+    if (parsed) {
+        QVERIFY(why.isEmpty());
+        QVERIFY(tree.document_element());
+    } else {
+        QVERIFY2(why.startsWith(error) || why.startsWith(QLatin1String("not XML: ")), qPrintable(why));
+        QVERIFY(!tree.first_child());
+    }
+    QCOMPARE(DomAccess::parseTree(content, nullptr), parsed);
+}
+
 // Library entries and projects are read through parse() alone, which stops a
 // deeply nested file before the DOM parser spends minutes on it. The only
 // other reader is the entry description's stream reader, which stops at the
@@ -163,7 +193,8 @@ void tst_DomAccess::parse()
 void tst_DomAccess::noOtherWayIntoXml()
 {
     const QDir source(QStringLiteral(SUBCKT_SOURCE_DIR));
-    const QRegularExpression parsing(QStringLiteral("\\bsetContent\\s*\\(|\\bQXmlStreamReader\\s+\\w+\\s*[({;]|\\bnew\\s+QXmlStreamReader\\b"));
+    const QRegularExpression parsing(QStringLiteral("\\bsetContent\\s*\\(|\\bQXmlStreamReader\\s+\\w+\\s*[({;]|\\bnew\\s+QXmlStreamReader\\b"
+                                                   "|\\bload_(buffer|buffer_inplace|buffer_inplace_own|file|string)\\s*\\("));
     const QHash<QString, QString> allowed{
         {QStringLiteral("framework/domaccess.cpp"), QStringLiteral("the way in")},
         {QStringLiteral("element/csubcircuitdesc.cpp"), QStringLiteral("stops at DomAccess::MaxNestingDepth")},

@@ -9,6 +9,8 @@
 #include <hostelementtype.h>
 #include <hostelementplacement.h>
 #include <hostprojectfile.h>
+#include <hostprojectreader.h>
+#include <domaccess.h>
 #include <hostproject.h>
 #include <referencehost.h>
 #include <domwriter.h>
@@ -60,6 +62,10 @@ private slots:
     void factoryForgetsElementsDeletedElsewhere();
     void projectLoadAndClose();
     void projectRefusesBadFile();
+    void projectReaderAsTheDocument_data();
+    void projectReaderAsTheDocument();
+    void projectReaderRefuses_data();
+    void projectReaderRefuses();
     void projectFileWrittenInParts_data();
     void projectFileWrittenInParts();
     void explorer();
@@ -511,6 +517,92 @@ void tst_HostServices::projectRefusesBadFile()
     QVERIFY(!project->closeProject());
     QCOMPARE(describe(circuit), before);
     QCOMPARE(hostModel()->project()->openedProjectDepth(), 0);
+}
+
+void tst_HostServices::projectReaderAsTheDocument_data()
+{
+    QTest::addColumn<QString>("resistance");
+    QTest::addColumn<QByteArray>("edit");
+    QTest::newRow("divider") << QStringLiteral("10k") << QByteArray();
+    QTest::newRow("markup and text in values") << QStringLiteral("<a & \"b\"> \u00e9\u4e2d") << QByteArray();
+    // What the reader must keep as the DOM does: a character reference, an
+    // element of a type the host lacks, a terminal the type lacks, an output
+    // variable of an element left out.
+    QTest::newRow("line feed by reference") << QStringLiteral("1k") << QByteArray("Value=\"1k\"|Value=\"1&#10;k\"");
+    QTest::newRow("a type the host lacks") << QStringLiteral("1k") << QByteArray("Type=\"resistor\"|Type=\"nothing\"");
+    QTest::newRow("a terminal the type lacks") << QStringLiteral("1k") << QByteArray("Name=\"n\"/>|Name=\"q\"/>");
+}
+
+// The compact read places what the DOM of the same file places: the circuit
+// each gives is saved again and compared byte for byte, with the report.
+void tst_HostServices::projectReaderAsTheDocument()
+{
+    QFETCH(QString, resistance);
+    QFETCH(QByteArray, edit);
+    auto *loadSave = findService<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0");
+    buildDivider(circuit, resistance);
+    HostElementPlacement::setPosition(circuit->element(1), QPointF(40, -20.5));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("divider.vmproj"));
+    QVERIFY(HostProjectFile::write(circuit, loadSave, file));
+    if (!edit.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const QList<QByteArray> change = edit.split('|');
+        QVERIFY(bytes.contains(change.at(0)));
+        bytes.replace(bytes.indexOf(change.at(0)), change.at(0).size(), change.at(1));
+        f.resize(0);
+        f.write(bytes);
+    }
+
+    circuit->clear();
+    const QDomDocument doc = HostProjectFile::read(file);
+    QVERIFY(!doc.isNull());
+    const QStringList byDocument = HostProjectFile::apply(doc, circuit, loadSave);
+    const QString placedByDocument = describe(circuit);
+    const QByteArray savedByDocument = Dorn::documentBytes(HostProjectFile::toDocument(circuit, loadSave), 1);
+
+    circuit->clear();
+    const HostProjectReader reader(file);
+    QVERIFY(reader.isValid());
+    QCOMPARE(reader.elementCount(), doc.documentElement().firstChildElement(QStringLiteral("Elements")).childNodes().size());
+    const QStringList byReader = reader.apply(circuit, loadSave);
+    QCOMPARE(describe(circuit), placedByDocument);
+    QCOMPARE(Dorn::documentBytes(HostProjectFile::toDocument(circuit, loadSave), 1), savedByDocument);
+    QCOMPARE(byReader, byDocument);
+    QVERIFY(reader.elementTypes().contains(QStringLiteral("resistor")) || edit.contains("nothing"));
+}
+
+void tst_HostServices::projectReaderRefuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cut short") << QByteArray("<VelmarProject><Elements><Element");
+    QTest::newRow("not XML") << QByteArray("garbage, not XML");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("another root") << QByteArray("<SubCircuit><Elements/></SubCircuit>");
+    QTest::newRow("tags crossed") << QByteArray("<VelmarProject><Elements></Nodes></VelmarProject>");
+    QTest::newRow("nested too deep")
+        << "<VelmarProject>" + QByteArray("<a>").repeated(Dorn::DomAccess::MaxNestingDepth)
+            + QByteArray("</a>").repeated(Dorn::DomAccess::MaxNestingDepth) + "</VelmarProject>";
+}
+
+// What the DOM read refuses, the compact read refuses, and nothing is placed.
+void tst_HostServices::projectReaderRefuses()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bad.vmproj"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QVERIFY(HostProjectFile::read(file).isNull());
+    const HostProjectReader reader(file);
+    QVERIFY(!reader.isValid());
+    QCOMPARE(reader.elementCount(), 0);
+    QVERIFY(reader.apply(circuit, nullptr).isEmpty());
+    QCOMPARE(circuit->elementCount(), 0);
 }
 
 void tst_HostServices::explorer()
