@@ -2,6 +2,7 @@
 
 #include "hostcircuit.h"
 #include "hostcircuitscene.h"
+#include "hostdeckwriter.h"
 #include "hostelementitem.h"
 #include "hostentryfile.h"
 #include "hostnameservice.h"
@@ -10,6 +11,7 @@
 #include "hostprojectfile.h"
 #include "hostresultswindow.h"
 #include "hostterminalitem.h"
+#include "hostwireitem.h"
 #include "hostsimulation.h"
 #include "hostsimulationresult.h"
 #include "hostanalysis.h"
@@ -448,10 +450,15 @@ QString HostInstanceView::terminalVector(ICircuitElement *shown, const QString &
     ICircuitElement *placed = d->placedFor(shown);
     if (!placed)
         return {};
+    // The deck's paths name what is inside a placed sub-circuit as its
+    // entry's file does, not by the captions the host gave when making it.
     QStringList captions;
-    for (ICircuitElement *element : std::as_const(d->elements))
-        captions.append(element->caption());
-    captions.append(placed->caption());
+    ICircuitElement *holder = nullptr;
+    for (ICircuitElement *element : std::as_const(d->elements)) {
+        captions.append(holder ? HostDeckWriter::savedLabel(holder, element) : element->caption());
+        holder = element;
+    }
+    captions.append(HostDeckWriter::savedLabel(holder, placed));
     // A placed sub-circuit has no line of its own: its terminal's voltage is
     // that of the terminal inside it is bound to, as deep as it goes.
     QString name = terminal;
@@ -466,7 +473,7 @@ QString HostInstanceView::terminalVector(ICircuitElement *shown, const QString &
         }
         if (!inner || depth > 64)
             return {};
-        captions.append(inner->caption());
+        captions.append(HostDeckWriter::savedLabel(placed, inner));
         placed = inner;
     }
     return captions.join(QLatin1Char('/')) + QLatin1Char(':') + name;
@@ -584,6 +591,8 @@ bool HostInstanceView::eventFilter(QObject *watched, QEvent *event)
             ICircuitNode *node = nullptr;
             if (item->type() == HostNodeItem::Type)
                 node = static_cast<HostNodeItem *>(item)->node();
+            else if (item->type() == HostWireItem::Type)
+                node = static_cast<HostWireItem *>(item)->net()->node();
             else if (item->type() == HostTerminalItem::Type)
                 node = d->circuit->nodeOf(static_cast<HostTerminalItem *>(item)->terminal());
             if (node) {

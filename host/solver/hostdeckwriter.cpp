@@ -1416,6 +1416,11 @@ HostDeckWriter::HostDeckWriter(HostCircuit *circuit)
     d->circuit = circuit;
 }
 
+QString HostDeckWriter::savedLabel(ICircuitElement *holder, ICircuitElement *element)
+{
+    return savedNamesOf(holder).labelOf(element);
+}
+
 HostDeckWriter::~HostDeckWriter()
 {
     delete d;

@@ -8,6 +8,7 @@
 
 class QTextStream;
 class HostCircuit;
+class ICircuitElement;
 struct HostAnalysis;
 class HostDeckWriterPrivate;
 
@@ -103,6 +104,10 @@ public:
     // is the ngspice vector "v(NODE)"; "0" for ground; empty when no element
     // line of the deck is on the net.
     QString netNode(const QString &hostNodeName) const;
+    // The name the deck's paths give element, one of the elements inside the
+    // placed sub-circuit holder: the caption the entry's file saved for it,
+    // made unique among them (HostDeckTerminal::element is a path of these).
+    static QString savedLabel(ICircuitElement *holder, ICircuitElement *element);
     // After write with an analysis: the unit of the sweep ("s", "Hz", "V").
     QString scaleUnit() const;
 

@@ -439,11 +439,8 @@ void tst_MakeSubCircuit::replacesSelection()
     QVERIFY(deck() != deckBefore);
     const QString caption = made->caption();
     document->undo();
-    // Undo makes every element anew from the project form, and the flat deck
-    // still names what is inside a placed sub-circuit after names the name
-    // service hands out (issue 19 makes those names the file's own).
-    QEXPECT_FAIL("a placed sub-circuit and a section after it, net mid inside",
-                 "the deck names the insides of a placed sub-circuit after generated names", Continue);
+    // Undo makes every element anew from the project form; the deck names
+    // what is inside a placed sub-circuit as its entry's file does.
     QCOMPARE(deck(), deckBefore);
     // The same circuit, whatever the insides are called.
     const QRegularExpression generated(QStringLiteral("(resistor|capacitor)_\\d+"));

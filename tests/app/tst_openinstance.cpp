@@ -413,12 +413,15 @@ void tst_OpenInstance::transientCursorAndPlot()
     QVERIFY2(std::abs(shownVoltage(QStringLiteral("a"))) < 1e-9, qPrintable(inside->netLabel(QStringLiteral("a"))));
     QVERIFY(inside->findChild<QLabel *>(QStringLiteral("cursorLabel"))->text().startsWith(QStringLiteral("time = 0")));
 
-    // A click on the junction of net a, then on OUT's, with the mouse.
+    // A click on a wire of net a, then on OUT's terminal (alone on its net,
+    // no wire), with the mouse.
     QGraphicsView *view = inside->graphicsView();
     for (const QString &net : {QStringLiteral("a"), QStringLiteral("OUT")}) {
-        HostNodeItem *junction = inside->scene()->nodeItem(inside->shownCircuit()->findNodes(net).value(0));
-        QVERIFY2(junction, qPrintable(net));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(junction->scenePos()));
+        HostNodeItem *drawn = inside->scene()->nodeItem(inside->shownCircuit()->findNodes(net).value(0));
+        QVERIFY2(drawn && (!drawn->segments().isEmpty() || !drawn->wireEnds().isEmpty()), qPrintable(net));
+        const QPointF onWire = drawn->segments().isEmpty() ? drawn->wireEnds().constFirst()
+                                                           : drawn->segments().constFirst().center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(onWire));
     }
     QVERIFY(inside->resultsWindow());
     const HostSimulationResult listed = inside->resultsWindow()->result();

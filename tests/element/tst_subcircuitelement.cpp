@@ -316,14 +316,14 @@ void tst_SubCircuitElement::hierarchyDeck()
     // The deck names what is inside by the holders and the names the
     // entries' files saved, never by the names drawn when placing.
     QCOMPARE(deck, QStringLiteral("* circuit written by the reference host\n"
-                                  "Rlevel2_subckt_0.level1_subckt_0.level0_subckt_0.resistor_5 a level2_subckt_0.level1_subckt_0.N_6 1000\n"
-                                  "Clevel2_subckt_0.level1_subckt_0.level0_subckt_0.capacitor_0 level2_subckt_0.level1_subckt_0.N_6 c 1e-06 IC=0\n"
-                                  "Rlevel2_subckt_0.level1_subckt_0.level0_subckt_1.resistor_5 level2_subckt_0.level1_subckt_0.N_6 level2_subckt_0.N_14 1000\n"
-                                  "Clevel2_subckt_0.level1_subckt_0.level0_subckt_1.capacitor_0 level2_subckt_0.N_14 c 1e-06 IC=0\n"
-                                  "Rlevel2_subckt_0.level1_subckt_1.level0_subckt_0.resistor_5 level2_subckt_0.N_14 level2_subckt_0.level1_subckt_1.N_6 1000\n"
-                                  "Clevel2_subckt_0.level1_subckt_1.level0_subckt_0.capacitor_0 level2_subckt_0.level1_subckt_1.N_6 c 1e-06 IC=0\n"
-                                  "Rlevel2_subckt_0.level1_subckt_1.level0_subckt_1.resistor_5 level2_subckt_0.level1_subckt_1.N_6 b 1000\n"
-                                  "Clevel2_subckt_0.level1_subckt_1.level0_subckt_1.capacitor_0 b c 1e-06 IC=0\n"
+                                  "RX1.X1.X1.R1 a X1.X1.N_7 1000\n"
+                                  "CX1.X1.X1.C1 X1.X1.N_7 c 1e-06 IC=0\n"
+                                  "RX1.X1.X2.R1 X1.X1.N_7 X1.N_15 1000\n"
+                                  "CX1.X1.X2.C1 X1.N_15 c 1e-06 IC=0\n"
+                                  "RX1.X2.X1.R1 X1.N_15 X1.X2.N_7 1000\n"
+                                  "CX1.X2.X1.C1 X1.X2.N_7 c 1e-06 IC=0\n"
+                                  "RX1.X2.X2.R1 X1.X2.N_7 b 1000\n"
+                                  "CX1.X2.X2.C1 b c 1e-06 IC=0\n"
                                   "RLa a c 1000\n"
                                   "RLb b c 1000\n"
                                   ".end\n"));
@@ -348,7 +348,7 @@ void tst_SubCircuitElement::hierarchyDeck()
     for (const char *outer : {"a", "b", "c"})
         inner.removeAll(QLatin1String(outer));
     inner.sort();
-    QCOMPARE(inner, QStringList({QStringLiteral("N$16"), QStringLiteral("N$17"), QStringLiteral("N$20")}));
+    QCOMPARE(inner, QStringList({QStringLiteral("N$17"), QStringLiteral("N$18"), QStringLiteral("N$21")}));
 }
 
 void tst_SubCircuitElement::captionsFollowTheProcessCounter()

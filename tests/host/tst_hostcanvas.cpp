@@ -8,6 +8,7 @@
 #include <hostnodeitem.h>
 #include <hostproject.h>
 #include <hostterminalitem.h>
+#include <hostwirerouter.h>
 #include <referencehost.h>
 
 #include <icircuitelementfactorycollection.h>
@@ -220,7 +221,10 @@ void tst_HostCanvas::nodes()
     qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene()->settleWires();
     const auto reaches = [&](const QPointF &end) {
         const QList<QLineF> segments = outItem->segments();
-        return std::any_of(segments.cbegin(), segments.cend(), [&](const QLineF &s) { return s.p1() == end || s.p2() == end; });
+        // Wire points are kept on the router's fine grid.
+        return std::any_of(segments.cbegin(), segments.cend(), [&](const QLineF &s) {
+            return HostWireRouter::samePoint(s.p1(), end) || HostWireRouter::samePoint(s.p2(), end);
+        });
     };
     QVERIFY(reaches(rnItem->scenePos()));
     QVERIFY(reaches(cpItem->scenePos()));
