@@ -35,6 +35,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <utility>
 
@@ -229,6 +230,11 @@ public:
     void queueNet(ICircuitNode *node);
     void settleNets();
     void settle(HostNode *node);
+    QList<QPointF> allTerminalPoints() const;
+    // Every terminal's place while a batch of nets is settled; built when
+    // first needed, dropped after the batch (terminals move between batches).
+    std::unique_ptr<HostWireRouter::Clearance> clearance;
+    bool settlingBatch = false;
     static HostNode *hostNode(ICircuitNode *node);
     QList<QPointF> terminalPoints(ICircuitNode *node) const;
     QList<QLineF> drawnSegments(HostNode *node) const;
@@ -597,11 +603,23 @@ void HostCircuitScenePrivate::settleNets()
 {
     netsQueued = false;
     const QSet<ICircuitNode *> pending = std::exchange(pendingNets, {});
+    settlingBatch = true;
     for (ICircuitNode *node : pending) {
         // Only nodes still shown: one may have gone since.
         if (nodes.contains(node))
             settle(hostNode(node));
     }
+    settlingBatch = false;
+    clearance.reset();
+}
+
+QList<QPointF> HostCircuitScenePrivate::allTerminalPoints() const
+{
+    QList<QPointF> points;
+    points.reserve(terminals.size());
+    for (const HostTerminalItem *t : terminals)
+        points.append(t->scenePos());
+    return points;
 }
 
 // Wires that lead to no terminal of the net (its element went, or the
@@ -627,8 +645,14 @@ void HostCircuitScenePrivate::settle(HostNode *node)
                 kept.append(segments.at(i));
         }
     }
-    if (ends.size() >= 2 || !kept.isEmpty())
-        kept = HostWireRouter::route(kept, ends);
+    if (ends.size() >= 2 || !kept.isEmpty()) {
+        std::unique_ptr<HostWireRouter::Clearance> own;
+        if (!clearance)
+            own = std::make_unique<HostWireRouter::Clearance>(allTerminalPoints());
+        kept = HostWireRouter::route(kept, ends, clearance ? clearance.get() : own.get());
+        if (settlingBatch && own)
+            clearance = std::move(own);
+    }
     store(node, kept, labels);
 }
 

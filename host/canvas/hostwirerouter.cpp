@@ -379,7 +379,35 @@ QList<QLineF> HostWireRouter::prune(const QList<QLineF> &segments, const QList<Q
     }
 }
 
-QList<QLineF> HostWireRouter::route(const QList<QLineF> &segments, const QList<QPointF> &terminals)
+HostWireRouter::Clearance::Clearance(const QList<QPointF> &points)
+{
+    for (const QPointF &p : points) {
+        m_rows[unit(p.y())].append(unit(p.x()));
+        m_columns[unit(p.x())].append(unit(p.y()));
+    }
+}
+
+bool HostWireRouter::Clearance::blocks(const QLineF &segment, const QList<QPointF> &allowed) const
+{
+    const bool horizontal = isHorizontal(segment);
+    const qint64 line = horizontal ? unit(segment.p1().y()) : unit(segment.p1().x());
+    const auto found = (horizontal ? m_rows : m_columns).constFind(line);
+    if (found == (horizontal ? m_rows : m_columns).constEnd())
+        return false;
+    const qint64 a = horizontal ? unit(segment.p1().x()) : unit(segment.p1().y());
+    const qint64 b = horizontal ? unit(segment.p2().x()) : unit(segment.p2().y());
+    for (const qint64 at : found.value()) {
+        if (at < std::min(a, b) || at > std::max(a, b))
+            continue;
+        const QPointF point = horizontal ? pointOf(at, line) : pointOf(line, at);
+        if (std::none_of(allowed.cbegin(), allowed.cend(), [&](const QPointF &p) { return samePoint(p, point); }))
+            return true;
+    }
+    return false;
+}
+
+QList<QLineF> HostWireRouter::route(const QList<QLineF> &segments, const QList<QPointF> &terminals,
+                                    const Clearance *clearance)
 {
     QList<QLineF> drawn = normalized(segments, terminals);
     const auto onDrawing = [&](const QPointF &p) {
@@ -416,7 +444,21 @@ QList<QLineF> HostWireRouter::route(const QList<QLineF> &segments, const QList<Q
         }
         if (samePoint(target, t))
             continue;
-        const QPolygonF step = elbow(t, target);
+        QPolygonF step = elbow(t, target);
+        const auto blocked = [&](const QPolygonF &path) {
+            for (int i = 1; i < path.size(); ++i) {
+                if (clearance->blocks(QLineF(path.at(i - 1), path.at(i)), terminals))
+                    return true;
+            }
+            return false;
+        };
+        if (clearance && blocked(step)) {
+            // Vertically first: the same corner, the other way round.
+            QPolygonF other = elbow(target, t);
+            std::reverse(other.begin(), other.end());
+            if (!blocked(other))
+                step = other;
+        }
         for (int i = 1; i < step.size(); ++i)
             drawn.append(QLineF(step.at(i - 1), step.at(i)));
         changed = true;

@@ -2,6 +2,7 @@
 
 #include "subckthost_export.h"
 
+#include <QHash>
 #include <QLineF>
 #include <QList>
 #include <QPair>
@@ -46,7 +47,25 @@ public:
     static QList<QLineF> prune(const QList<QLineF> &segments, const QList<QPointF> &anchors);
     // Joins each terminal not on the segments to them (to the nearest point)
     // with an elbow; with no segments, the first terminal starts the net.
-    static QList<QLineF> route(const QList<QLineF> &segments, const QList<QPointF> &terminals);
+    // Points new wires keep clear of where an elbow can (the terminals of
+    // other nets: a wire run through one reads as a connection), found by
+    // their row and column.
+    class SUBCKTHOST_EXPORT Clearance
+    {
+    public:
+        Clearance() = default;
+        explicit Clearance(const QList<QPointF> &points);
+        // Whether the segment runs through one of the points not in allowed.
+        bool blocks(const QLineF &segment, const QList<QPointF> &allowed) const;
+
+    private:
+        QHash<qint64, QList<qint64>> m_rows;    // y -> the xs on it
+        QHash<qint64, QList<qint64>> m_columns; // x -> the ys on it
+    };
+    // Of an elbow's two ways round the corner, the horizontal first unless
+    // only the other keeps clear.
+    static QList<QLineF> route(const QList<QLineF> &segments, const QList<QPointF> &terminals,
+                               const Clearance *clearance = nullptr);
     // The segments after the points moved (from, to), the other points
     // staying: a group whose only terminals all moved alike moves along; a
     // segment with one end moved gets a corner so it stays straight; every

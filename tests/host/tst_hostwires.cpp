@@ -52,6 +52,7 @@ private slots:
 
     void router_data();
     void router();
+    void routeKeepsClearOfOtherTerminals();
     void edits_data();
     void edits();
     void saveAndReopen();
@@ -380,6 +381,28 @@ void tst_HostWires::router()
     QCOMPARE(HostWireRouter::junctions(again), junctions);
     QCOMPARE(HostWireRouter::groups(again).size(), groups);
     QCOMPARE(HostWireRouter::wires(HostWireRouter::segments(stored)), stored);
+}
+
+// A wire routed through another net's terminal reads as a connection: the
+// elbow goes the other way round when that keeps clear, and a net's own
+// terminals never count against it.
+void tst_HostWires::routeKeepsClearOfOtherTerminals()
+{
+    const QList<QPointF> terminals{{0, 0}, {100, 50}};
+    const QPointF other(50, 50);
+    const auto touchesOther = [&](const QList<QLineF> &segments) {
+        return std::any_of(segments.cbegin(), segments.cend(),
+                           [&](const QLineF &s) { return HostWireRouter::touches(s, other); });
+    };
+    QVERIFY(touchesOther(HostWireRouter::route({}, terminals)));
+    const HostWireRouter::Clearance clearance(terminals + QList<QPointF>{other});
+    const QList<QLineF> routed = HostWireRouter::route({}, terminals, &clearance);
+    QVERIFY(!touchesOther(routed));
+    for (const QPointF &t : terminals)
+        QVERIFY(std::any_of(routed.cbegin(), routed.cend(), [&](const QLineF &s) { return HostWireRouter::touches(s, t); }));
+    // Blocked both ways round: the usual elbow all the same.
+    const HostWireRouter::Clearance boxedIn(QList<QPointF>{other, {100, 20}});
+    QCOMPARE(HostWireRouter::route({}, terminals, &boxedIn), HostWireRouter::route({}, terminals));
 }
 
 void tst_HostWires::edits_data()
