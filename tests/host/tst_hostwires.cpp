@@ -59,6 +59,7 @@ private slots:
     void undoAndRedo();
     void oldProjectRouted_data();
     void oldProjectRouted();
+    void routedClearOfOtherNets();
     void pasteWiredGroup_data();
     void pasteWiredGroup();
 
@@ -682,6 +683,48 @@ void tst_HostWires::oldProjectRouted()
         for (const QLineF &s : scene->nodeItem(circuit->node(i))->segments())
             QVERIFY(s.p1().x() == s.p2().x() || s.p1().y() == s.p2().y());
     }
+    QVERIFY(project->closeProject());
+}
+
+// Opened without a drawing, R2's n is wired to R1 the way round that does
+// not run through R2's own p, which is on another net.
+void tst_HostWires::routedClearOfOtherNets()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.vmproj"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    const auto element = [](int x, int y, const QString &p, const QString &n) {
+        return QStringLiteral("<Element Caption=\"\" Type=\"resistor\" Model=\"\" X=\"%1\" Y=\"%2\">"
+                              "<EditableProperty Group=\"Nodes\" Name=\"p\" Value=\"%3\"/>"
+                              "<EditableProperty Group=\"Nodes\" Name=\"n\" Value=\"%4\"/></Element>")
+            .arg(x)
+            .arg(y)
+            .arg(p, n);
+    };
+    out.write(QStringLiteral("<!DOCTYPE VelmarProject><VelmarProject Version=\"1\"><Elements>%1%2</Elements><Nodes>"
+                             "<Node Name=\"g\"><Terminal Element=\"0\" Name=\"p\"/><Terminal Element=\"0\" Name=\"n\"/>"
+                             "<Terminal Element=\"1\" Name=\"n\"/></Node>"
+                             "<Node Name=\"h\"><Terminal Element=\"1\" Name=\"p\"/></Node>"
+                             "</Nodes></VelmarProject>")
+                  .arg(element(0, 0, QStringLiteral("g"), QStringLiteral("g")),
+                       element(100, -50, QStringLiteral("h"), QStringLiteral("g")))
+                  .toUtf8());
+    out.close();
+    circuit->clear();
+    elements.clear();
+    HostProject *project = hostModel()->project();
+    QVERIFY(project->loadProject(file));
+    for (int i = 0; i < circuit->elementCount(); ++i)
+        elements[QStringLiteral("R%1").arg(i + 1)] = circuit->element(i);
+    QCoreApplication::processEvents(); // the canvas routes once the project is in
+    const QPointF otherNet = terminalAt(QStringLiteral("R2.p"));
+    QCOMPARE(otherNet, QPointF(70, -50));
+    const QList<QLineF> ground = scene->nodeItem(circuit->findNodes(QStringLiteral("g")).value(0))->segments();
+    QVERIFY(!ground.isEmpty());
+    for (const QLineF &s : ground)
+        QVERIFY2(!HostWireRouter::touches(s, otherNet), qPrintable(QStringLiteral("%1,%2 %3,%4").arg(s.p1().x()).arg(s.p1().y()).arg(s.p2().x()).arg(s.p2().y())));
+    QCOMPARE(deckNets(), drawnNets());
     QVERIFY(project->closeProject());
 }
 
