@@ -675,10 +675,11 @@ void HostMainWindow::addInstanceView()
     if (d->document)
         connect(d->document, &HostCircuitDocument::contentsChanged, inside, refresh);
     if (auto *simulation = findChild<HostSimulationController *>()) {
-        // The same analysis again, every terminal's voltage asked for.
-        connect(simulation, &HostSimulationController::finished, inside, [inside, simulation](bool succeeded) {
-            if (succeeded && inside->depth() > 0)
-                inside->showAnalysis(simulation->simulation()->result().analysis);
+        // The voltages inside are those of the window's own run.
+        inside->setSimulation(simulation->simulation());
+        connect(inside, &HostInstanceView::operatingPointRequested, simulation, [simulation] {
+            if (!simulation->simulation()->isRunning())
+                simulation->start(HostAnalysis::operatingPoint());
         });
     }
     connect(inside, &HostInstanceView::editEntryRequested, this, [this, inside](const QString &typeName) {

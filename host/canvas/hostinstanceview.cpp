@@ -14,7 +14,6 @@
 #include "hostwireitem.h"
 #include "hostsimulation.h"
 #include "hostsimulationresult.h"
-#include "hostanalysis.h"
 #include "hostxmlutils.h"
 
 #include <domaccess.h>
@@ -36,6 +35,8 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -102,6 +103,27 @@ QString formatVolts(double value)
     return QStringLiteral("%1 V").arg(value, 0, 'g', 6);
 }
 
+// The net a terminal of a placed element is on, as the deck writer reads it.
+QString placedNet(ICircuitElement *element, const QString &terminal)
+{
+    IEditableProperties *properties = propertiesOf(element);
+    for (int i = 0; properties && i < properties->propertyCount(); ++i) {
+        if (properties->propertyGroup(i) == QLatin1String("Nodes") && properties->propertyName(i) == terminal)
+            return properties->propertyValueString(i);
+    }
+    return {};
+}
+
+// A deck without the file name its results go to: two runs of one circuit
+// with one analysis and the same vectors give the same text.
+QString withoutRawFile(const QString &deck)
+{
+    const qsizetype at = deck.lastIndexOf(QLatin1String("\nset filetype=ascii\n"));
+    return at < 0 ? deck : deck.left(at);
+}
+
+const QString rawFile = QStringLiteral("results.raw");
+
 } // namespace
 
 class HostInstanceViewPrivate
@@ -122,23 +144,36 @@ public:
     QList<QPointer<QObject>> path;
     QList<ICircuitElement *> elements;
     QStringList levelNames;
-    QMap<QString, double> voltages;
     QList<QGraphicsSimpleTextItem *> labels;
     QMap<QString, QString> labelText; // net -> label
-    QPointer<HostCircuit> simulated;       // the user's
-    HostSimulation *simulation = nullptr;  // made on first use
+    QPointer<HostCircuit> simulated;      // the user's
+    QPointer<HostSimulation> simulation; // the window's
+    HostDeckWriter::Form runForm = HostDeckWriter::Form::Flat;
+    bool haveRun = false;                 // a run succeeded: result and runDeck are its
+    HostSimulationResult result;
+    QString runDeck;
+    // The circuit as it is, written as for that run: when it gives the
+    // run's deck, the run's vectors are its numbers, found by node.
+    std::unique_ptr<HostDeckWriter> writer;
+    bool current = false;
+    QHash<QString, qsizetype> vectorByExpression; // "v(x1.mid)", "@rx1.r1[i]" -> index in result.vectors
     QLabel *status = nullptr;
-    HostSimulationResult result;           // of the last run that succeeded
-    bool haveResult = false;
     QSlider *cursor = nullptr;             // on a sweep's points
     QLabel *cursorLabel = nullptr;
-    QStringList plotted;                   // nets in the results window
+    QStringList plotted;                   // "V(X1.mid)", "I(X1.R1)" in the results window
+    QHash<QString, QString> plottedExpression; // name -> the deck's expression
     HostResultsWindow *results = nullptr;  // made on first use
 
-    // The vector of the last run that carries a net's voltage, or null.
-    const HostSimulationVector *netVector(const QString &net) const;
+    void takeRun(bool succeeded);
+    void check();
+    // The vector of the run that carries a net's voltage, or null; ground
+    // set when the net is on ground (0 V, no vector).
+    const HostSimulationVector *netVector(const QString &net, bool *ground = nullptr) const;
+    QString netExpression(const QString &net) const;
+    QString currentExpression(ICircuitElement *shown) const;
     void showCursor();
     void refreshPlot();
+    void addPlot(const QString &name, const QString &expression);
 
     bool pathAlive() const
     {
@@ -163,45 +198,130 @@ public:
     }
 };
 
-const HostSimulationVector *HostInstanceViewPrivate::netVector(const QString &net) const
+void HostInstanceViewPrivate::takeRun(bool succeeded)
 {
-    if (!haveResult)
-        return nullptr;
+    haveRun = succeeded && simulation;
+    result = haveRun ? simulation->result() : HostSimulationResult();
+    runDeck = haveRun ? withoutRawFile(simulation->deck()) : QString();
+    check();
+    const int points = int(result.scale.real.size());
+    {
+        const QSignalBlocker quiet(cursor);
+        cursor->setRange(0, qMax(0, points - 1));
+        cursor->setValue(qMax(0, points - 1));
+    }
+    if (pathAlive())
+        showCursor();
+    refreshPlot();
+    emit q->voltagesShown(current);
+}
+
+// Whether the run's numbers are the circuit's as it is now: the circuit,
+// written again as for that run, must give its deck. Anything else (an
+// edit since, an undone one, an entry updated, another project) and the
+// view shows no number rather than one of another circuit.
+void HostInstanceViewPrivate::check()
+{
+    current = false;
+    writer.reset();
+    vectorByExpression.clear();
+    if (haveRun && simulated) {
+        writer = std::make_unique<HostDeckWriter>(simulated);
+        writer->setForm(runForm);
+        writer->setNetVoltages(true);
+        QString deck;
+        QTextStream stream(&deck);
+        writer->write(stream, result.analysis, rawFile);
+        current = writer->problems().isEmpty() && withoutRawFile(deck) == runDeck;
+    }
+    if (current) {
+        const QList<HostDeckVector> asked = writer->vectors();
+        QHash<QString, qsizetype> byName;
+        for (qsizetype i = 0; i < result.vectors.size(); ++i)
+            byName.insert(result.vectors.at(i).name, i);
+        for (const HostDeckVector &v : asked) {
+            const auto at = byName.constFind(v.name);
+            if (at != byName.constEnd() && !result.vectors.at(at.value()).real.isEmpty())
+                vectorByExpression.insert(v.expression.toLower(), at.value());
+        }
+        status->setText(HostInstanceView::tr("read-only; %1").arg(result.analysis.title()));
+        status->setToolTip(QString());
+    } else if (haveRun) {
+        status->setText(HostInstanceView::tr("read-only; no results: the circuit changed since the last run"));
+        status->setToolTip(HostInstanceView::tr("Run the simulation again to see the voltages inside"));
+    } else {
+        status->setText(HostInstanceView::tr("read-only; no results"));
+        status->setToolTip(simulation && !simulation->errorString().isEmpty()
+                               ? simulation->errorString()
+                               : HostInstanceView::tr("Run a simulation to see the voltages inside"));
+    }
+    cursor->setVisible(current && !result.scale.real.isEmpty());
+    cursorLabel->setVisible(current);
+}
+
+// The deck's expression for the net's voltage: "v(NODE)" of the node one
+// of its terminals is on in the user's circuit, "0" on ground; empty when
+// none is known.
+QString HostInstanceViewPrivate::netExpression(const QString &net) const
+{
+    if (!writer)
+        return {};
     for (ICircuitNode *node : circuit->findNodes(net)) {
         for (int k = 0; k < node->elementNodeCount(); ++k) {
             ICircuitElementNode *terminal = node->elementNode(k);
-            if (!terminal || !terminal->hasElement())
-                continue;
-            const QString name = q->terminalVector(terminal->element(), terminal->nodeName());
-            for (const HostSimulationVector &v : result.vectors) {
-                if (!name.isEmpty() && v.name == name && !v.real.isEmpty())
-                    return &v;
-            }
+            ICircuitElement *placed = terminal && terminal->hasElement() ? placedFor(terminal->element()) : nullptr;
+            const QString hostNet = placed ? placedNet(placed, terminal->nodeName()) : QString();
+            const QString deckNode = hostNet.isEmpty() ? QString() : writer->netNode(hostNet);
+            if (deckNode == QLatin1String("0"))
+                return deckNode;
+            if (!deckNode.isEmpty())
+                return QStringLiteral("v(%1)").arg(deckNode).toLower();
         }
     }
-    return nullptr;
+    return {};
+}
+
+QString HostInstanceViewPrivate::currentExpression(ICircuitElement *shown) const
+{
+    ICircuitElement *placed = placedFor(shown);
+    if (!placed || !writer)
+        return {};
+    const QString name = QStringLiteral("I(%1)").arg(q->elementName(shown));
+    for (const HostDeckVector &v : writer->vectors()) {
+        if (v.name == name)
+            return v.expression.toLower();
+    }
+    return {};
+}
+
+const HostSimulationVector *HostInstanceViewPrivate::netVector(const QString &net, bool *ground) const
+{
+    if (ground)
+        *ground = false;
+    if (!current)
+        return nullptr;
+    const QString expression = netExpression(net);
+    if (ground)
+        *ground = expression == QLatin1String("0");
+    const auto at = vectorByExpression.constFind(expression);
+    return at != vectorByExpression.constEnd() ? &result.vectors.at(at.value()) : nullptr;
 }
 
 // The labels show the values at the cursor (an operating point's one value).
 void HostInstanceViewPrivate::showCursor()
 {
-    QMap<QString, double> found;
     const int at = cursor->value();
-    for (const HostSimulationVector &v : std::as_const(result.vectors)) {
-        // An AC run's values are complex: the magnitude, as the results table shows.
-        if (v.size() > 0)
-            found.insert(v.name, v.value(qBound(0, at, int(v.size()) - 1)));
-    }
-    const bool sweep = !result.scale.real.isEmpty();
+    const bool sweep = current && !result.scale.real.isEmpty();
     cursorLabel->setText(sweep ? QStringLiteral("%1 = %2 %3")
                                      .arg(result.scale.name)
                                      .arg(result.scale.real.value(at), 0, 'g', 6)
                                      .arg(result.scale.unit)
                                : QString());
-    q->setVoltages(found);
+    relabel();
 }
 
-// The results window lists the plotted nets by their names from the top.
+// The results window lists the plotted voltages and currents by their
+// names from the top; none once the run is not the circuit's.
 void HostInstanceViewPrivate::refreshPlot()
 {
     if (!results)
@@ -209,15 +329,32 @@ void HostInstanceViewPrivate::refreshPlot()
     HostSimulationResult shown;
     shown.analysis = result.analysis;
     shown.scale = result.scale;
-    for (const QString &net : std::as_const(plotted)) {
-        if (const HostSimulationVector *v = netVector(net)) {
-            HostSimulationVector named = *v;
-            named.name = q->netName(net);
-            named.unit = QStringLiteral("V");
-            shown.vectors.append(named);
-        }
+    for (const QString &name : std::as_const(plotted)) {
+        const auto at = current ? vectorByExpression.constFind(plottedExpression.value(name)) : vectorByExpression.constEnd();
+        if (at == vectorByExpression.constEnd())
+            continue;
+        HostSimulationVector named = result.vectors.at(at.value());
+        named.name = name;
+        shown.vectors.append(named);
     }
     results->setResult(shown);
+}
+
+void HostInstanceViewPrivate::addPlot(const QString &name, const QString &expression)
+{
+    if (!plotted.contains(name))
+        plotted.append(name);
+    plottedExpression.insert(name, expression);
+    if (!results) {
+        results = new HostResultsWindow(q);
+        results->setWindowFlag(Qt::Window);
+        results->setObjectName(QStringLiteral("instanceResults"));
+        results->setWindowTitle(HostInstanceView::tr("Inside: results"));
+        results->resize(700, 450);
+    }
+    refreshPlot();
+    results->show();
+    results->raise();
 }
 
 ICircuitElement *HostInstanceViewPrivate::placedFor(ICircuitElement *shown) const
@@ -232,6 +369,7 @@ bool HostInstanceViewPrivate::show()
     dropLabels();
     circuit->clear();
     plotted.clear();
+    plottedExpression.clear();
     if (results)
         results->hide();
     if (!pathAlive())
@@ -246,7 +384,8 @@ bool HostInstanceViewPrivate::show()
         copyValues(HostEntryFile::elementById(inside, i), circuit->element(i));
     editEntry->setText(HostInstanceView::tr("Edit Entry %1…").arg(placed->elementDesc()->elementTypeName()));
     rebuildPathBar();
-    relabel();
+    check();
+    showCursor();
     emit q->pathChanged();
     return true;
 }
@@ -276,20 +415,17 @@ void HostInstanceViewPrivate::rebuildPathBar()
 void HostInstanceViewPrivate::relabel()
 {
     dropLabels();
+    const int at = cursor->value();
     for (int i = 0; i < circuit->nodeCount(); ++i) {
         ICircuitNode *node = circuit->node(i);
         QString text = q->netName(node->nodeName());
-        for (int k = 0; k < node->elementNodeCount(); ++k) {
-            ICircuitElementNode *terminal = node->elementNode(k);
-            const QString vector = terminal && terminal->hasElement()
-                ? q->terminalVector(terminal->element(), terminal->nodeName())
-                : QString();
-            if (voltages.contains(vector)) {
-                text += QStringLiteral(" = ") + formatVolts(voltages.value(vector));
-                break;
-            }
-        }
-        labelText.insert(node->nodeName(), text);
+        bool ground = false;
+        if (const HostSimulationVector *v = netVector(node->nodeName(), &ground); v && v->size() > 0)
+            // An AC run's values are complex: the magnitude, as the results table shows.
+            text += QStringLiteral(" = ") + formatVolts(v->value(qBound(0, at, int(v->size()) - 1)));
+        else if (ground)
+            text += QStringLiteral(" = ") + formatVolts(0);
+    labelText.insert(node->nodeName(), text);
         HostNodeItem *item = scene->nodeItem(node);
         if (!item)
             continue;
@@ -332,7 +468,7 @@ HostInstanceView::HostInstanceView(HostElementFactory *factory, QWidget *parent)
         if (d->pathAlive())
             emit editEntryRequested(d->elements.constLast()->elementDesc()->elementTypeName());
     });
-    d->status = new QLabel(tr("read-only"));
+    d->status = new QLabel(tr("read-only; no results"));
     d->status->setObjectName(QStringLiteral("instanceStatus"));
     barLayout->addWidget(d->status);
     d->cursorLabel = new QLabel;
@@ -349,7 +485,7 @@ HostInstanceView::HostInstanceView(HostElementFactory *factory, QWidget *parent)
     auto *voltages = new QPushButton(tr("Operating Point"));
     voltages->setObjectName(QStringLiteral("operatingPointButton"));
     voltages->setToolTip(tr("Simulate the operating point and show the voltage of every net inside"));
-    connect(voltages, &QPushButton::clicked, this, &HostInstanceView::showOperatingPoint);
+    connect(voltages, &QPushButton::clicked, this, &HostInstanceView::operatingPointRequested);
     barLayout->addWidget(voltages);
     barLayout->addWidget(d->editEntry);
 
@@ -445,45 +581,21 @@ QString HostInstanceView::netName(const QString &net) const
     return (d->levelNames + QStringList{net}).join(QLatin1Char('.'));
 }
 
-QString HostInstanceView::terminalVector(ICircuitElement *shown, const QString &terminal) const
+QString HostInstanceView::elementName(ICircuitElement *shown) const
 {
     ICircuitElement *placed = d->placedFor(shown);
     if (!placed)
         return {};
-    // The deck's paths name what is inside a placed sub-circuit as its
-    // entry's file does, not by the captions the host gave when making it.
-    QStringList captions;
+    // The names the deck's paths give: what the entries' files call
+    // what is inside, not the captions the host gave when making it.
+    QStringList names;
     ICircuitElement *holder = nullptr;
     for (ICircuitElement *element : std::as_const(d->elements)) {
-        captions.append(holder ? HostDeckWriter::savedLabel(holder, element) : element->caption());
+        names.append(holder ? HostDeckWriter::savedLabel(holder, element) : element->caption());
         holder = element;
     }
-    captions.append(HostDeckWriter::savedLabel(holder, placed));
-    // A placed sub-circuit has no line of its own: its terminal's voltage is
-    // that of the terminal inside it is bound to, as deep as it goes.
-    QString name = terminal;
-    for (int depth = 0; HostEntryFile::entryOf(placed); ++depth) {
-        ICircuitElement *inner = nullptr;
-        for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(placed)) {
-            if (t.name == name) {
-                inner = HostEntryFile::elementById(insideOf(placed), t.elementId);
-                name = t.internalTerminal;
-                break;
-            }
-        }
-        if (!inner || depth > 64)
-            return {};
-        captions.append(HostDeckWriter::savedLabel(placed, inner));
-        placed = inner;
-    }
-    return captions.join(QLatin1Char('/')) + QLatin1Char(':') + name;
-}
-
-void HostInstanceView::setVoltages(const QMap<QString, double> &voltages)
-{
-    d->voltages = voltages;
-    if (d->pathAlive())
-        d->relabel();
+    names.append(HostDeckWriter::savedLabel(holder, placed));
+    return names.join(QLatin1Char('.'));
 }
 
 QString HostInstanceView::netLabel(const QString &net) const
@@ -494,57 +606,30 @@ QString HostInstanceView::netLabel(const QString &net) const
 void HostInstanceView::setSimulatedCircuit(HostCircuit *circuit)
 {
     d->simulated = circuit;
+    d->takeRun(false);
 }
 
-void HostInstanceView::showOperatingPoint()
+void HostInstanceView::setSimulation(HostSimulation *simulation)
 {
-    showAnalysis(HostAnalysis::operatingPoint());
+    if (d->simulation)
+        disconnect(d->simulation, nullptr, this, nullptr);
+    d->simulation = simulation;
+    if (simulation) {
+        // The form is the one the run writes its deck in, taken as it starts.
+        connect(simulation, &HostSimulation::started, this, [this] { d->runForm = d->simulation->deckForm(); });
+        connect(simulation, &HostSimulation::finished, this, [this](bool succeeded) { d->takeRun(succeeded); });
+    }
+    d->takeRun(false);
 }
 
-void HostInstanceView::showAnalysis(const HostAnalysis &analysis)
+bool HostInstanceView::hasCurrentResults() const
 {
-    if (!d->simulated)
-        return;
-    if (!d->simulation) {
-        d->simulation = new HostSimulation(d->simulated, this);
-        d->simulation->setTerminalVoltages(true);
-        connect(d->simulation, &HostSimulation::finished, this, [this](bool succeeded) {
-            d->haveResult = succeeded;
-            d->result = succeeded ? d->simulation->result() : HostSimulationResult();
-            const int points = int(d->result.scale.real.size());
-            {
-                const QSignalBlocker quiet(d->cursor);
-                d->cursor->setRange(0, qMax(0, points - 1));
-                d->cursor->setValue(qMax(0, points - 1));
-            }
-            d->cursor->setVisible(points > 0);
-            if (succeeded) {
-                d->status->setText(tr("read-only; %1").arg(d->result.analysis.title()));
-                d->status->setToolTip(QString());
-            } else {
-                d->status->setText(tr("read-only; no results"));
-                d->status->setToolTip(d->simulation->errorString());
-            }
-            d->showCursor();
-            d->refreshPlot();
-            emit voltagesShown(succeeded);
-        });
-    }
-    if (d->simulation->isRunning())
-        return;
-    if (!d->simulation->start(analysis)) {
-        d->haveResult = false;
-        d->result = {};
-        d->status->setText(tr("read-only; no results"));
-        d->status->setToolTip(d->simulation->errorString());
-        setVoltages({});
-        emit voltagesShown(false);
-    }
+    return d->current;
 }
 
 int HostInstanceView::cursorCount() const
 {
-    return int(d->result.scale.real.size());
+    return d->current ? int(d->result.scale.real.size()) : 0;
 }
 
 void HostInstanceView::setCursor(int index)
@@ -561,18 +646,16 @@ bool HostInstanceView::plotNet(const QString &net)
 {
     if (!d->netVector(net))
         return false;
-    if (!d->plotted.contains(net))
-        d->plotted.append(net);
-    if (!d->results) {
-        d->results = new HostResultsWindow(this);
-        d->results->setWindowFlag(Qt::Window);
-        d->results->setObjectName(QStringLiteral("instanceResults"));
-        d->results->setWindowTitle(tr("Inside: results"));
-        d->results->resize(700, 450);
-    }
-    d->refreshPlot();
-    d->results->show();
-    d->results->raise();
+    d->addPlot(QStringLiteral("V(%1)").arg(netName(net)), d->netExpression(net));
+    return true;
+}
+
+bool HostInstanceView::plotCurrent(ICircuitElement *shown)
+{
+    const QString expression = d->current ? d->currentExpression(shown) : QString();
+    if (!d->vectorByExpression.contains(expression))
+        return false;
+    d->addPlot(QStringLiteral("I(%1)").arg(elementName(shown)), expression);
     return true;
 }
 
@@ -585,9 +668,11 @@ bool HostInstanceView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == d->view->viewport() && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        // A click on a wire, junction or terminal plots its net.
+        // A click on a wire, junction or terminal plots its net; on an
+        // element's body, its current.
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        for (QGraphicsItem *item : d->view->items(mouse->position().toPoint())) {
+        const QList<QGraphicsItem *> under = d->view->items(mouse->position().toPoint());
+        for (QGraphicsItem *item : under) {
             ICircuitNode *node = nullptr;
             if (item->type() == HostNodeItem::Type)
                 node = static_cast<HostNodeItem *>(item)->node();
@@ -597,6 +682,12 @@ bool HostInstanceView::eventFilter(QObject *watched, QEvent *event)
                 node = d->circuit->nodeOf(static_cast<HostTerminalItem *>(item)->terminal());
             if (node) {
                 plotNet(node->nodeName());
+                return true;
+            }
+        }
+        for (QGraphicsItem *item = under.value(0); item; item = item->parentItem()) {
+            if (item->type() == HostElementItem::Type) {
+                plotCurrent(static_cast<HostElementItem *>(item)->element());
                 return true;
             }
         }

@@ -9,7 +9,7 @@ class HostCircuit;
 class HostCircuitScene;
 class HostElementFactory;
 class HostResultsWindow;
-struct HostAnalysis;
+class HostSimulation;
 class ICircuitElement;
 class QGraphicsView;
 class HostInstanceViewPrivate;
@@ -17,8 +17,9 @@ class HostInstanceViewPrivate;
 // Looks inside a placed sub-circuit: its entry's internal circuit as drawn,
 // with this instance's values, read-only. A path bar ("Top ▸ X1 ▸ X2") leads
 // back up; a placed sub-circuit inside opens the same way (double-click).
-// Nets are labelled with their names from the top ("X1.X2.mid") and, once
-// voltages are given, with their voltage.
+// Nets are labelled with their names from the top ("X1.X2.mid") and, after
+// a run of the circuit as it is, with their voltage; a click on a net or an
+// element plots its voltage or current.
 class SUBCKTHOST_EXPORT HostInstanceView final : public QWidget
 {
     Q_OBJECT
@@ -47,46 +48,49 @@ public:
     // The name of a net inside, from the top: "X1.X2.mid". The one place
     // that names internal nets for the user.
     QString netName(const QString &net) const;
-    // The solver's vector of the voltage on a terminal of a shown element
-    // (HostDeckWriter's terminal voltages, "X1/R1$3:p", through the captions
-    // of the placed elements); empty when the element is not one of them.
-    QString terminalVector(ICircuitElement *shown, const QString &terminal) const;
-    // Voltages by terminal vector: each net shows the voltage of one of its
-    // terminals that has one. Empty clears them.
-    void setVoltages(const QMap<QString, double> &voltages);
+    // The name of an element inside, from the top: "X1.X2.R1", as the
+    // results name its current ("I(X1.X2.R1)").
+    QString elementName(ICircuitElement *shown) const;
     // A net's label as shown ("X1.mid = 2.5 V"); empty when there is no such net.
     QString netLabel(const QString &net) const;
 
-    // The user's circuit, which the view simulates.
+    // The user's circuit, whose runs the view reads.
     void setSimulatedCircuit(HostCircuit *circuit);
-    // Runs the analysis on the user's circuit in the background, every
-    // terminal's voltage asked for, and shows the voltages inside: an
-    // operating point's, or a sweep's at the cursor. A failure is shown in
-    // the path bar.
-    void showAnalysis(const HostAnalysis &analysis);
+    // The window's own run of that circuit (asking for every net's voltage,
+    // as its Simulate command does): after each run, the nets inside show
+    // its voltages (an operating point's, or a sweep's at the cursor) for
+    // as long as the circuit is the one that run simulated. Before a run,
+    // after a failed one, or once the circuit changed, the view says so and
+    // shows no number.
+    void setSimulation(HostSimulation *simulation);
+    // Whether the nets show the numbers of a run of the circuit as it is.
+    bool hasCurrentResults() const;
     // The cursor on a sweep's points (a transient's times): labels show
     // the values there. Points of the last run; 0 when it was no sweep.
     int cursorCount() const;
     void setCursor(int index);
     int cursor() const;
-    // Adds the net's voltage of the last run to the view's results window,
-    // listed and plotted as netName(net); false when the run has none.
+    // Adds the net's voltage of the run to the view's results window,
+    // listed and plotted as "V(" + netName(net) + ")"; false when the run
+    // has none or its results are not the circuit's any more.
     bool plotNet(const QString &net);
-    // Null until a net was plotted.
+    // Adds the current into the first terminal of a shown element, as
+    // "I(" + elementName(shown) + ")"; false as plotNet.
+    bool plotCurrent(ICircuitElement *shown);
+    // Null until something was plotted.
     HostResultsWindow *resultsWindow() const;
-
-public slots:
-    void showOperatingPoint();
 
 signals:
     // The view went back to the top: nothing is open any more.
     void closed();
     // The user asked to edit the entry of the level in view (its type name).
     void editEntryRequested(const QString &typeName);
+    // The user asked for the operating point of the circuit (the window runs it).
+    void operatingPointRequested();
     // The level in view changed.
     void pathChanged();
-    // An operating point run by showOperatingPoint() ended.
-    void voltagesShown(bool succeeded);
+    // The view took the results of a run: true when they are the circuit's.
+    void voltagesShown(bool current);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -349,7 +349,11 @@ public:
     HostDeckWriter::Form form = HostDeckWriter::Form::Flat;
     bool terminalVoltages = false;
     bool netVoltages = false;
-    void addNetVectors();
+    QStringList saves; // device vectors ngspice keeps only when asked ("@rx1.r1[i]")
+    void addNetVectors(bool currents);
+    void addInsideVectors(ICircuitElement *holder, const QString &path, QSet<QString> &listed, bool currents, int depth);
+    QString deviceOf(ICircuitElement *element) const;
+    QString netNodeOf(const QString &hostNodeName) const;
     QList<HostDeckTerminal> terminals;
 
     // The hierarchical form.
@@ -414,6 +418,7 @@ void HostDeckWriterPrivate::reset()
     vectors.clear();
     vectorNames.clear();
     scaleUnit.clear();
+    saves.clear();
     terminals.clear();
     joined.clear();
     definitions.clear();
@@ -768,18 +773,101 @@ void HostDeckWriterPrivate::pushVector(const QString &name, const QString &unit,
 }
 
 // After the lines: only nets they put a node in the deck for.
-void HostDeckWriterPrivate::addNetVectors()
+void HostDeckWriterPrivate::addNetVectors(bool currents)
 {
+    QSet<QString> listed; // deck nodes with a vector, lower case as ngspice reads them
     for (int i = 0; i < circuit->nodeCount(); ++i) {
         const QString net = circuit->node(i)->nodeName();
         const QString hostNode = joinedNode(net);
         const auto node = nodeNames.constFind(hostNode);
         if (node == nodeNames.constEnd() || groundNodes.contains(hostNode))
             continue;
+        listed.insert(node.value().toLower());
         const QString name = QStringLiteral("V(%1)").arg(net);
         if (!vectorNames.contains(name.toLower()))
             pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node.value()));
     }
+    for (int i = 0; i < circuit->elementCount(); ++i) {
+        ICircuitElement *element = circuit->element(i);
+        if (innerCircuitOf(element))
+            addInsideVectors(element, element->caption(), listed, currents, 0);
+    }
+}
+
+// The nets inside a placed sub-circuit at path ("X1.X2") that no vector
+// holds yet, each named from the top by what the entry's file calls it
+// ("V(X1.X2.mid)"): a net that leaves through a terminal is listed once,
+// under its name further out. With currents, the current into the first
+// terminal of each element with a device ("I(X1.X2.R1)"): ngspice keeps no
+// device's current unless asked, and asking for those of the circuit's own
+// elements too would cost a large flat circuit a vector per element.
+void HostDeckWriterPrivate::addInsideVectors(ICircuitElement *holder, const QString &path, QSet<QString> &listed,
+                                             bool currents, int depth)
+{
+    ICircuit *inner = innerCircuitOf(holder);
+    if (!inner || depth > maxDepth)
+        return;
+    const SavedNames saved = savedNamesOf(holder);
+    for (int i = 0; i < inner->elementCount(); ++i) {
+        ICircuitElement *element = inner->element(i);
+        const int id = HostEntryFile::elementId(element);
+        for (const QString &terminal : element->elementNodeNames()) {
+            const QString node = netNodeOf(propertyText(element, true, terminal));
+            if (node.isEmpty() || node == QLatin1String("0") || listed.contains(node.toLower()))
+                continue;
+            listed.insert(node.toLower());
+            QString local = saved.net.value(SavedNames::key(id, terminal));
+            if (local.isEmpty())
+                local = saved.labelOf(element) + QLatin1Char('_') + terminal;
+            const QString name = QStringLiteral("V(%1.%2)").arg(path, local);
+            if (!vectorNames.contains(name.toLower()))
+                pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node));
+        }
+        const QString device = currents ? deviceOf(element) : QString();
+        const QString name = QStringLiteral("I(%1.%2)").arg(path, saved.labelOf(element));
+        if (!device.isEmpty() && !vectorNames.contains(name.toLower())) {
+            saves << device;
+            pushVector(name, QStringLiteral("A"), device);
+        }
+    }
+    for (int i = 0; i < inner->elementCount(); ++i) {
+        ICircuitElement *element = inner->element(i);
+        if (innerCircuitOf(element) && elementInfoText(element, QStringLiteral("LineTemplate")).isEmpty())
+            addInsideVectors(element, path + QLatin1Char('.') + saved.labelOf(element), listed, currents, depth + 1);
+    }
+}
+
+// ngspice's vector of the current into element's first terminal, "@rx1.r1[i]"
+// (hierarchical: "@r.x1.r.x2.r1[i]"); empty for an element with no device
+// line or of a kind whose current ngspice does not give.
+QString HostDeckWriterPrivate::deviceOf(ICircuitElement *element) const
+{
+    if (elementInfoText(element, QStringLiteral("LineTemplate")).startsWith(QLatin1Char('*')))
+        return {}; // a comment, no device
+    QString name;
+    if (form == HostDeckWriter::Form::Hierarchical) {
+        const auto p = places.constFind(element);
+        if (p == places.constEnd())
+            return {};
+        // As for output variables: definitions nest, so ngspice puts the
+        // letter before each level ("r.x1.r.x2.r1").
+        const QString local = definitions.at(p->definition).elements.at(p->element).name;
+        name = local;
+        const QStringList levels = p->prefix.split(QLatin1Char('.'));
+        for (qsizetype i = levels.size() - 1; i >= 0; --i)
+            name = local.left(1) + QLatin1Char('.') + levels.at(i) + QLatin1Char('.') + name;
+    } else {
+        const int index = byCaption.value(element->caption(), -1);
+        if (index < 0 || elements.at(index).element != element)
+            return {};
+        name = elements.at(index).name;
+    }
+    static const QHash<QChar, QString> parameter = {{QLatin1Char('r'), QStringLiteral("i")}, {QLatin1Char('c'), QStringLiteral("i")},
+                                                    {QLatin1Char('l'), QStringLiteral("i")}, {QLatin1Char('v'), QStringLiteral("i")},
+                                                    {QLatin1Char('e'), QStringLiteral("i")}, {QLatin1Char('i'), QStringLiteral("current")}};
+    name = name.toLower();
+    const QString which = name.isEmpty() ? QString() : parameter.value(name.at(0));
+    return which.isEmpty() ? QString() : QStringLiteral("@%1[%2]").arg(name, which);
 }
 
 void HostDeckWriterPrivate::collectVectors()
@@ -1448,8 +1536,9 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     d->analysis = &analysis;
     d->writeCircuit(stream);
     d->analysis = nullptr;
+    // An AC run gives no device currents.
     if (d->netVoltages)
-        d->addNetVectors();
+        d->addNetVectors(analysis.kind != HostAnalysis::Ac);
 
     QString source;
     if (analysis.kind == HostAnalysis::DcSweep) {
@@ -1468,7 +1557,12 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     if (!wrong.isEmpty())
         d->problems << wrong;
 
-    stream << ".control\n" << analysis.command(source) << '\n';
+    stream << ".control\n";
+    // Device currents are kept only when asked; "save" lists add up, and
+    // "all" keeps what ngspice keeps without them.
+    for (qsizetype i = 0; i < d->saves.size(); i += 50)
+        stream << (i == 0 ? "save all " : "save ") << d->saves.mid(i, 50).join(QLatin1Char(' ')) << '\n';
+    stream << analysis.command(source) << '\n';
     QStringList names;
     for (const HostDeckVector &v : std::as_const(d->vectors)) {
         stream << "let " << v.deckName << " = " << v.expression << '\n';
@@ -1541,10 +1635,15 @@ QStringList HostDeckWriter::notes() const
 
 QString HostDeckWriter::netNode(const QString &hostNodeName) const
 {
-    const QString hostNode = d->joinedNode(hostNodeName);
-    if (hostNode == QLatin1String("0") || d->groundNodes.contains(hostNode))
+    return d->netNodeOf(hostNodeName);
+}
+
+QString HostDeckWriterPrivate::netNodeOf(const QString &hostNodeName) const
+{
+    const QString hostNode = joinedNode(hostNodeName);
+    if (hostNode == QLatin1String("0") || groundNodes.contains(hostNode))
         return QStringLiteral("0");
-    return d->netNodes.value(hostNodeName, d->netNodes.value(hostNode));
+    return netNodes.value(hostNodeName, netNodes.value(hostNode));
 }
 
 QString HostDeckWriter::scaleUnit() const

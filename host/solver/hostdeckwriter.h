@@ -78,6 +78,10 @@ public:
     void setTerminalVoltages(bool on);
     // Also a vector per net of the circuit with a node in the deck, named
     // as the canvas names the net ("V(out)", "V(N$3)"); ground is left out.
+    // Inside placed sub-circuits, at any depth, a vector per net not listed
+    // yet, named from the top as the entry's file names it ("V(X1.X2.mid)"),
+    // and, but for an AC run, the current into the first terminal of each
+    // element ("I(X1.X2.R1)").
     void setNetVoltages(bool on);
 
     // The circuit alone, for people to read: the vectors as comments.
