@@ -349,6 +349,7 @@ void HostInstanceViewPrivate::addPlot(const QString &name, const QString &expres
         results = new HostResultsWindow(q);
         results->setWindowFlag(Qt::Window);
         results->setObjectName(QStringLiteral("instanceResults"));
+        results->setPlotsInside(true);
         results->setWindowTitle(HostInstanceView::tr("Inside: results"));
         results->resize(700, 450);
     }

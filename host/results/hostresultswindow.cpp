@@ -75,6 +75,7 @@ public:
     QPlainTextEdit *warnings = nullptr;
     QString exportFolder;
     QPushButton *exportButton = nullptr;
+    bool plotsInside = false;
 
     void fillTable();
     void fillChart();
@@ -139,7 +140,7 @@ void HostResultsWindowPrivate::fillChart()
     QStringList units;
     QHash<QString, QList<const HostSimulationVector *>> byUnit;
     for (const HostSimulationVector &v : std::as_const(result.vectors)) {
-        if (v.size() == 0 || v.size() != result.scale.size())
+        if (v.size() == 0 || v.size() != result.scale.size() || (!plotsInside && HostResultsWindow::isInside(v.name)))
             continue;
         if (!byUnit.contains(v.unit)) {
             if (units.size() == 2)
@@ -310,6 +311,18 @@ QString HostResultsWindow::csvFileName(const QString &typed)
 bool HostResultsWindow::exportCsv(const QString &fileName, QString *error) const
 {
     return d->result.writeCsv(fileName, error);
+}
+
+void HostResultsWindow::setPlotsInside(bool on)
+{
+    d->plotsInside = on;
+    setResult(d->result);
+}
+
+bool HostResultsWindow::isInside(const QString &vectorName)
+{
+    return vectorName.size() > 3 && (vectorName.startsWith(QLatin1String("V(")) || vectorName.startsWith(QLatin1String("I(")))
+        && vectorName.endsWith(QLatin1Char(')')) && vectorName.contains(QLatin1Char('.'));
 }
 
 QChartView *HostResultsWindow::chartView() const

@@ -34,6 +34,14 @@ public:
     // unless it ends so ("run.1" is "run.1.csv").
     static QString csvFileName(const QString &typed);
     QChartView *chartView() const;
+    // Whether the plot draws the voltages and currents inside placed
+    // sub-circuits ("V(X1.mid)", "I(X1.R1)") too; the table always lists
+    // them. Off unless set: a circuit of many instances would bury its own
+    // nets under theirs.
+    void setPlotsInside(bool on);
+    // Whether a vector's name is one of those inside ("V(X1.mid)"): the
+    // circuit's own nets never hold a ".".
+    static bool isInside(const QString &vectorName);
 
 private:
     HostResultsWindowPrivate *const d;

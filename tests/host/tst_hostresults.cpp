@@ -211,8 +211,22 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QVERIFY(std::fabs(in->at(in->count() - 1).y() - 1) < 1e-6);
 
     auto *table = results->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
-    QCOMPARE(table->rowCount(), 5);
+    // Then the current of each element inside the instances, listed, not
+    // plotted: through X1's resistor by Ohm's law from the nets around it,
+    // and the same into its capacitor, the only way on.
+    QCOMPARE(table->rowCount(), 9);
     QCOMPARE(table->item(4, 0)->text(), QStringLiteral("V(out2)"));
+    QHash<QString, double> last;
+    for (int row = 0; row < table->rowCount(); ++row)
+        last.insert(table->item(row, 0)->text(), table->item(row, 1)->data(Qt::UserRole).toDouble());
+    QVERIFY2(last.contains(QStringLiteral("I(X1.resistor$2)")) && last.contains(QStringLiteral("I(X1.capacitor$0)")),
+             qPrintable(QStringList(last.keys()).join(QLatin1Char(' '))));
+    const double ohm = (last.value(QStringLiteral("V(in)")) - last.value(QStringLiteral("V(out1)"))) / 1e3;
+    QVERIFY(ohm > 1e-6);
+    QVERIFY2(std::fabs(last.value(QStringLiteral("I(X1.resistor$2)")) - ohm) < 1e-6 * ohm + 1e-12,
+             qPrintable(QString::number(last.value(QStringLiteral("I(X1.resistor$2)")))));
+    QVERIFY(std::fabs(last.value(QStringLiteral("I(X1.capacitor$0)")) - ohm) < 1e-3 * ohm);
+    QCOMPARE(table->item(5, 2)->text(), QStringLiteral("A"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("X2.Vout"));
     QCOMPARE(table->item(1, 2)->text(), QStringLiteral("V"));
     QVERIFY(std::fabs(table->item(1, 1)->data(Qt::UserRole).toDouble() - (1 - std::exp(-500e-6 / 300e-6))) < 2e-3);
@@ -223,7 +237,8 @@ void tst_HostResults::transientPlotOfTwoInstances()
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readLine().trimmed(),
-             QByteArray("time [s],X1.Vout [V],X2.Vout [V],V(in) [V],V(out1) [V],V(out2) [V]"));
+             QByteArray("time [s],X1.Vout [V],X2.Vout [V],V(in) [V],V(out1) [V],V(out2) [V],I(X1.resistor$2) [A],"
+                        "I(X1.capacitor$0) [A],I(X2.resistor$2) [A],I(X2.capacitor$0) [A]"));
 }
 
 void tst_HostResults::acPlotHasLogarithmicFrequency()
