@@ -432,7 +432,12 @@ void HostInstanceViewPrivate::relabel()
             continue;
         auto *label = new QGraphicsSimpleTextItem(text);
         label->setBrush(QColor(0, 0, 160));
-        label->setPos(item->scenePos() + QPointF(6, 4));
+        // Centred under the net, below the parts' values (captions sit above).
+        QFont font = label->font();
+        font.setPointSizeF(8);
+        label->setFont(font);
+        const QRectF net = item->sceneBoundingRect();
+        label->setPos(net.center().x() - label->boundingRect().width() / 2, net.bottom() + 28);
         label->setZValue(4);
         scene->addItem(label);
         labels.append(label);
@@ -440,6 +445,9 @@ void HostInstanceViewPrivate::relabel()
     // Labels grow with their voltages: everything stays in sight.
     view->setSceneRect(scene->itemsBoundingRect().adjusted(-40, -40, 40, 40));
     view->fitInView(view->sceneRect(), Qt::KeepAspectRatio);
+    // A small drawing is not blown up: its labels stay the size of the canvas's.
+    if (view->transform().m11() > 1.25)
+        view->setTransform(QTransform::fromScale(1.25, 1.25));
 }
 
 HostInstanceView::HostInstanceView(HostElementFactory *factory, QWidget *parent)

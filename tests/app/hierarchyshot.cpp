@@ -2,7 +2,7 @@
 // window: Make Sub-circuit from Selection with the wizard up (two sections
 // of an RC ladder selected; the wizard is cancelled, nothing is written),
 // and a placed nested filter opened one level down with the voltages of the
-// operating point on its nets.
+// window's operating point on its nets.
 //   xvfb-run -a -s "-screen 0 1200x760x24" <build>/bin/hierarchyshot make.png inside.png
 #include "hostmainwindow.h"
 #include "modalanswer.h"
@@ -15,6 +15,7 @@
 #include <hostcircuitscene.h>
 #include <hostelementitem.h>
 #include <hostinstanceview.h>
+#include <hostresultswindow.h>
 
 #include <QAction>
 #include <QApplication>
@@ -144,6 +145,11 @@ int main(int argc, char **argv)
     if (!done.wait(60000) || !done.constFirst().constFirst().toBool()) {
         std::fprintf(stderr, "hierarchyshot: no operating point\n");
         return 1;
+    }
+    // The window's run shows its results window too: the picture is of the view.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<HostResultsWindow *>(top))
+            top->hide();
     }
     QTest::qWait(300);
     if (!screen(QString::fromLocal8Bit(argv[2]))) {
