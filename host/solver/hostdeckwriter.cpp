@@ -787,11 +787,36 @@ void HostDeckWriterPrivate::addNetVectors(bool currents)
         if (!vectorNames.contains(name.toLower()))
             pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node.value()));
     }
-    for (int i = 0; i < circuit->elementCount(); ++i) {
-        ICircuitElement *element = circuit->element(i);
-        if (innerCircuitOf(element))
-            addInsideVectors(element, element->caption(), listed, currents, 0);
+    // ngspice's write takes at most 999 vectors: what is inside comes
+    // whole, without its currents, or not at all, and the run still runs.
+    constexpr qsizetype mostWritten = 999;
+    const qsizetype before = vectors.size();
+    const qsizetype savesBefore = saves.size();
+    const QSet<QString> listedBefore = listed;
+    for (const bool withCurrents : {currents, false}) {
+        for (int i = 0; i < circuit->elementCount(); ++i) {
+            ICircuitElement *element = circuit->element(i);
+            if (innerCircuitOf(element))
+                addInsideVectors(element, element->caption(), listed, withCurrents, 0);
+        }
+        if (vectors.size() <= mostWritten) {
+            if (withCurrents != currents)
+                notes << QStringLiteral("the currents inside placed sub-circuits: ngspice writes at most %1 vectors at once")
+                             .arg(mostWritten);
+            return;
+        }
+        for (qsizetype i = before; i < vectors.size(); ++i) {
+            vectorNames.remove(vectors.at(i).name.toLower());
+            vectorNames.remove(vectors.at(i).deckName.toLower());
+        }
+        vectors.resize(before);
+        saves.resize(savesBefore);
+        listed = listedBefore;
+        if (!withCurrents)
+            break;
     }
+    notes << QStringLiteral("the nets and currents inside placed sub-circuits: ngspice writes at most %1 vectors at once")
+                 .arg(mostWritten);
 }
 
 // The nets inside a placed sub-circuit at path ("X1.X2") that no vector

@@ -49,6 +49,8 @@ private slots:
     void operatingPointShowsTableOnly();
     void deckNotesAreShown();
     void netsNamedAsOnTheCanvas();
+    void manyInstancesStillRun_data();
+    void manyInstancesStillRun();
     void solverErrorIsShown_data();
     void solverErrorIsShown();
     void cancelFromProgressDialog();
@@ -332,6 +334,39 @@ void tst_HostResults::netsNamedAsOnTheCanvas()
     QVERIFY(std::fabs(values.value(QStringLiteral("V(in)")) - 1) < 1e-9);
     QVERIFY(std::fabs(values.value(QStringLiteral("V(mid)")) - 2.0 / 3) < 1e-9);
     QVERIFY(std::fabs(values.value(lowerName) - 1.0 / 3) < 1e-9);
+}
+
+void tst_HostResults::manyInstancesStillRun_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("currents");
+    // Each RC instance: its output variable, its net, two currents inside.
+    QTest::newRow("200 instances: 801 vectors") << 200 << true;
+    QTest::newRow("300 instances: 1201 with the currents, past ngspice's 999") << 300 << false;
+}
+
+// ngspice writes at most 999 vectors at once: the currents inside are left
+// out, with a note, rather than the run failing.
+void tst_HostResults::manyInstancesStillRun()
+{
+    QFETCH(int, count);
+    QFETCH(bool, currents);
+    source(circuit, QStringLiteral("1"));
+    for (int i = 0; i < count; ++i)
+        QVERIFY(instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X%1").arg(i), QStringLiteral("out%1").arg(i)));
+    HostSimulationController controller(circuit, nullptr);
+    QSignalSpy finished(&controller, &HostSimulationController::finished);
+    QVERIFY(controller.start(HostAnalysis::operatingPoint()));
+    QString failure;
+    QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
+    const HostSimulationResult result = controller.resultsWindow()->result();
+    const auto listed = [&result](const QString &name) {
+        return std::any_of(result.vectors.cbegin(), result.vectors.cend(), [&name](const HostSimulationVector &v) { return v.name == name; });
+    };
+    QVERIFY(listed(QStringLiteral("V(out%1)").arg(count - 1)));
+    QCOMPARE(listed(QStringLiteral("I(X%1.resistor$2)").arg(count - 1)), currents);
+    QCOMPARE(result.vectors.size(), qsizetype(currents ? 4 * count + 1 : 2 * count + 1));
+    QCOMPARE(result.notes.join(QLatin1Char('\n')).contains(QStringLiteral("currents inside placed sub-circuits")), !currents);
 }
 
 void tst_HostResults::solverErrorIsShown_data()
