@@ -26,6 +26,8 @@
 #include <hostterminalitem.h>
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QContextMenuEvent>
 #include <QGraphicsView>
 #include <QMenu>
@@ -671,6 +673,8 @@ void tst_OpenInstance::transientCursorAndPlot()
     QVERIFY(std::abs(listed.vectors.at(2).real.constLast() - 1.0 / total) < 1e-9);
     QCOMPARE(listed.vectors.at(2).real.size(), listed.scale.real.size());
     QCOMPARE(listed.scale.real.size(), qsizetype(inside->cursorCount()));
+    // What was clicked is plotted, though it is inside.
+    QCOMPARE(inside->resultsWindow()->chartView()->chart()->series().size(), 3);
     controller->resultsWindow()->close();
     inside->goUp(0);
 }
