@@ -231,6 +231,7 @@ public:
     void settleNets();
     void settle(HostNode *node);
     QList<QPointF> allTerminalPoints() const;
+    QList<QRectF> allBodies() const;
     // Every terminal's place while a batch of nets is settled; built when
     // first needed, dropped after the batch (terminals move between batches).
     std::unique_ptr<HostWireRouter::Clearance> clearance;
@@ -262,6 +263,7 @@ public:
     void placeNode(HostNodeItem *item);
     void drawNode(HostNodeItem *item, const QList<QPointF> &ends, const QPointF &stub);
     void redrawNode(HostNodeItem *item);
+    QList<QRectF> partsNear(HostNodeItem *net) const;
     void placeNodesOf(HostElementItem *item);
     void removeAll();
     void dropEverything();
@@ -537,7 +539,35 @@ void HostCircuitScenePrivate::drawNode(HostNodeItem *item, const QList<QPointF> 
     } else {
         anchor = tip = ends.first();
     }
-    item->setDrawing(segments, HostWireRouter::junctions(segments), labels, ends, anchor, tip);
+    item->setDrawing(segments, HostWireRouter::junctions(segments), labels, ends, anchor, tip,
+                     labels.isEmpty() ? partsNear(item) : QList<QRectF>());
+}
+
+// What a net's name keeps clear of: the symbols, names and values of the
+// parts on the net (of its first few terminals: a net of thousands would
+// cost each terminal added the whole net).
+QList<QRectF> HostCircuitScenePrivate::partsNear(HostNodeItem *net) const
+{
+    const int most = 32;
+    QList<QRectF> rects;
+    QSet<HostElementItem *> seen;
+    const QList<ICircuitElementNode *> wired = wiredTerminals.value(net);
+    for (int i = 0; i < wired.size() && i < most; ++i) {
+        ICircuitElementNode *terminal = wired.at(i);
+        HostElementItem *owner = terminal->hasElement() ? elements.value(terminal->element()) : nullptr;
+        if (!owner || seen.contains(owner))
+            continue;
+        seen.insert(owner);
+        const QPointF at = owner->pos();
+        rects.append(owner->bodyRect().translated(at));
+        for (const QRectF &r : {owner->captionRect(), owner->valueRect()}) {
+            if (!r.isNull())
+                rects.append(r.translated(at));
+        }
+        for (const QRectF &r : owner->terminalLabelRects())
+            rects.append(r.translated(at));
+    }
+    return rects;
 }
 
 void HostCircuitScenePrivate::redrawNode(HostNodeItem *item)
@@ -622,6 +652,15 @@ QList<QPointF> HostCircuitScenePrivate::allTerminalPoints() const
     return points;
 }
 
+QList<QRectF> HostCircuitScenePrivate::allBodies() const
+{
+    QList<QRectF> bodies;
+    bodies.reserve(elements.size());
+    for (const HostElementItem *item : elements)
+        bodies.append(item->bodyRect().translated(item->pos()));
+    return bodies;
+}
+
 // Wires that lead to no terminal of the net (its element went, or the
 // terminal joined another net) go back to where they branch off; terminals
 // the drawing does not reach are wired to it (a project saved without
@@ -648,7 +687,7 @@ void HostCircuitScenePrivate::settle(HostNode *node)
     if (ends.size() >= 2 || !kept.isEmpty()) {
         std::unique_ptr<HostWireRouter::Clearance> own;
         if (!clearance)
-            own = std::make_unique<HostWireRouter::Clearance>(allTerminalPoints());
+            own = std::make_unique<HostWireRouter::Clearance>(allTerminalPoints(), allBodies());
         kept = HostWireRouter::route(kept, ends, clearance ? clearance.get() : own.get());
         if (settlingBatch && own)
             clearance = std::move(own);
