@@ -214,6 +214,10 @@ public:
     void showWire(const QPointF &to);
     void endWire();
     bool wire(HostTerminalItem *from, QGraphicsItem *target, const QList<QPointF> &corners, const QPointF &at);
+    // A wire drawn without corners: the elbow from a to b, the other way
+    // round or round what is in the way when that runs through a part's
+    // body or another net's terminal (own are the net's terminals).
+    QPolygonF clearWay(const QPointF &a, const QPointF &b, const QList<QPointF> &own) const;
 
     // A wire segment being dragged across itself.
     HostWireItem *dragged = nullptr;
@@ -657,7 +661,7 @@ QList<QRectF> HostCircuitScenePrivate::allBodies() const
     QList<QRectF> bodies;
     bodies.reserve(elements.size());
     for (const HostElementItem *item : elements)
-        bodies.append(item->bodyRect().translated(item->pos()));
+        bodies.append(item->keepOutRect().translated(item->pos()));
     return bodies;
 }
 
@@ -955,7 +959,8 @@ bool HostCircuitScenePrivate::wire(HostTerminalItem *from, QGraphicsItem *target
     if (!joined)
         return false;
     if (HostNode *host = hostNode(joined)) {
-        const QPolygonF drawn = HostWireRouter::path(QList<QPointF>{from->scenePos()} + through + QList<QPointF>{end});
+        const QPolygonF drawn = through.isEmpty() ? clearWay(from->scenePos(), end, terminalPoints(joined))
+                                                  : HostWireRouter::path(QList<QPointF>{from->scenePos()} + through + QList<QPointF>{end});
         wires += host->wires();
         wires.append(drawn);
         labels += host->labels();
@@ -963,6 +968,40 @@ bool HostCircuitScenePrivate::wire(HostTerminalItem *from, QGraphicsItem *target
         settle(host);
     }
     return true;
+}
+
+QPolygonF HostCircuitScenePrivate::clearWay(const QPointF &a, const QPointF &b, const QList<QPointF> &own) const
+{
+    const QPolygonF elbow = HostWireRouter::elbow(a, b);
+    // Only what lies near: the search keeps within a margin of the two ends.
+    const qreal margin = 150;
+    const QRectF area = QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin);
+    QList<QPointF> points;
+    QList<QRectF> bodies;
+    const QList<QGraphicsItem *> near = q->items(area);
+    for (QGraphicsItem *item : near) {
+        if (item->type() == HostTerminalItem::Type)
+            points.append(item->scenePos());
+        else if (item->type() == HostElementItem::Type)
+            bodies.append(static_cast<HostElementItem *>(item)->keepOutRect().translated(item->pos()));
+    }
+    const HostWireRouter::Clearance clearance(points, bodies);
+    const QList<QPointF> allowed = own + QList<QPointF>{a, b};
+    const auto blocked = [&](const QPolygonF &way) {
+        for (int i = 1; i < way.size(); ++i) {
+            if (clearance.blocks(QLineF(way.at(i - 1), way.at(i)), allowed))
+                return true;
+        }
+        return false;
+    };
+    if (!blocked(elbow))
+        return elbow;
+    QPolygonF other = HostWireRouter::elbow(b, a);
+    std::reverse(other.begin(), other.end());
+    if (!blocked(other))
+        return other;
+    const QPolygonF round = HostWireRouter::search(a, b, allowed, clearance);
+    return round.isEmpty() ? elbow : round;
 }
 
 QByteArray HostCircuitScenePrivate::copied(const QList<ICircuitElement *> &chosen)

@@ -115,6 +115,7 @@ public:
     mutable bool labelsMade = true;
     QTransform transform;
     bool highlighted = false;
+    QRectF keepOut;
 
     const QList<TerminalLabel> &labels() const;
     void placeBlockLabels(const QList<QRectF> &keepClear) const;
@@ -300,6 +301,11 @@ QRectF HostElementItem::symbolRect() const
 QRectF HostElementItem::bodyRect() const
 {
     return d->bodyRect();
+}
+
+QRectF HostElementItem::keepOutRect() const
+{
+    return d->keepOut;
 }
 
 QTransform HostElementItem::symbolTransform() const
@@ -495,6 +501,28 @@ void HostElementItem::refresh()
     d->valueRect = valueRect;
     d->terminalLabels.clear();
     d->labelsMade = !own;
+    // A drawn symbol's leads are thin lines: a wire may leave a lead's end
+    // sideways, so the sides its terminals are on come in by a lead's end.
+    d->keepOut = body;
+    if (vector) {
+        const qreal lead = grid / 2;
+        qreal left = body.left(), right = body.right(), top = body.top(), bottom = body.bottom();
+        for (const QString &name : d->element->elementNodeNames()) {
+            ICircuitElementNode *terminal = d->element->elementNode(name);
+            if (!terminal)
+                continue;
+            const QPointF at = transform.map(terminal->position());
+            if (qAbs(at.x() - body.left()) <= 1)
+                left = body.left() + lead;
+            if (qAbs(at.x() - body.right()) <= 1)
+                right = body.right() - lead;
+            if (qAbs(at.y() - body.top()) <= 1)
+                top = body.top() + lead;
+            if (qAbs(at.y() - body.bottom()) <= 1)
+                bottom = body.bottom() - lead;
+        }
+        d->keepOut = QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
     setToolTip(caption);
     update();
     emit refreshed();

@@ -32,9 +32,11 @@ public:
     // The symbol's body, centred on the origin: terminal positions are in
     // these coordinates.
     QRectF symbolRect() const;
-    // The symbol as it is turned and mirrored, in item coordinates: what
-    // wires keep out of.
+    // The symbol as it is turned and mirrored, in item coordinates.
     QRectF bodyRect() const;
+    // What routed wires keep out of: the body, less the ends of a drawn
+    // symbol's leads (a wire may leave a lead's end sideways).
+    QRectF keepOutRect() const;
     // Rotation, and the flip unless the element mirrors its own picture and
     // terminals: maps symbol coordinates to the item's.
     QTransform symbolTransform() const;

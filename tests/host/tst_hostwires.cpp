@@ -18,11 +18,13 @@
 #include <hostterminalitem.h>
 #include <hostwireitem.h>
 #include <hostwirerouter.h>
+#include <hostsymbolpainter.h>
 #include <referencehost.h>
 
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
+#include <ielementdesc.h>
 #include <icircuiteditor.h>
 #include <icircuiteditorext.h>
 
@@ -30,6 +32,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPainterPathStroker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -59,6 +62,8 @@ private slots:
     void openedRoutedRoundParts_data();
     void openedRoutedRoundParts();
     void wireClickPicksItsNet();
+    void dragGoesRoundParts_data();
+    void dragGoesRoundParts();
     void edits_data();
     void edits();
     void saveAndReopen();
@@ -421,17 +426,45 @@ void tst_HostWires::routeKeepsClearOfOtherTerminals()
 namespace {
 
 // Whether the segment runs inside the body or along its outline: its
-// points every half pixel, those next to the net's own terminals aside (a
-// terminal at a lead's end lies a pen's width inside its symbol).
+// points every half pixel, those within a lead's end of the net's own
+// terminals aside (a terminal at a lead's end lies a pen's width inside its
+// symbol, and a wire may leave it sideways).
 bool crossesBody(const QLineF &s, const QRectF &body, const QList<QPointF> &own)
 {
     const int steps = qMax(1, int(s.length() * 2));
     const QRectF closed = body.adjusted(-0.25, -0.25, 0.25, 0.25);
     for (int i = 0; i <= steps; ++i) {
         const QPointF p = s.pointAt(qreal(i) / steps);
-        if (std::any_of(own.cbegin(), own.cend(), [&](const QPointF &t) { return QLineF(p, t).length() < 1.5; }))
+        if (std::any_of(own.cbegin(), own.cend(), [&](const QPointF &t) { return QLineF(p, t).length() < 8; }))
             continue;
         if (closed.contains(p))
+            return true;
+    }
+    return false;
+}
+
+// Whether the segment touches the part as it is drawn: the lines and
+// solid parts of a drawn symbol, a pen's width wide, or a picture's whole
+// body; the ends of its leads at the net's own terminals aside.
+bool touchesPart(const QLineF &s, HostElementItem *item, const QList<QPointF> &own)
+{
+    if (!item->isVectorSymbol())
+        return crossesBody(s, item->bodyRect().translated(item->pos()), own);
+    const QString type = item->element()->elementDesc()->elementTypeName();
+    QPainterPathStroker stroker;
+    stroker.setWidth(HostSymbolPainter::penWidth);
+    QPainterPath drawn = stroker.createStroke(HostSymbolPainter::strokes(type));
+    drawn.addPath(HostSymbolPainter::fills(type));
+    drawn.setFillRule(Qt::WindingFill);
+    QTransform toScene = item->symbolTransform();
+    toScene *= QTransform::fromTranslate(item->pos().x(), item->pos().y());
+    drawn = toScene.map(drawn);
+    const int steps = qMax(1, int(s.length() * 2));
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = s.pointAt(qreal(i) / steps);
+        if (std::any_of(own.cbegin(), own.cend(), [&](const QPointF &t) { return QLineF(p, t).length() < 6; }))
+            continue;
+        if (drawn.contains(p))
             return true;
     }
     return false;
@@ -557,11 +590,6 @@ void tst_HostWires::openedRoutedRoundParts()
         elements[QStringLiteral("E%1").arg(i + 1)] = circuit->element(i);
     QCoreApplication::processEvents(); // the canvas routes once the project is in
     QCOMPARE(drawnNets(), modelNets());
-    QList<QRectF> bodies;
-    for (const auto &e : elements) {
-        HostElementItem *item = scene->elementItem(e.second);
-        bodies.append(item->bodyRect().translated(item->pos()));
-    }
     for (int i = 0; i < circuit->nodeCount(); ++i) {
         ICircuitNode *node = circuit->node(i);
         QList<QPointF> own;
@@ -569,11 +597,53 @@ void tst_HostWires::openedRoutedRoundParts()
             own.append(scene->terminalItem(node->elementNode(k))->scenePos());
         for (const QLineF &s : scene->nodeItem(node)->segments()) {
             QVERIFY2(s.x1() == s.x2() || s.y1() == s.y2(), qPrintable(text(s)));
-            for (const QRectF &body : std::as_const(bodies))
-                QVERIFY2(!crossesBody(s, body, own), qPrintable(node->nodeName() + QLatin1Char(' ') + text(s)));
+            for (const auto &e : elements)
+                QVERIFY2(!touchesPart(s, scene->elementItem(e.second), own),
+                         qPrintable(node->nodeName() + QLatin1Char(' ') + e.first + QLatin1Char(' ') + text(s)));
         }
     }
     QVERIFY(project->closeProject());
+}
+
+void tst_HostWires::dragGoesRoundParts_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("across both parts of the row") << QStringLiteral("drag R1.p R2.n");
+    QTest::newRow("the elbow through a terminal: the other way round") << QStringLiteral("drag R1.n R3.p");
+    QTest::newRow("both elbows through parts") << QStringLiteral("drag R3.n R1.p");
+}
+
+// A wire dragged from terminal to terminal without corners: the canvas
+// picks the way, and it keeps out of every body and off other terminals.
+void tst_HostWires::dragGoesRoundParts()
+{
+    QFETCH(QString, step);
+    run(step);
+    const QStringList words = step.split(QLatin1Char(' '));
+    ICircuitNode *node = circuit->nodeOf(terminalOf(words.at(1)));
+    QVERIFY(node);
+    QCOMPARE(circuit->nodeOf(terminalOf(words.at(2))), node);
+    const QList<QPointF> own{terminalAt(words.at(1)), terminalAt(words.at(2))};
+    QList<QPointF> others;
+    for (const auto &e : elements) {
+        for (const QString &t : e.second->elementNodeNames()) {
+            const QString alias = e.first + QLatin1Char('.') + t;
+            if (alias != words.at(1) && alias != words.at(2))
+                others.append(terminalAt(alias));
+        }
+    }
+    const QList<QLineF> segments = scene->nodeItem(node)->segments();
+    QVERIFY(!segments.isEmpty());
+    for (const QLineF &s : segments) {
+        QVERIFY2(s.x1() == s.x2() || s.y1() == s.y2(), qPrintable(text(s)));
+        for (const QPointF &o : std::as_const(others))
+            QVERIFY2(!HostWireRouter::touches(s, o), qPrintable(text(s)));
+        for (const auto &e : elements) {
+            HostElementItem *item = scene->elementItem(e.second);
+            QVERIFY2(!touchesPart(s, item, own), qPrintable(e.first + QLatin1Char(' ') + text(s)));
+        }
+    }
+    QCOMPARE(drawnNets(), deckNets());
 }
 
 // Pressed on the canvas, a wire segment is selected, and the editor says
