@@ -189,30 +189,31 @@ const QList<TerminalLabel> &HostElementItemPrivate::labels() const
         const bool room = std::none_of(others.cbegin(), others.cend(), [&](qreal o) {
             return p.edge == Left || p.edge == Right ? o < me && o > me - need : o > me && o < me + need;
         });
+        // Outside the body's edge (a picture's terminals lie a little inside it).
         switch (p.edge) {
         case Left:
-            label.rect = room ? QRectF(QPointF(p.at.x() - 2 - sz.width(), p.at.y() - 1 - sz.height()), sz)
+            label.rect = room ? QRectF(QPointF(body.left() - 2 - sz.width(), p.at.y() - 1 - sz.height()), sz)
                               : QRectF(QPointF(p.at.x() + 3, p.at.y() - sz.height() / 2), sz);
             label.alignment = (room ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            keepClear.append(QRectF(p.at.x() - lead, p.at.y() - 1, lead, 2));
+            keepClear.append(QRectF(QPointF(body.left() - lead, p.at.y() - 1), QPointF(p.at.x(), p.at.y() + 1)));
             break;
         case Right:
-            label.rect = room ? QRectF(QPointF(p.at.x() + 2, p.at.y() - 1 - sz.height()), sz)
+            label.rect = room ? QRectF(QPointF(body.right() + 2, p.at.y() - 1 - sz.height()), sz)
                               : QRectF(QPointF(p.at.x() - 3 - sz.width(), p.at.y() - sz.height() / 2), sz);
             label.alignment = (room ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-            keepClear.append(QRectF(p.at.x(), p.at.y() - 1, lead, 2));
+            keepClear.append(QRectF(QPointF(p.at.x(), p.at.y() - 1), QPointF(body.right() + lead, p.at.y() + 1)));
             break;
         case Top:
-            label.rect = room ? QRectF(QPointF(p.at.x() + 2, p.at.y() - 1 - sz.height()), sz)
+            label.rect = room ? QRectF(QPointF(p.at.x() + 2, body.top() - 1 - sz.height()), sz)
                               : QRectF(QPointF(p.at.x() - sz.width() / 2, p.at.y() + 3), sz);
             label.alignment = room ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-            keepClear.append(QRectF(p.at.x() - 1, p.at.y() - lead, 2, lead));
+            keepClear.append(QRectF(QPointF(p.at.x() - 1, body.top() - lead), QPointF(p.at.x() + 1, p.at.y())));
             break;
         case Bottom:
-            label.rect = room ? QRectF(QPointF(p.at.x() + 2, p.at.y() + 1), sz)
+            label.rect = room ? QRectF(QPointF(p.at.x() + 2, body.bottom() + 1), sz)
                               : QRectF(QPointF(p.at.x() - sz.width() / 2, p.at.y() - 3 - sz.height()), sz);
             label.alignment = room ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-            keepClear.append(QRectF(p.at.x() - 1, p.at.y(), 2, lead));
+            keepClear.append(QRectF(QPointF(p.at.x() - 1, p.at.y()), QPointF(p.at.x() + 1, body.bottom() + lead)));
             break;
         }
         if (!room)
@@ -501,28 +502,28 @@ void HostElementItem::refresh()
     d->valueRect = valueRect;
     d->terminalLabels.clear();
     d->labelsMade = !own;
-    // A drawn symbol's leads are thin lines: a wire may leave a lead's end
-    // sideways, so the sides its terminals are on come in by a lead's end.
-    d->keepOut = body;
-    if (vector) {
-        const qreal lead = grid / 2;
-        qreal left = body.left(), right = body.right(), top = body.top(), bottom = body.bottom();
-        for (const QString &name : d->element->elementNodeNames()) {
-            ICircuitElementNode *terminal = d->element->elementNode(name);
-            if (!terminal)
-                continue;
-            const QPointF at = transform.map(terminal->position());
-            if (qAbs(at.x() - body.left()) <= 1)
-                left = body.left() + lead;
-            if (qAbs(at.x() - body.right()) <= 1)
-                right = body.right() - lead;
-            if (qAbs(at.y() - body.top()) <= 1)
-                top = body.top() + lead;
-            if (qAbs(at.y() - body.bottom()) <= 1)
-                bottom = body.bottom() - lead;
-        }
-        d->keepOut = QRectF(QPointF(left, top), QPointF(right, bottom));
+    // Wires keep out of the body, but may leave a terminal outwards: a side
+    // holding terminals (a picture's lie a little inside it) comes in to
+    // them, and a drawn symbol's leads, being thin lines, come in by a
+    // lead's end more, so a wire may leave one sideways.
+    const qreal margin = 6;
+    const qreal lead = vector ? grid / 2 : 0;
+    qreal left = body.left(), right = body.right(), top = body.top(), bottom = body.bottom();
+    for (const QString &name : d->element->elementNodeNames()) {
+        ICircuitElementNode *terminal = d->element->elementNode(name);
+        if (!terminal)
+            continue;
+        const QPointF at = transform.map(terminal->position());
+        if (at.x() >= body.left() && at.x() - body.left() <= margin)
+            left = std::max(left, at.x() + lead);
+        if (at.x() <= body.right() && body.right() - at.x() <= margin)
+            right = std::min(right, at.x() - lead);
+        if (at.y() >= body.top() && at.y() - body.top() <= margin)
+            top = std::max(top, at.y() + lead);
+        if (at.y() <= body.bottom() && body.bottom() - at.y() <= margin)
+            bottom = std::min(bottom, at.y() - lead);
     }
+    d->keepOut = left < right && top < bottom ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
     setToolTip(caption);
     update();
     emit refreshed();
