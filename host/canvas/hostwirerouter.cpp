@@ -26,7 +26,10 @@ const qreal routeGrid = 10;
 const qreal cornerCost = 3;    // in steps
 const int searchMargin = 12;   // grid steps beyond the two ends
 const int maxSearchSpan = 400; // grid steps between the ends
-const int maxExpansions = 6000;
+const int maxExpansions = 3000;
+// All the searches made with one clearance (a project opened) share a
+// bound: past it, blocked elbows stay as they are.
+const int searchBudget = 150000;
 // A terminal at a lead's end lies up to a pen's width inside its body.
 const qint64 slack = 100;
 // Bodies are found by the square of the grid they are in.
@@ -406,7 +409,13 @@ QList<QLineF> HostWireRouter::prune(const QList<QLineF> &segments, const QList<Q
     }
 }
 
+HostWireRouter::Clearance::Clearance()
+    : m_budget(searchBudget)
+{
+}
+
 HostWireRouter::Clearance::Clearance(const QList<QPointF> &points, const QList<QRectF> &bodies)
+    : m_budget(searchBudget)
 {
     for (const QPointF &p : points) {
         m_rows[unit(p.y())].append(unit(p.x()));
@@ -522,7 +531,7 @@ QPolygonF HostWireRouter::search(const QPointF &a, const QPointF &b, const QList
     const int highX = (b.x() < a.x() ? 0 : spanX) + searchMargin;
     const int lowY = (b.y() < a.y() ? -spanY : 0) - searchMargin;
     const int highY = (b.y() < a.y() ? 0 : spanY) + searchMargin;
-    if (spanX > maxSearchSpan || spanY > maxSearchSpan)
+    if (spanX > maxSearchSpan || spanY > maxSearchSpan || clearance.m_budget <= 0)
         return {};
 
     struct State
@@ -548,7 +557,14 @@ QPolygonF HostWireRouter::search(const QPointF &a, const QPointF &b, const QList
     }
     std::unordered_set<quint64> closed;
     int expanded = 0;
-    while (!open.empty() && expanded < maxExpansions) {
+    const int most = std::min(maxExpansions, clearance.m_budget);
+    struct Spend
+    {
+        const Clearance &clearance;
+        const int &expanded;
+        ~Spend() { clearance.m_budget -= expanded; }
+    } spend{clearance, expanded};
+    while (!open.empty() && expanded < most) {
         const Open top = open.top();
         open.pop();
         if (closed.count(top.key))

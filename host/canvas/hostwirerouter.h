@@ -53,7 +53,7 @@ public:
     class SUBCKTHOST_EXPORT Clearance
     {
     public:
-        Clearance() = default;
+        Clearance();
         explicit Clearance(const QList<QPointF> &points, const QList<QRectF> &bodies = {});
         // Whether the segment runs through one of the points not in allowed,
         // or into a body or along its outline (a terminal on a lead's end,
@@ -70,6 +70,8 @@ public:
         QHash<qint64, QList<qint64>> m_columns; // x -> the ys on it
         QList<Body> m_bodies;
         QHash<qint64, QList<int>> m_buckets; // bucket -> indexes into m_bodies
+        mutable int m_budget;                // search steps left, shared by every search with it
+        friend class HostWireRouter;
     };
     // Joins each terminal not on the segments to them (to the nearest point)
     // with an elbow; with no segments, the first terminal starts the net.
