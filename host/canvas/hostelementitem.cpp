@@ -225,8 +225,9 @@ const QList<TerminalLabel> &HostElementItemPrivate::labels() const
     return terminalLabels;
 }
 
-// The name above the block and the value below it: centred, to the left,
-// to the right, or beside a wire leaving the middle of that edge; next to
+// The name above a block (or a lying part) and the value below it:
+// centred, to the left, to the right, or beside a wire leaving the middle
+// of that edge; next to
 // the edge or past the terminal names along it; else beyond everything in
 // keepClear.
 void HostElementItemPrivate::placeBlockLabels(const QList<QRectF> &keepClear) const
@@ -509,11 +510,19 @@ void HostElementItem::refresh()
     const qreal margin = 6;
     const qreal lead = vector ? grid / 2 : 0;
     qreal left = body.left(), right = body.right(), top = body.top(), bottom = body.bottom();
+    // Where a lying part's terminals on its top or bottom send their wires:
+    // its name and value keep clear of them.
+    QList<QRectF> wiresOut;
+    const bool lying = vector && (body.width() >= body.height());
     for (const QString &name : d->element->elementNodeNames()) {
         ICircuitElementNode *terminal = d->element->elementNode(name);
         if (!terminal)
             continue;
         const QPointF at = transform.map(terminal->position());
+        if (lying && qAbs(at.y() - body.top()) <= 1)
+            wiresOut.append(QRectF(QPointF(at.x() - 2, at.y() - 3 * grid), QPointF(at.x() + 2, at.y())));
+        else if (lying && qAbs(at.y() - body.bottom()) <= 1)
+            wiresOut.append(QRectF(QPointF(at.x() - 2, at.y()), QPointF(at.x() + 2, at.y() + 3 * grid)));
         if (at.x() >= body.left() && at.x() - body.left() <= margin)
             left = std::max(left, at.x() + lead);
         if (at.x() <= body.right() && body.right() - at.x() <= margin)
@@ -524,6 +533,10 @@ void HostElementItem::refresh()
             bottom = std::min(bottom, at.y() - lead);
     }
     d->keepOut = left < right && top < bottom ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+    if (!wiresOut.isEmpty()) {
+        prepareGeometryChange();
+        d->placeBlockLabels(wiresOut);
+    }
     setToolTip(caption);
     update();
     emit refreshed();
