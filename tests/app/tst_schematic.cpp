@@ -70,6 +70,8 @@ private slots:
     void namesClearOfEachOther_data();
     void namesClearOfEachOther();
     void blockTerminalNamesOutsideWhateverTurn();
+    void writingClearOfTerminalWires_data();
+    void writingClearOfTerminalWires();
     void propertyEditorFollowsRotateAndFlip();
     void viewStaysAfterMove();
     void viewStaysWhenTheDrawingGrows();
@@ -562,6 +564,36 @@ void tst_Schematic::blockTerminalNamesOutsideWhateverTurn()
         select(x);
         QTest::keyClick(view->viewport(), Qt::Key_R);
         QCOMPARE(x->rotation(), (turn + 1) % 4);
+    }
+}
+
+void tst_Schematic::writingClearOfTerminalWires_data()
+{
+    symbolsMeetTheirTerminals_data();
+    QTest::newRow("sub-circuit block") << entry;
+}
+
+// A part's name and value never sit where a wire leaves one of its
+// terminals: the first two grid steps straight out from the body.
+void tst_Schematic::writingClearOfTerminalWires()
+{
+    QFETCH(QString, type);
+    ICircuitElement *element = place(type);
+    QVERIFY(element);
+    HostElementItem *item = editor->circuitScene()->elementItem(element);
+    const QRectF body = item->bodyRect();
+    for (const QString &name : element->elementNodeNames()) {
+        const QPointF at = item->terminalOffset(element->elementNode(name)->position());
+        // Out of the side of the body the terminal is nearest.
+        const qreal toLeft = at.x() - body.left(), toRight = body.right() - at.x();
+        const qreal toTop = at.y() - body.top(), toBottom = body.bottom() - at.y();
+        const qreal nearest = std::min({toLeft, toRight, toTop, toBottom});
+        const QPointF out = nearest == toLeft ? QPointF(-1, 0) : nearest == toRight ? QPointF(1, 0)
+                          : nearest == toTop  ? QPointF(0, -1) : QPointF(0, 1);
+        const QLineF wire(at, at + out * 20);
+        const QRectF lane = QRectF(wire.p1(), wire.p2()).normalized().adjusted(-1, -1, 1, 1);
+        QVERIFY2(!lane.intersects(item->captionRect()), qPrintable(name));
+        QVERIFY2(!lane.intersects(item->valueRect()), qPrintable(name));
     }
 }
 
