@@ -63,6 +63,8 @@ private slots:
     void openedRoutedRoundParts();
     void wireClickPicksItsNet();
     void dragGoesRoundParts_data();
+    void netNameClearOfWriting_data();
+    void netNameClearOfWriting();
     void dragGoesRoundParts();
     void edits_data();
     void edits();
@@ -644,6 +646,47 @@ void tst_HostWires::dragGoesRoundParts()
         }
     }
     QCOMPARE(drawnNets(), deckNets());
+}
+
+void tst_HostWires::netNameClearOfWriting_data()
+{
+    // Where writing covers the net's name, relative to where the name goes
+    // with nothing in the way.
+    QTest::addColumn<QList<QPointF>>("covers");
+    QTest::newRow("over the name") << QList<QPointF>{{0, 0}};
+    QTest::newRow("over it and the spot below the wire") << QList<QPointF>{{0, 0}, {0, 20}};
+    QTest::newRow("over every spot beside the first run")
+        << QList<QPointF>{{0, 0}, {0, 20}, {-40, 0}, {-40, 20}, {-20, 10}};
+}
+
+// An unlabelled net's name moves off the parts' names and values it would
+// cover, and stays beside one of its wires.
+void tst_HostWires::netNameClearOfWriting()
+{
+    QFETCH(QList<QPointF>, covers);
+    run(QStringLiteral("click R1.n 60,60 R3.p"));
+    ICircuitNode *node = circuit->nodeOf(terminalOf(QStringLiteral("R1.n")));
+    HostNodeItem *net = scene->nodeItem(node);
+    QVERIFY(net && net->labels().isEmpty());
+    const QRectF free = net->nameRect();
+    QVERIFY(!free.isEmpty());
+    QList<QRectF> writing;
+    for (const QPointF &by : covers)
+        writing.append(free.translated(by));
+    net->setDrawing(net->segments(), net->junctions(), {}, net->wireEnds(), net->anchor(), net->anchor(), writing);
+    const QRectF name = net->nameRect();
+    for (const QRectF &w : std::as_const(writing))
+        QVERIFY2(!name.intersects(w), qPrintable(QStringLiteral("%1,%2").arg(name.x()).arg(name.y())));
+    QCOMPARE(name.size(), free.size());
+    // Beside a wire: within a few points of one.
+    const QList<QLineF> segments = net->segments();
+    QVERIFY(std::any_of(segments.cbegin(), segments.cend(), [&](const QLineF &s) {
+        const QPointF near = HostWireRouter::nearestPoint({s}, name.center());
+        return name.adjusted(-8, -8, 8, 8).contains(near);
+    }));
+    // Nothing in the way: back where it was.
+    net->setDrawing(net->segments(), net->junctions(), {}, net->wireEnds(), net->anchor(), net->anchor(), {});
+    QCOMPARE(net->nameRect(), free);
 }
 
 // Pressed on the canvas, a wire segment is selected, and the editor says
