@@ -11,6 +11,8 @@
 #include "csubcircuitcomponent.h"
 #include "csubcircuitwriter.h"
 #include "hostcircuit.h"
+#include "hostelementplacement.h"
+#include "hostnode.h"
 #include "hostprojectfile.h"
 #include "referencehost.h"
 
@@ -188,6 +190,57 @@ struct Expectation
 
 const double demoStop = 100e-6; // the transient runs to one time constant of X2
 
+// The demo as a person would draw it, so its pictures do not depend on the
+// router: the source on the left, the four entries in a row, "in" along a
+// line above them and "gnd" along one below, each output on a short wire
+// with its label. Corners are worked out from where the terminals are.
+void drawDemo(HostCircuit *circuit, ICircuitElement *source, ICircuitElement *ground,
+              const QList<ICircuitElement *> &blocks)
+{
+    const qreal blockY = 100;
+    const qreal inLine = 30;
+    const qreal gndLine = 190;
+    HostElementPlacement::setPosition(source, QPointF(0, blockY));
+    HostElementPlacement::setPosition(ground, QPointF(0, gndLine + 20));
+    for (int i = 0; i < blocks.size(); ++i)
+        HostElementPlacement::setPosition(blocks.at(i), QPointF(260 + 170 * i, blockY));
+    const auto at = [](ICircuitElement *element, const QString &terminal) {
+        ICircuitElementNode *t = element->elementNode(terminal);
+        return HostElementPlacement::position(element) + (t ? t->position() : QPointF());
+    };
+    const auto node = [circuit](ICircuitElement *element, const QString &terminal) {
+        ICircuitNode *n = circuit->nodeOf(element->elementNode(terminal));
+        return n ? qobject_cast<HostNode *>(n->containerObject()) : nullptr;
+    };
+    QList<QPolygonF> in{QPolygonF{at(source, QStringLiteral("p")), QPointF(0, inLine)}};
+    QList<QPolygonF> gnd{QPolygonF{at(source, QStringLiteral("n")), at(ground, QStringLiteral("gnd"))}};
+    qreal inEnd = 0;
+    qreal gndEnd = 0;
+    for (ICircuitElement *block : blocks) {
+        const QPointF entry = at(block, QStringLiteral("in"));
+        const qreal drop = entry.x() - 20;
+        in.append(QPolygonF{QPointF(drop, inLine), QPointF(drop, entry.y()), entry});
+        inEnd = drop;
+        const QPointF common = at(block, QStringLiteral("gnd"));
+        gnd.append(QPolygonF{common, QPointF(common.x(), gndLine)});
+        gndEnd = common.x();
+        const QPointF exit = at(block, QStringLiteral("out"));
+        if (HostNode *out = node(block, QStringLiteral("out"))) {
+            const QPointF end = exit + QPointF(40, 0);
+            out->setWires({QPolygonF{exit, end}});
+            out->setLabels({end});
+        }
+    }
+    in.append(QPolygonF{QPointF(0, inLine), QPointF(inEnd, inLine)});
+    gnd.append(QPolygonF{QPointF(0, gndLine), QPointF(gndEnd, gndLine)});
+    if (HostNode *n = node(source, QStringLiteral("p"))) {
+        n->setWires(in);
+        n->setLabels({QPointF(60, inLine)});
+    }
+    if (HostNode *n = node(source, QStringLiteral("n")))
+        n->setWires(gnd);
+}
+
 QList<Expectation> demoProject(HostCircuit *circuit)
 {
     const auto place = [circuit](const QString &type, const QString &caption) {
@@ -220,6 +273,7 @@ QList<Expectation> demoProject(HostCircuit *circuit)
         connect(output.first, QStringLiteral("out"), output.second);
         connect(output.first, QStringLiteral("gnd"), QStringLiteral("gnd"));
     }
+    drawDemo(circuit, source, ground, {divider, fast, slow, nested});
     // Two instances of one entry, different exposed values.
     setParameter(fast, QStringLiteral("R"), QStringLiteral("1k"));
     setParameter(slow, QStringLiteral("R"), QStringLiteral("2k"));

@@ -6,12 +6,31 @@
 #include "hostcircuitscene.h"
 #include "hostcircuitview.h"
 #include "hostelementitem.h"
+#include "hostnetlabelitem.h"
 #include "hostnodeitem.h"
 #include "hostterminalitem.h"
+#include "hostwireitem.h"
 
 #include <icircuitelementnode.h>
 
 #include <QPointer>
+
+namespace {
+
+// The net item an item of kind NodeItem draws.
+HostNodeItem *netItemOf(QGraphicsItem *item)
+{
+    switch (item->type()) {
+    case HostWireItem::Type:
+        return static_cast<HostWireItem *>(item)->net();
+    case HostNetLabelItem::Type:
+        return static_cast<HostNetLabelItem *>(item)->net();
+    default:
+        return static_cast<HostNodeItem *>(item);
+    }
+}
+
+} // namespace
 
 class HostCircuitEditorPrivate
 {
@@ -112,6 +131,9 @@ int HostCircuitEditor::itemKind(QGraphicsItem *item) const
     case HostTerminalItem::Type:
         return ElementNodeItem;
     case HostNodeItem::Type:
+    // A wire segment and a label are drawings of their net: picked, they pick it.
+    case HostWireItem::Type:
+    case HostNetLabelItem::Type:
         return NodeItem;
     default:
         return NoItem;
@@ -141,7 +163,7 @@ ICircuitNode *HostCircuitEditor::itemNode(QGraphicsItem *item) const
 {
     switch (itemKind(item)) {
     case NodeItem:
-        return static_cast<HostNodeItem *>(item)->node();
+        return netItemOf(item)->node();
     case ElementNodeItem: {
         HostCircuit *circuit = d->scene->circuit();
         return circuit ? circuit->nodeOf(static_cast<HostTerminalItem *>(item)->terminal()) : nullptr;

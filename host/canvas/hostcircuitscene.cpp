@@ -214,6 +214,10 @@ public:
     void showWire(const QPointF &to);
     void endWire();
     bool wire(HostTerminalItem *from, QGraphicsItem *target, const QList<QPointF> &corners, const QPointF &at);
+    // A wire drawn without corners: the elbow from a to b, the other way
+    // round or round what is in the way when that runs through a part's
+    // body or another net's terminal (own are the net's terminals).
+    QPolygonF clearWay(const QPointF &a, const QPointF &b, const QList<QPointF> &own) const;
 
     // A wire segment being dragged across itself.
     HostWireItem *dragged = nullptr;
@@ -231,6 +235,7 @@ public:
     void settleNets();
     void settle(HostNode *node);
     QList<QPointF> allTerminalPoints() const;
+    QList<QRectF> allBodies() const;
     // Every terminal's place while a batch of nets is settled; built when
     // first needed, dropped after the batch (terminals move between batches).
     std::unique_ptr<HostWireRouter::Clearance> clearance;
@@ -262,6 +267,7 @@ public:
     void placeNode(HostNodeItem *item);
     void drawNode(HostNodeItem *item, const QList<QPointF> &ends, const QPointF &stub);
     void redrawNode(HostNodeItem *item);
+    QList<QRectF> partsNear(HostNodeItem *net) const;
     void placeNodesOf(HostElementItem *item);
     void removeAll();
     void dropEverything();
@@ -537,7 +543,35 @@ void HostCircuitScenePrivate::drawNode(HostNodeItem *item, const QList<QPointF> 
     } else {
         anchor = tip = ends.first();
     }
-    item->setDrawing(segments, HostWireRouter::junctions(segments), labels, ends, anchor, tip);
+    item->setDrawing(segments, HostWireRouter::junctions(segments), labels, ends, anchor, tip,
+                     labels.isEmpty() ? partsNear(item) : QList<QRectF>());
+}
+
+// What a net's name keeps clear of: the symbols, names and values of the
+// parts on the net (of its first few terminals: a net of thousands would
+// cost each terminal added the whole net).
+QList<QRectF> HostCircuitScenePrivate::partsNear(HostNodeItem *net) const
+{
+    const int most = 32;
+    QList<QRectF> rects;
+    QSet<HostElementItem *> seen;
+    const QList<ICircuitElementNode *> wired = wiredTerminals.value(net);
+    for (int i = 0; i < wired.size() && i < most; ++i) {
+        ICircuitElementNode *terminal = wired.at(i);
+        HostElementItem *owner = terminal->hasElement() ? elements.value(terminal->element()) : nullptr;
+        if (!owner || seen.contains(owner))
+            continue;
+        seen.insert(owner);
+        const QPointF at = owner->pos();
+        rects.append(owner->bodyRect().translated(at));
+        for (const QRectF &r : {owner->captionRect(), owner->valueRect()}) {
+            if (!r.isNull())
+                rects.append(r.translated(at));
+        }
+        for (const QRectF &r : owner->terminalLabelRects())
+            rects.append(r.translated(at));
+    }
+    return rects;
 }
 
 void HostCircuitScenePrivate::redrawNode(HostNodeItem *item)
@@ -622,6 +656,15 @@ QList<QPointF> HostCircuitScenePrivate::allTerminalPoints() const
     return points;
 }
 
+QList<QRectF> HostCircuitScenePrivate::allBodies() const
+{
+    QList<QRectF> bodies;
+    bodies.reserve(elements.size());
+    for (const HostElementItem *item : elements)
+        bodies.append(item->keepOutRect().translated(item->pos()));
+    return bodies;
+}
+
 // Wires that lead to no terminal of the net (its element went, or the
 // terminal joined another net) go back to where they branch off; terminals
 // the drawing does not reach are wired to it (a project saved without
@@ -648,7 +691,7 @@ void HostCircuitScenePrivate::settle(HostNode *node)
     if (ends.size() >= 2 || !kept.isEmpty()) {
         std::unique_ptr<HostWireRouter::Clearance> own;
         if (!clearance)
-            own = std::make_unique<HostWireRouter::Clearance>(allTerminalPoints());
+            own = std::make_unique<HostWireRouter::Clearance>(allTerminalPoints(), allBodies());
         kept = HostWireRouter::route(kept, ends, clearance ? clearance.get() : own.get());
         if (settlingBatch && own)
             clearance = std::move(own);
@@ -916,7 +959,8 @@ bool HostCircuitScenePrivate::wire(HostTerminalItem *from, QGraphicsItem *target
     if (!joined)
         return false;
     if (HostNode *host = hostNode(joined)) {
-        const QPolygonF drawn = HostWireRouter::path(QList<QPointF>{from->scenePos()} + through + QList<QPointF>{end});
+        const QPolygonF drawn = through.isEmpty() ? clearWay(from->scenePos(), end, terminalPoints(joined))
+                                                  : HostWireRouter::path(QList<QPointF>{from->scenePos()} + through + QList<QPointF>{end});
         wires += host->wires();
         wires.append(drawn);
         labels += host->labels();
@@ -924,6 +968,40 @@ bool HostCircuitScenePrivate::wire(HostTerminalItem *from, QGraphicsItem *target
         settle(host);
     }
     return true;
+}
+
+QPolygonF HostCircuitScenePrivate::clearWay(const QPointF &a, const QPointF &b, const QList<QPointF> &own) const
+{
+    const QPolygonF elbow = HostWireRouter::elbow(a, b);
+    // Only what lies near: the search keeps within a margin of the two ends.
+    const qreal margin = 150;
+    const QRectF area = QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin);
+    QList<QPointF> points;
+    QList<QRectF> bodies;
+    const QList<QGraphicsItem *> near = q->items(area);
+    for (QGraphicsItem *item : near) {
+        if (item->type() == HostTerminalItem::Type)
+            points.append(item->scenePos());
+        else if (item->type() == HostElementItem::Type)
+            bodies.append(static_cast<HostElementItem *>(item)->keepOutRect().translated(item->pos()));
+    }
+    const HostWireRouter::Clearance clearance(points, bodies);
+    const QList<QPointF> allowed = own + QList<QPointF>{a, b};
+    const auto blocked = [&](const QPolygonF &way) {
+        for (int i = 1; i < way.size(); ++i) {
+            if (clearance.blocks(QLineF(way.at(i - 1), way.at(i)), allowed))
+                return true;
+        }
+        return false;
+    };
+    if (!blocked(elbow))
+        return elbow;
+    QPolygonF other = HostWireRouter::elbow(b, a);
+    std::reverse(other.begin(), other.end());
+    if (!blocked(other))
+        return other;
+    const QPolygonF round = HostWireRouter::search(a, b, allowed, clearance);
+    return round.isEmpty() ? elbow : round;
 }
 
 QByteArray HostCircuitScenePrivate::copied(const QList<ICircuitElement *> &chosen)

@@ -9,10 +9,13 @@
 #include <ielementdesc.h>
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGraphicsScene>
 #include <QTransform>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -99,23 +102,32 @@ public:
     bool showCaption = true;
     QPixmap picture;
     QRectF symbolRect;
-    QRectF captionRect;
+    // For a block (an element drawing its own symbol) both are placed with
+    // its terminal names, when first painted or asked for.
+    mutable QRectF captionRect;
     QString valueText;
-    QRectF valueRect;
+    mutable QRectF valueRect;
+    QSizeF captionSize;
+    QSizeF valueSize;
     // Made when first painted or asked for: a large sub-circuit changes
     // once per terminal while it is wired, and names each of them.
     mutable QList<TerminalLabel> terminalLabels;
     mutable bool labelsMade = true;
     QTransform transform;
     bool highlighted = false;
+    QRectF keepOut;
 
     const QList<TerminalLabel> &labels() const;
+    void placeBlockLabels(const QList<QRectF> &keepClear) const;
 
     QRectF labelsRect() const
     {
+        labels();
         QRectF r = showCaption ? captionRect : QRectF();
         if (!valueText.isEmpty())
             r = r.isNull() ? valueRect : r.united(valueRect);
+        for (const TerminalLabel &label : terminalLabels)
+            r = r.isNull() ? label.rect : r.united(label.rect);
         return r;
     }
 
@@ -125,8 +137,11 @@ public:
     QRectF hitRect() const { return bodyRect().united(QRectF(-10, -10, 20, 20)); }
 };
 
-// One label per terminal, just inside the body from the edge the terminal
-// sits on, clipped to the body.
+// One label per terminal, outside the body beside the terminal, clear of
+// the wire that leaves it: above a wire leaving sideways, right of one
+// leaving up or down. Where a neighbour on the same edge leaves no room
+// for it there, the name goes just inside the body instead. The name and
+// value then go where no terminal name or wire is.
 const QList<TerminalLabel> &HostElementItemPrivate::labels() const
 {
     if (labelsMade)
@@ -134,34 +149,116 @@ const QList<TerminalLabel> &HostElementItemPrivate::labels() const
     labelsMade = true;
     const QRectF body = bodyRect();
     const QFontMetricsF metrics(terminalFont());
+    enum Edge { Left, Right, Top, Bottom };
+    struct Placed
+    {
+        QString name;
+        QPointF at;
+        Edge edge;
+        QSizeF size;
+    };
+    QList<Placed> placed;
     for (const QString &name : element->elementNodeNames()) {
         ICircuitElementNode *terminal = element->elementNode(name);
         if (!terminal)
             continue;
         const QPointF at = transform.map(terminal->position());
-        const QSizeF sz(metrics.horizontalAdvance(name) + 2, metrics.height());
-        TerminalLabel label;
-        label.text = name;
         const qreal toLeft = qAbs(at.x() - body.left());
         const qreal toRight = qAbs(at.x() - body.right());
         const qreal toTop = qAbs(at.y() - body.top());
         const qreal toBottom = qAbs(at.y() - body.bottom());
         const qreal nearest = qMin(qMin(toLeft, toRight), qMin(toTop, toBottom));
-        if (nearest == toLeft) {
-            label.rect = QRectF(QPointF(at.x() + 3, at.y() - sz.height() / 2), sz);
-            label.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        } else if (nearest == toRight) {
-            label.rect = QRectF(QPointF(at.x() - 3 - sz.width(), at.y() - sz.height() / 2), sz);
-            label.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        } else if (nearest == toTop) {
-            label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() + 3), sz);
-        } else {
-            label.rect = QRectF(QPointF(at.x() - sz.width() / 2, at.y() - 3 - sz.height()), sz);
+        const Edge edge = nearest == toLeft ? Left : nearest == toRight ? Right : nearest == toTop ? Top : Bottom;
+        placed.append({name, at, edge, QSizeF(metrics.horizontalAdvance(name) + 2, metrics.height())});
+    }
+    // Terminals by edge, for the room beside each.
+    QHash<int, QList<qreal>> along;
+    for (const Placed &p : std::as_const(placed))
+        along[p.edge].append(p.edge == Left || p.edge == Right ? p.at.y() : p.at.x());
+    QList<QRectF> keepClear;
+    const qreal lead = 2 * grid; // the first stretch of a terminal's wire
+    for (const Placed &p : std::as_const(placed)) {
+        TerminalLabel label;
+        label.text = p.name;
+        const QSizeF &sz = p.size;
+        const qreal me = p.edge == Left || p.edge == Right ? p.at.y() : p.at.x();
+        // The outside spot runs from the terminal's line up (sideways
+        // edges) or right (top and bottom) by the name's height or width.
+        const qreal need = p.edge == Left || p.edge == Right ? sz.height() + 1 : sz.width() + 1;
+        const QList<qreal> &others = along.value(p.edge);
+        const bool room = std::none_of(others.cbegin(), others.cend(), [&](qreal o) {
+            return p.edge == Left || p.edge == Right ? o < me && o > me - need : o > me && o < me + need;
+        });
+        // Outside the body's edge (a picture's terminals lie a little inside it).
+        switch (p.edge) {
+        case Left:
+            label.rect = room ? QRectF(QPointF(body.left() - 2 - sz.width(), p.at.y() - 1 - sz.height()), sz)
+                              : QRectF(QPointF(p.at.x() + 3, p.at.y() - sz.height() / 2), sz);
+            label.alignment = (room ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            keepClear.append(QRectF(QPointF(body.left() - lead, p.at.y() - 1), QPointF(p.at.x(), p.at.y() + 1)));
+            break;
+        case Right:
+            label.rect = room ? QRectF(QPointF(body.right() + 2, p.at.y() - 1 - sz.height()), sz)
+                              : QRectF(QPointF(p.at.x() - 3 - sz.width(), p.at.y() - sz.height() / 2), sz);
+            label.alignment = (room ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+            keepClear.append(QRectF(QPointF(p.at.x(), p.at.y() - 1), QPointF(body.right() + lead, p.at.y() + 1)));
+            break;
+        case Top:
+            label.rect = room ? QRectF(QPointF(p.at.x() + 2, body.top() - 1 - sz.height()), sz)
+                              : QRectF(QPointF(p.at.x() - sz.width() / 2, p.at.y() + 3), sz);
+            label.alignment = room ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+            keepClear.append(QRectF(QPointF(p.at.x() - 1, body.top() - lead), QPointF(p.at.x() + 1, p.at.y())));
+            break;
+        case Bottom:
+            label.rect = room ? QRectF(QPointF(p.at.x() + 2, body.bottom() + 1), sz)
+                              : QRectF(QPointF(p.at.x() - sz.width() / 2, p.at.y() - 3 - sz.height()), sz);
+            label.alignment = room ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+            keepClear.append(QRectF(QPointF(p.at.x() - 1, p.at.y()), QPointF(p.at.x() + 1, body.bottom() + lead)));
+            break;
         }
-        label.rect &= body;
+        if (!room)
+            label.rect &= body;
+        keepClear.append(label.rect);
         terminalLabels.append(label);
     }
+    placeBlockLabels(keepClear);
     return terminalLabels;
+}
+
+// The name above a block (or a lying part) and the value below it:
+// centred, to the left, to the right, or beside a wire leaving the middle
+// of that edge; next to
+// the edge or past the terminal names along it; else beyond everything in
+// keepClear.
+void HostElementItemPrivate::placeBlockLabels(const QList<QRectF> &keepClear) const
+{
+    const QRectF body = bodyRect();
+    const qreal nameHeight = QFontMetricsF(terminalFont()).height() + 1;
+    const auto clear = [&](const QRectF &r) {
+        return std::none_of(keepClear.cbegin(), keepClear.cend(), [&](const QRectF &k) { return k.intersects(r); });
+    };
+    const auto pick = [&](const QSizeF &sz, bool above) {
+        const qreal edge = above ? body.top() - 1 - sz.height() : body.bottom() + 1;
+        QList<QRectF> spots;
+        for (const qreal y : {edge, above ? edge - nameHeight : edge + nameHeight}) {
+            const qreal middle = body.center().x();
+            for (const qreal x : {middle - sz.width() / 2, body.left(), body.right() - sz.width(), middle + 4,
+                                  middle - 4 - sz.width()})
+                spots.append(QRectF(QPointF(x, y), sz));
+        }
+        for (const QRectF &spot : std::as_const(spots)) {
+            if (clear(spot))
+                return spot;
+        }
+        QRectF spot = spots.first();
+        for (const QRectF &k : keepClear) {
+            if (k.intersects(spot))
+                spot.moveTop(above ? std::min(spot.top(), k.top() - 1 - sz.height()) : std::max(spot.top(), k.bottom() + 1));
+        }
+        return spot;
+    };
+    captionRect = showCaption ? pick(captionSize, true) : QRectF();
+    valueRect = pick(valueSize, false);
 }
 
 HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent)
@@ -203,6 +300,16 @@ QRectF HostElementItem::symbolRect() const
     return d->symbolRect;
 }
 
+QRectF HostElementItem::bodyRect() const
+{
+    return d->bodyRect();
+}
+
+QRectF HostElementItem::keepOutRect() const
+{
+    return d->keepOut;
+}
+
 QTransform HostElementItem::symbolTransform() const
 {
     return d->transform;
@@ -233,12 +340,22 @@ QString HostElementItem::valueText() const
 
 QRectF HostElementItem::captionRect() const
 {
+    d->labels();
     return d->showCaption ? d->captionRect : QRectF();
 }
 
 QRectF HostElementItem::valueRect() const
 {
+    d->labels();
     return d->valueText.isEmpty() ? QRectF() : d->valueRect;
+}
+
+QList<QRectF> HostElementItem::terminalLabelRects() const
+{
+    QList<QRectF> rects;
+    for (const TerminalLabel &label : d->labels())
+        rects.append(label.rect);
+    return rects;
 }
 
 QStringList HostElementItem::terminalLabels() const
@@ -266,6 +383,7 @@ QRectF HostElementItem::boundingRect() const
 QPainterPath HostElementItem::shape() const
 {
     // The rects overlap: their union, not the odd-even rule's holes.
+    d->labels();
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     path.addRect(d->hitRect());
@@ -278,6 +396,7 @@ QPainterPath HostElementItem::shape() const
 
 void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
+    d->labels();
     painter->save();
     painter->setTransform(d->transform, true);
     if (d->vector) {
@@ -366,9 +485,12 @@ void HostElementItem::refresh()
     if (!showCaption)
         valueRect.moveTop(captionRect.top());
 
-    if (symbolRect != d->symbolRect || captionRect != d->captionRect || valueRect != d->valueRect
+    // A block's labels are placed again (lazily) with its terminal names.
+    if (own || symbolRect != d->symbolRect || captionRect != d->captionRect || valueRect != d->valueRect
         || transform != d->transform || showCaption != d->showCaption || value.isEmpty() != d->valueText.isEmpty())
         prepareGeometryChange();
+    d->captionSize = captionSize;
+    d->valueSize = valueSize;
     d->transform = transform;
     d->typeName = typeName;
     d->vector = vector;
@@ -381,6 +503,40 @@ void HostElementItem::refresh()
     d->valueRect = valueRect;
     d->terminalLabels.clear();
     d->labelsMade = !own;
+    // Wires keep out of the body, but may leave a terminal outwards: a side
+    // holding terminals (a picture's lie a little inside it) comes in to
+    // them, and a drawn symbol's leads, being thin lines, come in by a
+    // lead's end more, so a wire may leave one sideways.
+    const qreal margin = 6;
+    const qreal lead = vector ? grid / 2 : 0;
+    qreal left = body.left(), right = body.right(), top = body.top(), bottom = body.bottom();
+    // Where a lying part's terminals on its top or bottom send their wires:
+    // its name and value keep clear of them.
+    QList<QRectF> wiresOut;
+    const bool lying = vector && (body.width() >= body.height());
+    for (const QString &name : d->element->elementNodeNames()) {
+        ICircuitElementNode *terminal = d->element->elementNode(name);
+        if (!terminal)
+            continue;
+        const QPointF at = transform.map(terminal->position());
+        if (lying && qAbs(at.y() - body.top()) <= 1)
+            wiresOut.append(QRectF(QPointF(at.x() - 2, at.y() - 3 * grid), QPointF(at.x() + 2, at.y())));
+        else if (lying && qAbs(at.y() - body.bottom()) <= 1)
+            wiresOut.append(QRectF(QPointF(at.x() - 2, at.y()), QPointF(at.x() + 2, at.y() + 3 * grid)));
+        if (at.x() >= body.left() && at.x() - body.left() <= margin)
+            left = std::max(left, at.x() + lead);
+        if (at.x() <= body.right() && body.right() - at.x() <= margin)
+            right = std::min(right, at.x() - lead);
+        if (at.y() >= body.top() && at.y() - body.top() <= margin)
+            top = std::max(top, at.y() + lead);
+        if (at.y() <= body.bottom() && body.bottom() - at.y() <= margin)
+            bottom = std::min(bottom, at.y() - lead);
+    }
+    d->keepOut = left < right && top < bottom ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+    if (!wiresOut.isEmpty()) {
+        prepareGeometryChange();
+        d->placeBlockLabels(wiresOut);
+    }
     setToolTip(caption);
     update();
     emit refreshed();

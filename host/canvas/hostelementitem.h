@@ -12,8 +12,10 @@ class HostElementItemPrivate;
 // element's picture), turned by the element's rotation and mirrored by its
 // flip, with its name and value beside it, upright: above and below a part
 // lying down, to the right of one standing. A sub-circuit also shows the
-// name of each terminal inside its body. What it shows is read from the element when
-// refreshed and kept, so painting never touches an element the circuit has
+// name of each terminal beside it outside its body, its own name and value
+// placed clear of those and of the wires leaving the terminals. What it
+// shows is read from the element when refreshed and kept, so painting never
+// touches an element the circuit has
 // already let go of. The user moves it on a grid of 10.
 class SUBCKTHOST_EXPORT HostElementItem final : public QGraphicsObject
 {
@@ -30,6 +32,11 @@ public:
     // The symbol's body, centred on the origin: terminal positions are in
     // these coordinates.
     QRectF symbolRect() const;
+    // The symbol as it is turned and mirrored, in item coordinates.
+    QRectF bodyRect() const;
+    // What routed wires keep out of: the body, less the ends of a drawn
+    // symbol's leads (a wire may leave a lead's end sideways).
+    QRectF keepOutRect() const;
     // Rotation, and the flip unless the element mirrors its own picture and
     // terminals: maps symbol coordinates to the item's.
     QTransform symbolTransform() const;
@@ -41,6 +48,8 @@ public:
     QRectF captionRect() const;
     QRectF valueRect() const;
     QStringList terminalLabels() const;
+    // Where each of them is written (item coordinates), in the same order.
+    QList<QRectF> terminalLabelRects() const;
     // Drawn from vector paths rather than a picture.
     bool isVectorSymbol() const;
     void setHighlighted(bool highlighted);

@@ -10,9 +10,12 @@
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
+
 namespace {
 
 const qreal junctionRadius = 3;
+const int maxPlaces = 8; // segments tried for the name
 
 QFont nameFont()
 {
@@ -42,11 +45,35 @@ public:
     // The name shows where no label does.
     bool showsName() const { return labels.isEmpty(); }
     bool isLoose() const { return terminals.isEmpty(); }
+    QList<QRectF> keepClear;
     void placeName()
     {
         const QFontMetricsF metrics(nameFont());
-        nameRect = QRectF(stub.x() + junctionRadius + 2, stub.y() - junctionRadius - metrics.height(),
-                          metrics.horizontalAdvance(name) + 2, metrics.height());
+        const QSizeF size(metrics.horizontalAdvance(name) + 2, metrics.height());
+        const qreal gap = junctionRadius + 2;
+        const auto spots = [&](const QPointF &at) {
+            return QList<QRectF>{QRectF(QPointF(at.x() + gap, at.y() - gap - size.height()), size),
+                                 QRectF(QPointF(at.x() + gap, at.y() + gap), size),
+                                 QRectF(QPointF(at.x() - gap - size.width(), at.y() - gap - size.height()), size),
+                                 QRectF(QPointF(at.x() - gap - size.width(), at.y() + gap), size)};
+        };
+        nameRect = spots(stub).first();
+        if (keepClear.isEmpty() || !showsName())
+            return;
+        QList<QPointF> places{stub};
+        // The middles of its longer segments: a name reads best on a run.
+        QList<QLineF> runs = segments;
+        std::stable_sort(runs.begin(), runs.end(), [](const QLineF &a, const QLineF &b) { return a.length() > b.length(); });
+        for (int i = 0; i < runs.size() && i < maxPlaces; ++i)
+            places.append(runs.at(i).center());
+        for (const QPointF &at : std::as_const(places)) {
+            for (const QRectF &spot : spots(at)) {
+                if (std::none_of(keepClear.cbegin(), keepClear.cend(), [&](const QRectF &k) { return k.intersects(spot); })) {
+                    nameRect = spot;
+                    return;
+                }
+            }
+        }
     }
 };
 
@@ -78,32 +105,38 @@ QString HostNodeItem::nodeName() const
 
 void HostNodeItem::setDrawing(const QList<QLineF> &segments, const QList<QPointF> &junctions,
                               const QList<QPointF> &labels, const QList<QPointF> &terminals, const QPointF &anchor,
-                              const QPointF &stub)
+                              const QPointF &stub, const QList<QRectF> &keepClear)
 {
     const bool sameWires = segments == d->segments;
     const bool sameLabels = labels == d->labels;
     if (sameWires && sameLabels && junctions == d->junctions && terminals == d->terminals && anchor == d->anchor
-        && stub == d->stub)
+        && stub == d->stub && keepClear == d->keepClear)
         return;
     prepareGeometryChange();
     d->junctions = junctions;
     d->terminals = terminals;
     d->anchor = anchor;
     d->stub = stub;
-    d->placeName();
+    d->keepClear = keepClear;
+    d->labels = labels;
     if (!sameWires) {
         d->segments = segments;
         qDeleteAll(std::exchange(d->wireItems, {}));
         for (const QLineF &s : segments)
             d->wireItems.append(new HostWireItem(s, this));
     }
+    d->placeName();
     if (!sameLabels) {
-        d->labels = labels;
         qDeleteAll(std::exchange(d->labelItems, {}));
         for (const QPointF &at : labels)
             d->labelItems.append(new HostNetLabelItem(at, d->name, this));
     }
     update();
+}
+
+QRectF HostNodeItem::nameRect() const
+{
+    return d->nameRect;
 }
 
 QList<QLineF> HostNodeItem::segments() const

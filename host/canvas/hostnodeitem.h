@@ -29,9 +29,14 @@ public:
     QString nodeName() const;
 
     // All in scene coordinates. terminals are where the node's terminals
-    // are; anchor is where the name goes when no label shows it.
+    // are; anchor is where the name goes when no label shows it, unless
+    // that is in keepClear (the names and values of parts nearby): then
+    // beside another of its segments, or the anchor's other side.
     void setDrawing(const QList<QLineF> &segments, const QList<QPointF> &junctions, const QList<QPointF> &labels,
-                    const QList<QPointF> &terminals, const QPointF &anchor, const QPointF &stub);
+                    const QList<QPointF> &terminals, const QPointF &anchor, const QPointF &stub,
+                    const QList<QRectF> &keepClear = {});
+    // Where the name is written when shown, in scene coordinates.
+    QRectF nameRect() const;
     QList<QLineF> segments() const;
     QList<QPointF> junctions() const;
     QList<QPointF> labels() const;

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -15,6 +18,33 @@ namespace {
 using Key = QPair<qint64, qint64>;
 const qreal scale = 100;
 const int manyTerminals = 64;
+
+// The router's grid and how far a search for a way round may go: a way is
+// looked for only where both elbows are blocked, and a project of thousands
+// of parts is routed when opened.
+const qreal routeGrid = 10;
+const qreal cornerCost = 3;    // in steps
+const int searchMargin = 12;   // grid steps beyond the two ends
+const int maxSearchSpan = 400; // grid steps between the ends
+const int maxExpansions = 3000;
+// All the searches made with one clearance (a project opened) share a
+// bound: past it, blocked elbows stay as they are.
+const int searchBudget = 150000;
+// A terminal at a lead's end lies up to a pen's width inside its body.
+const qint64 slack = 100;
+// Bodies are found by the square of the grid they are in.
+const qint64 bucketSize = 8000;
+const qint64 maxBucketSpan = 64;
+
+qint64 bucketOf(qint64 v)
+{
+    return v >= 0 ? v / bucketSize : -((-v + bucketSize - 1) / bucketSize);
+}
+
+qint64 bucketKey(qint64 bx, qint64 by)
+{
+    return (bx << 32) ^ (by & 0xffffffff);
+}
 
 qint64 unit(qreal v)
 {
@@ -379,16 +409,44 @@ QList<QLineF> HostWireRouter::prune(const QList<QLineF> &segments, const QList<Q
     }
 }
 
-HostWireRouter::Clearance::Clearance(const QList<QPointF> &points)
+HostWireRouter::Clearance::Clearance()
+    : m_budget(searchBudget)
+{
+}
+
+HostWireRouter::Clearance::Clearance(const QList<QPointF> &points, const QList<QRectF> &bodies)
+    : m_budget(searchBudget)
 {
     for (const QPointF &p : points) {
         m_rows[unit(p.y())].append(unit(p.x()));
         m_columns[unit(p.x())].append(unit(p.y()));
     }
+    for (const QRectF &r : bodies) {
+        if (!qIsFinite(r.left()) || !qIsFinite(r.top()) || !qIsFinite(r.right()) || !qIsFinite(r.bottom())
+            || r.isEmpty()) {
+            continue;
+        }
+        const QRectF n = r.normalized();
+        const Body body{unit(n.left()), unit(n.top()), unit(n.right()), unit(n.bottom())};
+        // A body larger than the drawing could hold (a damaged file) would
+        // take a bucket per grid square: it blocks nothing rather.
+        if (bucketOf(body.right) - bucketOf(body.left) > maxBucketSpan
+            || bucketOf(body.bottom) - bucketOf(body.top) > maxBucketSpan) {
+            continue;
+        }
+        const int index = int(m_bodies.size());
+        m_bodies.append(body);
+        for (qint64 bx = bucketOf(body.left); bx <= bucketOf(body.right); ++bx) {
+            for (qint64 by = bucketOf(body.top); by <= bucketOf(body.bottom); ++by)
+                m_buckets[bucketKey(bx, by)].append(index);
+        }
+    }
 }
 
 bool HostWireRouter::Clearance::blocks(const QLineF &segment, const QList<QPointF> &allowed) const
 {
+    if (crossesBody(segment))
+        return true;
     const bool horizontal = isHorizontal(segment);
     const qint64 line = horizontal ? unit(segment.p1().y()) : unit(segment.p1().x());
     const auto found = (horizontal ? m_rows : m_columns).constFind(line);
@@ -404,6 +462,166 @@ bool HostWireRouter::Clearance::blocks(const QLineF &segment, const QList<QPoint
             return true;
     }
     return false;
+}
+
+bool HostWireRouter::Clearance::crossesBody(const QLineF &segment) const
+{
+    if (m_bodies.isEmpty())
+        return false;
+    const bool horizontal = isHorizontal(segment);
+    if (!horizontal && !isVertical(segment))
+        return false;
+    const qint64 line = horizontal ? unit(segment.p1().y()) : unit(segment.p1().x());
+    const qint64 a = horizontal ? std::min(unit(segment.p1().x()), unit(segment.p2().x()))
+                                : std::min(unit(segment.p1().y()), unit(segment.p2().y()));
+    const qint64 b = horizontal ? std::max(unit(segment.p1().x()), unit(segment.p2().x()))
+                                : std::max(unit(segment.p1().y()), unit(segment.p2().y()));
+    const qint64 lineBucket = bucketOf(line);
+    for (qint64 along = bucketOf(a); along <= bucketOf(b); ++along) {
+        const auto found = m_buckets.constFind(horizontal ? bucketKey(along, lineBucket) : bucketKey(lineBucket, along));
+        if (found == m_buckets.constEnd())
+            continue;
+        for (const int index : found.value()) {
+            const Body &body = m_bodies.at(index);
+            const qint64 across0 = horizontal ? body.top : body.left;
+            const qint64 across1 = horizontal ? body.bottom : body.right;
+            if (line < across0 || line > across1)
+                continue;
+            const qint64 from = std::max(a, horizontal ? body.left : body.top);
+            const qint64 to = std::min(b, horizontal ? body.right : body.bottom);
+            if (to - from > slack)
+                return true;
+        }
+    }
+    return false;
+}
+
+QPolygonF HostWireRouter::search(const QPointF &a, const QPointF &b, const QList<QPointF> &allowed,
+                                 const Clearance &clearance)
+{
+    // A* over the grid points through a, a state being a point and the way
+    // it was entered; a corner costs as much as a few steps, so the way found
+    // has few. The goal is any point in line with b from which the straight
+    // run to b is clear (b need not be on a's grid).
+    if (!qIsFinite(a.x()) || !qIsFinite(a.y()) || !qIsFinite(b.x()) || !qIsFinite(b.y()))
+        return {};
+    const int dx[4] = {1, 0, -1, 0};
+    const int dy[4] = {0, 1, 0, -1};
+    const auto pointAt = [&](int ix, int iy) { return QPointF(a.x() + ix * routeGrid, a.y() + iy * routeGrid); };
+    const auto stateKey = [](int ix, int iy, int dir) {
+        return (quint64(quint32(ix)) << 34) ^ (quint64(quint32(iy)) << 2) ^ quint64(dir);
+    };
+    const auto estimate = [&](int ix, int iy) {
+        const QPointF p = pointAt(ix, iy);
+        const qreal steps = (std::abs(p.x() - b.x()) + std::abs(p.y() - b.y())) / routeGrid;
+        const bool inLine = unit(p.x()) == unit(b.x()) || unit(p.y()) == unit(b.y());
+        return steps + (inLine ? 0 : cornerCost);
+    };
+    const auto reaches = [&](const QPointF &p) {
+        if (samePoint(p, b))
+            return true;
+        if (unit(p.x()) != unit(b.x()) && unit(p.y()) != unit(b.y()))
+            return false;
+        return !clearance.blocks(QLineF(p, b), allowed);
+    };
+    // The box searched: the two ends with room to go round what is between.
+    const int spanX = int(std::abs(b.x() - a.x()) / routeGrid);
+    const int spanY = int(std::abs(b.y() - a.y()) / routeGrid);
+    const int lowX = (b.x() < a.x() ? -spanX : 0) - searchMargin;
+    const int highX = (b.x() < a.x() ? 0 : spanX) + searchMargin;
+    const int lowY = (b.y() < a.y() ? -spanY : 0) - searchMargin;
+    const int highY = (b.y() < a.y() ? 0 : spanY) + searchMargin;
+    if (spanX > maxSearchSpan || spanY > maxSearchSpan || clearance.m_budget <= 0)
+        return {};
+
+    struct State
+    {
+        int ix, iy, dir;
+        qreal cost;
+        quint64 from; // the state this one was entered from; its own key at the start
+    };
+    struct Open
+    {
+        qreal priority;
+        qreal cost;
+        quint64 key;
+        bool operator<(const Open &o) const { return priority > o.priority; } // least first
+    };
+    std::unordered_map<quint64, State> states;
+    std::priority_queue<Open> open;
+    // The start has no way in: every first step is free of a corner.
+    for (int dir = 0; dir < 4; ++dir) {
+        const quint64 key = stateKey(0, 0, dir);
+        states[key] = State{0, 0, dir, 0, key};
+        open.push({estimate(0, 0), 0, key});
+    }
+    std::unordered_set<quint64> closed;
+    int expanded = 0;
+    const int most = std::min(maxExpansions, clearance.m_budget);
+    struct Spend
+    {
+        const Clearance &clearance;
+        const int &expanded;
+        ~Spend() { clearance.m_budget -= expanded; }
+    } spend{clearance, expanded};
+    while (!open.empty() && expanded < most) {
+        const Open top = open.top();
+        open.pop();
+        if (closed.count(top.key))
+            continue;
+        closed.insert(top.key);
+        ++expanded;
+        const State here = states.at(top.key);
+        const QPointF p = pointAt(here.ix, here.iy);
+        if (reaches(p)) {
+            QPolygonF way{b};
+            quint64 key = top.key;
+            for (;;) {
+                const State &s = states.at(key);
+                const QPointF q = pointAt(s.ix, s.iy);
+                if (!samePoint(q, way.last()))
+                    way.append(q);
+                if (s.from == key)
+                    break;
+                key = s.from;
+            }
+            std::reverse(way.begin(), way.end());
+            // Straight runs through a point are one step.
+            QPolygonF out;
+            for (const QPointF &q : std::as_const(way)) {
+                if (out.size() >= 2) {
+                    const QPointF &u = out.at(out.size() - 2);
+                    const QPointF &v = out.last();
+                    if ((unit(u.x()) == unit(v.x()) && unit(v.x()) == unit(q.x()))
+                        || (unit(u.y()) == unit(v.y()) && unit(v.y()) == unit(q.y()))) {
+                        out.removeLast();
+                    }
+                }
+                out.append(q);
+            }
+            return out;
+        }
+        for (int dir = 0; dir < 4; ++dir) {
+            if (dir == (here.dir + 2) % 4 && !(here.ix == 0 && here.iy == 0))
+                continue; // no turning back
+            const int nx = here.ix + dx[dir];
+            const int ny = here.iy + dy[dir];
+            if (nx < lowX || nx > highX || ny < lowY || ny > highY)
+                continue;
+            const quint64 key = stateKey(nx, ny, dir);
+            if (closed.count(key))
+                continue;
+            const qreal cost = here.cost + 1 + (dir == here.dir || (here.ix == 0 && here.iy == 0) ? 0 : cornerCost);
+            const auto known = states.find(key);
+            if (known != states.end() && known->second.cost <= cost)
+                continue;
+            if (clearance.blocks(QLineF(p, pointAt(nx, ny)), allowed))
+                continue;
+            states[key] = State{nx, ny, dir, cost, top.key};
+            open.push({cost + estimate(nx, ny), cost, key});
+        }
+    }
+    return {};
 }
 
 QList<QLineF> HostWireRouter::route(const QList<QLineF> &segments, const QList<QPointF> &terminals,
@@ -456,8 +674,13 @@ QList<QLineF> HostWireRouter::route(const QList<QLineF> &segments, const QList<Q
             // Vertically first: the same corner, the other way round.
             QPolygonF other = elbow(target, t);
             std::reverse(other.begin(), other.end());
-            if (!blocked(other))
+            if (!blocked(other)) {
                 step = other;
+            } else {
+                const QPolygonF round = search(t, target, terminals, *clearance);
+                if (!round.isEmpty())
+                    step = round;
+            }
         }
         for (int i = 1; i < step.size(); ++i)
             drawn.append(QLineF(step.at(i - 1), step.at(i)));

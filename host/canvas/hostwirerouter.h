@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QPolygonF>
+#include <QRectF>
 
 // The geometry of a net's wires, apart from their drawing: every answer is
 // made of horizontal and vertical segments. A net's wires are worked on as
@@ -45,27 +46,45 @@ public:
     // Takes away, again and again, a segment with an end that no other
     // segment and no anchor holds.
     static QList<QLineF> prune(const QList<QLineF> &segments, const QList<QPointF> &anchors);
-    // Joins each terminal not on the segments to them (to the nearest point)
-    // with an elbow; with no segments, the first terminal starts the net.
-    // Points new wires keep clear of where an elbow can (the terminals of
-    // other nets: a wire run through one reads as a connection), found by
-    // their row and column.
+    // What new wires keep clear of: the terminals of other nets (a wire run
+    // through one reads as a connection), found by their row and column, and
+    // the bodies of parts (a wire through a symbol reads as part of it),
+    // found by the square buckets of the grid they cover.
     class SUBCKTHOST_EXPORT Clearance
     {
     public:
-        Clearance() = default;
-        explicit Clearance(const QList<QPointF> &points);
-        // Whether the segment runs through one of the points not in allowed.
+        Clearance();
+        explicit Clearance(const QList<QPointF> &points, const QList<QRectF> &bodies = {});
+        // Whether the segment runs through one of the points not in allowed,
+        // or into a body or along its outline (a terminal on a lead's end,
+        // a pen's width inside its body, may be left straight outwards).
         bool blocks(const QLineF &segment, const QList<QPointF> &allowed) const;
+        bool crossesBody(const QLineF &segment) const;
 
     private:
+        struct Body
+        {
+            qint64 left, top, right, bottom;
+        };
         QHash<qint64, QList<qint64>> m_rows;    // y -> the xs on it
         QHash<qint64, QList<qint64>> m_columns; // x -> the ys on it
+        QList<Body> m_bodies;
+        QHash<qint64, QList<int>> m_buckets; // bucket -> indexes into m_bodies
+        mutable int m_budget;                // search steps left, shared by every search with it
+        friend class HostWireRouter;
     };
+    // Joins each terminal not on the segments to them (to the nearest point)
+    // with an elbow; with no segments, the first terminal starts the net.
     // Of an elbow's two ways round the corner, the horizontal first unless
-    // only the other keeps clear.
+    // only the other keeps clear; when neither does, a bounded search on the
+    // grid finds a way round with few corners, and the horizontal elbow
+    // stays when it finds none.
     static QList<QLineF> route(const QList<QLineF> &segments, const QList<QPointF> &terminals,
                                const Clearance *clearance = nullptr);
+    // The clear way from a to b on the grid through a, with few corners; an
+    // empty polygon when the bounded search finds none.
+    static QPolygonF search(const QPointF &a, const QPointF &b, const QList<QPointF> &allowed,
+                            const Clearance &clearance);
     // The segments after the points moved (from, to), the other points
     // staying: a group whose only terminals all moved alike moves along; a
     // segment with one end moved gets a corner so it stays straight; every

@@ -15,6 +15,7 @@
 #include <hostelementexplorer.h>
 #include <hostelementitem.h>
 #include <hostelementplacement.h>
+#include <hostnodeitem.h>
 #include <hostproject.h>
 #include <hostpropertyeditor.h>
 #include <hostresultswindow.h>
@@ -66,6 +67,11 @@ private slots:
     void valueFollowsProperty_data();
     void valueFollowsProperty();
     void subCircuitShowsTerminalsAndValues();
+    void namesClearOfEachOther_data();
+    void namesClearOfEachOther();
+    void blockTerminalNamesOutsideWhateverTurn();
+    void writingClearOfTerminalWires_data();
+    void writingClearOfTerminalWires();
     void propertyEditorFollowsRotateAndFlip();
     void viewStaysAfterMove();
     void viewStaysWhenTheDrawingGrows();
@@ -111,8 +117,8 @@ void tst_Schematic::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     PluginHost::usePrivateTempDir();
     PluginHost::cleanLibrary();
-    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"),
-                        QDir(PluginHost::libraryDirectory()).filePath(entry)));
+    for (const QString &name : {entry, QStringLiteral("voltage_divider.subckt"), QStringLiteral("nested_rc_filter.subckt")})
+        QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/") + name, QDir(PluginHost::libraryDirectory()).filePath(name)));
     QString error;
     QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     auto &factory = Dorn::ComponentFactory::instance();
@@ -427,6 +433,168 @@ void tst_Schematic::subCircuitShowsTerminalsAndValues()
     QCOMPARE(item->valueText(), QStringLiteral("R=1k\nC=100n\nVinit=0"));
     PluginHost::setParameter(x, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k2"));
     QCOMPARE(item->valueText(), QStringLiteral("R=2k2\nC=100n\nVinit=0"));
+}
+
+void tst_Schematic::namesClearOfEachOther_data()
+{
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("the example as drawn") << true;
+    QTest::newRow("the example routed (its drawing left out)") << false;
+}
+
+// On the example project, whatever is written on the canvas is written
+// where nothing else is: a block's terminal names outside its body, apart
+// from each other and from its name and value; each part's name apart from
+// its value; a net's name apart from every part's writing.
+void tst_Schematic::namesClearOfEachOther()
+{
+    QFETCH(bool, drawn);
+    QFile in(QStringLiteral(SUBCKT_EXAMPLES_DIR "/subcircuit_demo.vmproj"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(in.readAll());
+    QVERIFY(xml.contains(QLatin1String("<Wire ")));
+    if (!drawn)
+        xml.remove(QRegularExpression(QStringLiteral("<(Wire|Label) [^>]*/>")));
+    const QString path = files.filePath(QStringLiteral("demo.vmproj"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(xml.toUtf8());
+    out.close();
+    QVERIFY(window->openProject(path));
+    QCOMPARE(circuit->elementCount(), 6);
+    editor->circuitScene()->settleWires();
+    const auto describe = [](const QString &what, const QRectF &r) {
+        return QStringLiteral("%1 %2,%3 %4x%5").arg(what).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QList<QPair<QString, QRectF>> writing; // every part's, in scene coordinates
+    for (int i = 0; i < circuit->elementCount(); ++i) {
+        ICircuitElement *element = circuit->element(i);
+        HostElementItem *item = editor->circuitScene()->elementItem(element);
+        QVERIFY(item);
+        const QPointF at = item->pos();
+        const QRectF caption = item->captionRect().translated(at);
+        const QRectF value = item->valueRect().translated(at);
+        if (!caption.isNull() && !value.isNull())
+            QVERIFY2(!caption.intersects(value), qPrintable(element->caption()));
+        const QList<QRectF> names = item->terminalLabelRects();
+        const QStringList texts = item->terminalLabels();
+        QCOMPARE(names.size(), texts.size());
+        const QRectF body = item->bodyRect().translated(at);
+        for (int k = 0; k < names.size(); ++k) {
+            const QRectF name = names.at(k).translated(at);
+            const QString what = element->caption() + QLatin1Char('.') + texts.at(k);
+            QVERIFY2(!name.intersects(body), qPrintable(describe(what, name)));
+            QVERIFY2(caption.isNull() || !name.intersects(caption), qPrintable(describe(what, name)));
+            QVERIFY2(value.isNull() || !name.intersects(value), qPrintable(describe(what, name)));
+            for (int j = 0; j < k; ++j)
+                QVERIFY2(!name.intersects(names.at(j).translated(at)), qPrintable(describe(what, name)));
+            writing.append({what, name});
+        }
+        if (!caption.isNull())
+            writing.append({element->caption(), caption});
+        if (!value.isNull())
+            writing.append({element->caption() + QStringLiteral(" value"), value});
+    }
+    // No wire runs through a part (a block's terminals lie a little inside
+    // its picture, a drawn symbol's on its leads' ends).
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        ICircuitNode *node = circuit->node(i);
+        QList<QPointF> own;
+        for (int k = 0; k < node->elementNodeCount(); ++k)
+            own.append(editor->circuitScene()->terminalItem(node->elementNode(k))->scenePos());
+        for (const QLineF &s : editor->circuitScene()->nodeItem(node)->segments()) {
+            QVERIFY(s.x1() == s.x2() || s.y1() == s.y2());
+            const int steps = qMax(1, int(s.length()));
+            for (int j = 0; j <= steps; ++j) {
+                const QPointF p = s.pointAt(qreal(j) / steps);
+                if (std::any_of(own.cbegin(), own.cend(), [&](const QPointF &t) { return QLineF(p, t).length() < 6; }))
+                    continue;
+                for (int e = 0; e < circuit->elementCount(); ++e) {
+                    HostElementItem *item = editor->circuitScene()->elementItem(circuit->element(e));
+                    const QRectF body = item->bodyRect().translated(item->pos()).adjusted(1, 1, -1, -1);
+                    QVERIFY2(!body.contains(p), qPrintable(describe(node->nodeName() + QLatin1String(" through ")
+                                                                        + circuit->element(e)->caption(), body)));
+                }
+            }
+        }
+    }
+    int namesShown = 0;
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        HostNodeItem *net = editor->circuitScene()->nodeItem(circuit->node(i));
+        QVERIFY(net);
+        if (!net->labels().isEmpty())
+            continue;
+        ++namesShown;
+        const QRectF name = net->nameRect();
+        for (const auto &other : std::as_const(writing))
+            QVERIFY2(!name.intersects(other.second),
+                     qPrintable(describe(net->nodeName(), name) + QLatin1String(" over ") + describe(other.first, other.second)));
+    }
+    QVERIFY(namesShown > 0);
+}
+
+// A block's terminal names stay outside its body, each beside its own
+// terminal, however the block is turned.
+void tst_Schematic::blockTerminalNamesOutsideWhateverTurn()
+{
+    ICircuitElement *x = place(entry);
+    QVERIFY(x);
+    HostElementItem *item = editor->circuitScene()->elementItem(x);
+    for (int turn = 0; turn < 4; ++turn) {
+        const QRectF body = item->bodyRect();
+        const QList<QRectF> names = item->terminalLabelRects();
+        const QStringList texts = item->terminalLabels();
+        QCOMPARE(names.size(), 3);
+        for (int k = 0; k < names.size(); ++k) {
+            const QString what = QStringLiteral("turn %1 %2").arg(turn).arg(texts.at(k));
+            QVERIFY2(!names.at(k).intersects(body), qPrintable(what + QStringLiteral(" %1,%2 %3x%4 body %5,%6 %7x%8").arg(names.at(k).x()).arg(names.at(k).y()).arg(names.at(k).width()).arg(names.at(k).height()).arg(body.x()).arg(body.y()).arg(body.width()).arg(body.height())));
+            // Beside its terminal: nearer to it than to any other.
+            const QPointF own = item->terminalOffset(x->elementNode(texts.at(k))->position());
+            for (const QString &other : texts) {
+                if (other == texts.at(k))
+                    continue;
+                const QPointF there = item->terminalOffset(x->elementNode(other)->position());
+                const QPointF c = names.at(k).center();
+                QVERIFY2(QLineF(c, own).length() < QLineF(c, there).length(), qPrintable(what));
+            }
+            QVERIFY2(!names.at(k).intersects(item->captionRect()), qPrintable(what));
+            QVERIFY2(!names.at(k).intersects(item->valueRect()), qPrintable(what));
+        }
+        QVERIFY(item->boundingRect().contains(item->captionRect()));
+        select(x);
+        QTest::keyClick(view->viewport(), Qt::Key_R);
+        QCOMPARE(x->rotation(), (turn + 1) % 4);
+    }
+}
+
+void tst_Schematic::writingClearOfTerminalWires_data()
+{
+    symbolsMeetTheirTerminals_data();
+    QTest::newRow("sub-circuit block") << entry;
+}
+
+// A part's name and value never sit where a wire leaves one of its
+// terminals: the first two grid steps straight out from the body.
+void tst_Schematic::writingClearOfTerminalWires()
+{
+    QFETCH(QString, type);
+    ICircuitElement *element = place(type);
+    QVERIFY(element);
+    HostElementItem *item = editor->circuitScene()->elementItem(element);
+    const QRectF body = item->bodyRect();
+    for (const QString &name : element->elementNodeNames()) {
+        const QPointF at = item->terminalOffset(element->elementNode(name)->position());
+        // Out of the side of the body the terminal is nearest.
+        const qreal toLeft = at.x() - body.left(), toRight = body.right() - at.x();
+        const qreal toTop = at.y() - body.top(), toBottom = body.bottom() - at.y();
+        const qreal nearest = std::min({toLeft, toRight, toTop, toBottom});
+        const QPointF out = nearest == toLeft ? QPointF(-1, 0) : nearest == toRight ? QPointF(1, 0)
+                          : nearest == toTop  ? QPointF(0, -1) : QPointF(0, 1);
+        const QLineF wire(at, at + out * 20);
+        const QRectF lane = QRectF(wire.p1(), wire.p2()).normalized().adjusted(-1, -1, 1, 1);
+        QVERIFY2(!lane.intersects(item->captionRect()), qPrintable(name));
+        QVERIFY2(!lane.intersects(item->valueRect()), qPrintable(name));
+    }
 }
 
 void tst_Schematic::propertyEditorFollowsRotateAndFlip()

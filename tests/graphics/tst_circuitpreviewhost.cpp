@@ -7,6 +7,8 @@
 #include "csubcircuitnodeitem.h"
 #include "hostcircuiteditor.h"
 #include "hostcircuitscene.h"
+#include "hostnodeitem.h"
+#include "hostwireitem.h"
 #include "pluginhost.h"
 #include "modalanswer.h"
 #include "noderef.h"
@@ -53,6 +55,9 @@ private:
     // A view position where the topmost item is the canvas item showing what.
     QPoint positionOf(int kind, void *what) const;
     QPoint emptyPosition() const;
+    // A view position on the middle of one of the node's wire segments,
+    // where that segment is the topmost item.
+    QPoint wirePosition(ICircuitNode *node) const;
     void send(QEvent::Type type, const QPoint &pos);
 
     HostCircuit *m_circuit = nullptr;
@@ -131,6 +136,20 @@ QPoint tst_CircuitPreviewHost::positionOf(int kind, void *what) const
     return QPoint(-1, -1);
 }
 
+QPoint tst_CircuitPreviewHost::wirePosition(ICircuitNode *node) const
+{
+    auto *editor = qobject_cast<HostCircuitEditor *>(m_editor->containerObject());
+    HostNodeItem *net = editor ? editor->circuitScene()->nodeItem(node) : nullptr;
+    if (!net)
+        return QPoint(-1, -1);
+    for (HostWireItem *wire : net->wireItems()) {
+        const QPoint pos = m_preview->mapFromScene(wire->segment().center());
+        if (m_preview->itemAt(pos) == wire)
+            return pos;
+    }
+    return QPoint(-1, -1);
+}
+
 QPoint tst_CircuitPreviewHost::emptyPosition() const
 {
     const QRect area = m_preview->viewport()->rect();
@@ -160,6 +179,8 @@ void tst_CircuitPreviewHost::press_data()
     QTest::newRow("connected terminal") << QStringLiteral("R1.n") << QStringLiteral("terminal");
     QTest::newRow("open terminal") << QStringLiteral("R1.p") << QStringLiteral("terminal");
     QTest::newRow("circuit node") << QStringLiteral("OUT") << QStringLiteral("node");
+    // A wire is the drawing of its net: pressed, it picks the net.
+    QTest::newRow("wire of the node") << QStringLiteral("OUT wire") << QStringLiteral("node");
     QTest::newRow("empty space") << QString() << QStringLiteral("circuit");
 }
 
@@ -175,6 +196,7 @@ void tst_CircuitPreviewHost::press()
             ? m_r1->elementNode(what.section(QLatin1Char('.'), 1)) : nullptr;
     const QPoint pos = pressed ? positionOf(ICircuitEditorExt::ElementNodeItem, pressed)
                      : what.isEmpty() ? emptyPosition()
+                     : what.endsWith(QLatin1String("wire")) ? wirePosition(m_out)
                                       : positionOf(ICircuitEditorExt::NodeItem, m_out);
     QVERIFY(pos.x() >= 0);
     send(QEvent::MouseButtonPress, pos);

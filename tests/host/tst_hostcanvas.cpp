@@ -6,6 +6,7 @@
 #include <hostcircuitscene.h>
 #include <hostelementitem.h>
 #include <hostnodeitem.h>
+#include <hostwireitem.h>
 #include <hostproject.h>
 #include <hostterminalitem.h>
 #include <hostwirerouter.h>
@@ -101,6 +102,10 @@ QList<QGraphicsItem *> tst_HostCanvas::itemsOfKind(int kind) const
     QList<QGraphicsItem *> found;
     const QList<QGraphicsItem *> all = scene->items();
     for (QGraphicsItem *item : all) {
+        // A net's wire segments and labels answer as the net (they are its
+        // drawing); the item that shows the net is its node item.
+        if (kind == ICircuitEditorExt::NodeItem && item->type() != HostNodeItem::Type)
+            continue;
         if (ext->itemKind(item) == kind)
             found.append(item);
     }
@@ -228,6 +233,12 @@ void tst_HostCanvas::nodes()
     };
     QVERIFY(reaches(rnItem->scenePos()));
     QVERIFY(reaches(cpItem->scenePos()));
+    // Each segment answers as the net it draws.
+    QVERIFY(!outItem->wireItems().isEmpty());
+    for (HostWireItem *wire : outItem->wireItems()) {
+        QCOMPARE(ext->itemKind(wire), int(ICircuitEditorExt::NodeItem));
+        QCOMPARE(ext->itemNode(wire), out);
+    }
     // A lone terminal's node still shows apart from it.
     auto *groundItem = static_cast<HostNodeItem *>(itemShowing(ICircuitEditorExt::NodeItem, ground));
     QVERIFY(groundItem);

@@ -18,17 +18,21 @@
 #include <hostterminalitem.h>
 #include <hostwireitem.h>
 #include <hostwirerouter.h>
+#include <hostsymbolpainter.h>
 #include <referencehost.h>
 
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
+#include <ielementdesc.h>
 #include <icircuiteditor.h>
+#include <icircuiteditorext.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPainterPathStroker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -53,6 +57,15 @@ private slots:
     void router_data();
     void router();
     void routeKeepsClearOfOtherTerminals();
+    void routeGoesRoundBodies_data();
+    void routeGoesRoundBodies();
+    void openedRoutedRoundParts_data();
+    void openedRoutedRoundParts();
+    void wireClickPicksItsNet();
+    void dragGoesRoundParts_data();
+    void netNameClearOfWriting_data();
+    void netNameClearOfWriting();
+    void dragGoesRoundParts();
     void edits_data();
     void edits();
     void saveAndReopen();
@@ -401,9 +414,301 @@ void tst_HostWires::routeKeepsClearOfOtherTerminals()
     QVERIFY(!touchesOther(routed));
     for (const QPointF &t : terminals)
         QVERIFY(std::any_of(routed.cbegin(), routed.cend(), [&](const QLineF &s) { return HostWireRouter::touches(s, t); }));
-    // Blocked both ways round: the usual elbow all the same.
-    const HostWireRouter::Clearance boxedIn(QList<QPointF>{other, {100, 20}});
-    QCOMPARE(HostWireRouter::route({}, terminals, &boxedIn), HostWireRouter::route({}, terminals));
+    // Blocked both ways round: a way round both points.
+    const QPointF second(100, 20);
+    const HostWireRouter::Clearance both(QList<QPointF>{other, second});
+    const QList<QLineF> round = HostWireRouter::route({}, terminals, &both);
+    QVERIFY(!touchesOther(round));
+    QVERIFY(std::none_of(round.cbegin(), round.cend(), [&](const QLineF &s) { return HostWireRouter::touches(s, second); }));
+    QCOMPARE(HostWireRouter::groups(round).size(), 1);
+    for (const QPointF &t : terminals)
+        QVERIFY(std::any_of(round.cbegin(), round.cend(), [&](const QLineF &s) { return HostWireRouter::touches(s, t); }));
+}
+
+namespace {
+
+// Whether the segment runs inside the body or along its outline: its
+// points every half pixel, those within a lead's end of the net's own
+// terminals aside (a terminal at a lead's end lies a pen's width inside its
+// symbol, and a wire may leave it sideways).
+bool crossesBody(const QLineF &s, const QRectF &body, const QList<QPointF> &own)
+{
+    const int steps = qMax(1, int(s.length() * 2));
+    const QRectF closed = body.adjusted(-0.25, -0.25, 0.25, 0.25);
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = s.pointAt(qreal(i) / steps);
+        if (std::any_of(own.cbegin(), own.cend(), [&](const QPointF &t) { return QLineF(p, t).length() < 8; }))
+            continue;
+        if (closed.contains(p))
+            return true;
+    }
+    return false;
+}
+
+// Whether the segment touches the part as it is drawn: the lines and
+// solid parts of a drawn symbol, a pen's width wide, or a picture's whole
+// body; the ends of its leads at the net's own terminals aside.
+bool touchesPart(const QLineF &s, HostElementItem *item, const QList<QPointF> &own)
+{
+    if (!item->isVectorSymbol())
+        return crossesBody(s, item->bodyRect().translated(item->pos()), own);
+    const QString type = item->element()->elementDesc()->elementTypeName();
+    QPainterPathStroker stroker;
+    stroker.setWidth(HostSymbolPainter::penWidth);
+    QPainterPath drawn = stroker.createStroke(HostSymbolPainter::strokes(type));
+    drawn.addPath(HostSymbolPainter::fills(type));
+    drawn.setFillRule(Qt::WindingFill);
+    QTransform toScene = item->symbolTransform();
+    toScene *= QTransform::fromTranslate(item->pos().x(), item->pos().y());
+    drawn = toScene.map(drawn);
+    const int steps = qMax(1, int(s.length() * 2));
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = s.pointAt(qreal(i) / steps);
+        if (std::any_of(own.cbegin(), own.cend(), [&](const QPointF &t) { return QLineF(p, t).length() < 6; }))
+            continue;
+        if (drawn.contains(p))
+            return true;
+    }
+    return false;
+}
+
+QString text(const QLineF &s)
+{
+    return QStringLiteral("%1,%2 %3,%4").arg(s.x1()).arg(s.y1()).arg(s.x2()).arg(s.y2());
+}
+
+} // namespace
+
+void tst_HostWires::routeGoesRoundBodies_data()
+{
+    QTest::addColumn<QList<QPointF>>("terminals");
+    QTest::addColumn<QList<QPointF>>("others");
+    QTest::addColumn<QList<QRectF>>("bodies");
+    QTest::addColumn<bool>("found");
+    // A resistor lying between the two: its terminals a pen's width inside it.
+    QTest::newRow("a part on the straight way")
+        << QList<QPointF>{{0, 0}, {200, 0}} << QList<QPointF>{{70, 0}, {130, 0}}
+        << QList<QRectF>{QRectF(69.25, -6.75, 61.5, 13.5)} << true;
+    QTest::newRow("a block over both corners")
+        << QList<QPointF>{{0, 0}, {100, 100}} << QList<QPointF>{} << QList<QRectF>{QRectF(-20, 20, 140, 60)} << true;
+    QTest::newRow("a source standing on the way")
+        << QList<QPointF>{{0, -60}, {0, 60}} << QList<QPointF>{{0, -30}, {0, 30}}
+        << QList<QRectF>{QRectF(-14.75, -30.75, 29.5, 61.5)} << true;
+    QTest::newRow("the net's own part between its terminals")
+        << QList<QPointF>{{-30, 0}, {30, 0}} << QList<QPointF>{} << QList<QRectF>{QRectF(-30.75, -6.75, 61.5, 13.5)}
+        << true;
+    QTest::newRow("three terminals, parts in a row")
+        << QList<QPointF>{{-30, 0}, {230, 0}, {100, 80}} << QList<QPointF>{{30, 0}, {70, 0}, {130, 0}, {170, 0}}
+        << QList<QRectF>{QRectF(-30.75, -6.75, 61.5, 13.5), QRectF(69.25, -6.75, 61.5, 13.5),
+                         QRectF(169.25, -6.75, 61.5, 13.5)}
+        << true;
+    // Walled in: no way round, so the usual elbow.
+    QTest::newRow("a terminal walled in")
+        << QList<QPointF>{{0, 0}, {100, 0}} << QList<QPointF>{}
+        << QList<QRectF>{QRectF(80, -20, 40, 5), QRectF(80, 15, 40, 5), QRectF(80, -20, 5, 40), QRectF(115, -20, 5, 40)}
+        << false;
+}
+
+// Where both elbows run through a body, the route goes round every body
+// and every other net's terminal and still joins all the net's terminals.
+void tst_HostWires::routeGoesRoundBodies()
+{
+    QFETCH(QList<QPointF>, terminals);
+    QFETCH(QList<QPointF>, others);
+    QFETCH(QList<QRectF>, bodies);
+    QFETCH(bool, found);
+    const HostWireRouter::Clearance clearance(terminals + others, bodies);
+    const QList<QLineF> routed = HostWireRouter::route({}, terminals, &clearance);
+    QCOMPARE(HostWireRouter::groups(routed).size(), 1);
+    for (const QPointF &t : terminals)
+        QVERIFY(std::any_of(routed.cbegin(), routed.cend(), [&](const QLineF &s) { return HostWireRouter::touches(s, t); }));
+    if (!found) {
+        QCOMPARE(routed, HostWireRouter::route({}, terminals));
+        return;
+    }
+    for (const QLineF &s : routed) {
+        QVERIFY2(s.x1() == s.x2() || s.y1() == s.y2(), qPrintable(text(s)));
+        for (const QPointF &o : others)
+            QVERIFY2(!HostWireRouter::touches(s, o), qPrintable(text(s)));
+        for (const QRectF &body : bodies)
+            QVERIFY2(!crossesBody(s, body, terminals), qPrintable(text(s)));
+    }
+}
+
+void tst_HostWires::openedRoutedRoundParts_data()
+{
+    // Each part: type x y rotation terminal=net ...
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("a part between the two it joins")
+        << QStringList{"resistor 0 0 0 p=x n=a", "resistor 200 0 0 p=a n=y", "resistor 100 0 0 p=b n=c"};
+    QTest::newRow("ground straight above the source")
+        << QStringList{"voltage_source 0 0 0 p=in n=g", "ground 0 -100 0 gnd=g", "resistor 100 -30 0 p=in n=out"};
+    QTest::newRow("standing parts on both corners")
+        << QStringList{"resistor 0 0 0 p=x n=a", "resistor 130 100 0 p=a n=y", "resistor 100 40 90 p=b n=c",
+                       "resistor 30 60 90 p=d n=e"};
+    QTest::newRow("one net from end to end of a row")
+        << QStringList{"resistor 0 0 0 p=a n=b", "resistor 100 0 0 p=b n=c", "resistor 200 0 0 p=c n=a"};
+}
+
+// A project saved without a drawing: each net is routed round the parts'
+// bodies and clear of other nets' terminals, joining just the terminals
+// the model's nodes join.
+void tst_HostWires::openedRoutedRoundParts()
+{
+    QFETCH(QStringList, parts);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.vmproj"));
+    QString elementsXml;
+    QMap<QString, QString> nodesXml;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QStringList words = parts.at(i).split(QLatin1Char(' '));
+        elementsXml += QStringLiteral("<Element Caption=\"\" Type=\"%1\" Model=\"\" X=\"%2\" Y=\"%3\">"
+                                      "<Property Name=\"Rotation\" Value=\"%4\"/>")
+                           .arg(words.at(0), words.at(1), words.at(2), words.at(3));
+        for (const QString &connection : words.mid(4)) {
+            const QString terminal = connection.section(QLatin1Char('='), 0, 0);
+            const QString net = connection.section(QLatin1Char('='), 1);
+            elementsXml += QStringLiteral("<EditableProperty Group=\"Nodes\" Name=\"%1\" Value=\"%2\"/>").arg(terminal, net);
+            nodesXml[net] += QStringLiteral("<Terminal Element=\"%1\" Name=\"%2\"/>").arg(i).arg(terminal);
+        }
+        elementsXml += QStringLiteral("</Element>");
+    }
+    QString nodes;
+    for (auto it = nodesXml.cbegin(); it != nodesXml.cend(); ++it)
+        nodes += QStringLiteral("<Node Name=\"%1\">%2</Node>").arg(it.key(), it.value());
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("<!DOCTYPE VelmarProject><VelmarProject Version=\"1\"><Elements>%1</Elements>"
+                             "<Nodes>%2</Nodes></VelmarProject>")
+                  .arg(elementsXml, nodes)
+                  .toUtf8());
+    out.close();
+    circuit->clear();
+    elements.clear();
+    HostProject *project = hostModel()->project();
+    QVERIFY(project->loadProject(file));
+    QCOMPARE(circuit->elementCount(), parts.size());
+    for (int i = 0; i < circuit->elementCount(); ++i)
+        elements[QStringLiteral("E%1").arg(i + 1)] = circuit->element(i);
+    QCoreApplication::processEvents(); // the canvas routes once the project is in
+    QCOMPARE(drawnNets(), modelNets());
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        ICircuitNode *node = circuit->node(i);
+        QList<QPointF> own;
+        for (int k = 0; k < node->elementNodeCount(); ++k)
+            own.append(scene->terminalItem(node->elementNode(k))->scenePos());
+        for (const QLineF &s : scene->nodeItem(node)->segments()) {
+            QVERIFY2(s.x1() == s.x2() || s.y1() == s.y2(), qPrintable(text(s)));
+            for (const auto &e : elements)
+                QVERIFY2(!touchesPart(s, scene->elementItem(e.second), own),
+                         qPrintable(node->nodeName() + QLatin1Char(' ') + e.first + QLatin1Char(' ') + text(s)));
+        }
+    }
+    QVERIFY(project->closeProject());
+}
+
+void tst_HostWires::dragGoesRoundParts_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("across both parts of the row") << QStringLiteral("drag R1.p R2.n");
+    QTest::newRow("the elbow through a terminal: the other way round") << QStringLiteral("drag R1.n R3.p");
+    QTest::newRow("both elbows through parts") << QStringLiteral("drag R3.n R1.p");
+}
+
+// A wire dragged from terminal to terminal without corners: the canvas
+// picks the way, and it keeps out of every body and off other terminals.
+void tst_HostWires::dragGoesRoundParts()
+{
+    QFETCH(QString, step);
+    run(step);
+    const QStringList words = step.split(QLatin1Char(' '));
+    ICircuitNode *node = circuit->nodeOf(terminalOf(words.at(1)));
+    QVERIFY(node);
+    QCOMPARE(circuit->nodeOf(terminalOf(words.at(2))), node);
+    const QList<QPointF> own{terminalAt(words.at(1)), terminalAt(words.at(2))};
+    QList<QPointF> others;
+    for (const auto &e : elements) {
+        for (const QString &t : e.second->elementNodeNames()) {
+            const QString alias = e.first + QLatin1Char('.') + t;
+            if (alias != words.at(1) && alias != words.at(2))
+                others.append(terminalAt(alias));
+        }
+    }
+    const QList<QLineF> segments = scene->nodeItem(node)->segments();
+    QVERIFY(!segments.isEmpty());
+    for (const QLineF &s : segments) {
+        QVERIFY2(s.x1() == s.x2() || s.y1() == s.y2(), qPrintable(text(s)));
+        for (const QPointF &o : std::as_const(others))
+            QVERIFY2(!HostWireRouter::touches(s, o), qPrintable(text(s)));
+        for (const auto &e : elements) {
+            HostElementItem *item = scene->elementItem(e.second);
+            QVERIFY2(!touchesPart(s, item, own), qPrintable(e.first + QLatin1Char(' ') + text(s)));
+        }
+    }
+    QCOMPARE(drawnNets(), deckNets());
+}
+
+void tst_HostWires::netNameClearOfWriting_data()
+{
+    // Where writing covers the net's name, relative to where the name goes
+    // with nothing in the way.
+    QTest::addColumn<QList<QPointF>>("covers");
+    QTest::newRow("over the name") << QList<QPointF>{{0, 0}};
+    QTest::newRow("over it and the spot below the wire") << QList<QPointF>{{0, 0}, {0, 20}};
+    QTest::newRow("over every spot beside the first run")
+        << QList<QPointF>{{0, 0}, {0, 20}, {-40, 0}, {-40, 20}, {-20, 10}};
+}
+
+// An unlabelled net's name moves off the parts' names and values it would
+// cover, and stays beside one of its wires.
+void tst_HostWires::netNameClearOfWriting()
+{
+    QFETCH(QList<QPointF>, covers);
+    run(QStringLiteral("click R1.n 60,60 R3.p"));
+    ICircuitNode *node = circuit->nodeOf(terminalOf(QStringLiteral("R1.n")));
+    HostNodeItem *net = scene->nodeItem(node);
+    QVERIFY(net && net->labels().isEmpty());
+    const QRectF free = net->nameRect();
+    QVERIFY(!free.isEmpty());
+    QList<QRectF> writing;
+    for (const QPointF &by : covers)
+        writing.append(free.translated(by));
+    net->setDrawing(net->segments(), net->junctions(), {}, net->wireEnds(), net->anchor(), net->anchor(), writing);
+    const QRectF name = net->nameRect();
+    for (const QRectF &w : std::as_const(writing))
+        QVERIFY2(!name.intersects(w), qPrintable(QStringLiteral("%1,%2").arg(name.x()).arg(name.y())));
+    QCOMPARE(name.size(), free.size());
+    // Beside a wire: within a few points of one.
+    const QList<QLineF> segments = net->segments();
+    QVERIFY(std::any_of(segments.cbegin(), segments.cend(), [&](const QLineF &s) {
+        const QPointF near = HostWireRouter::nearestPoint({s}, name.center());
+        return name.adjusted(-8, -8, 8, 8).contains(near);
+    }));
+    // Nothing in the way: back where it was.
+    net->setDrawing(net->segments(), net->junctions(), {}, net->wireEnds(), net->anchor(), net->anchor(), {});
+    QCOMPARE(net->nameRect(), free);
+}
+
+// Pressed on the canvas, a wire segment is selected, and the editor says
+// it shows its net (the wizard asks so what is under the mouse).
+void tst_HostWires::wireClickPicksItsNet()
+{
+    run(QStringLiteral("drag R1.n R2.p"));
+    ICircuitNode *node = circuit->nodeOf(terminalOf(QStringLiteral("R1.n")));
+    QVERIFY(node);
+    const QList<QLineF> segments = scene->nodeItem(node)->segments();
+    QCOMPARE(segments.size(), 1);
+    scene->clearSelection();
+    QTest::mouseClick(port(), Qt::LeftButton, {}, at(segments.first().center()));
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first()->type(), int(HostWireItem::Type));
+    auto *ext = findService<ICircuitEditorExt>("com.tarnwick.ICircuitEditorExt/1.0");
+    QVERIFY(ext);
+    QCOMPARE(ext->itemKind(selected.first()), int(ICircuitEditorExt::NodeItem));
+    QCOMPARE(ext->itemNode(selected.first()), node);
+    QCOMPARE(ext->itemElement(selected.first()), nullptr);
+    QCOMPARE(ext->itemElementNode(selected.first()), nullptr);
 }
 
 void tst_HostWires::edits_data()
