@@ -158,13 +158,16 @@ void HostCircuitJournalPrivate::watchElement(ICircuitElement *element)
         return;
     }
     const QMetaObject *meta = object->metaObject();
-    for (const char *signal : {"elementChanged()", "propertyChanged(QString)", "assignedModelChanged()",
-                               "propertyConfigurationChanged()"}) {
+    const QMetaObject *own = q->metaObject();
+    const QMetaMethod edited = own->method(own->indexOfSlot("onElementEdited()"));
+    const QMetaMethod touched = own->method(own->indexOfSlot("onElementTouched()"));
+    for (const auto &[signal, slot] : {std::pair<const char *, QMetaMethod>{"elementChanged()", edited},
+                                       {"propertyChanged(QString)", edited},
+                                       {"assignedModelChanged()", touched},
+                                       {"propertyConfigurationChanged()", touched}}) {
         const int index = meta->indexOfSignal(signal);
         if (index >= 0)
-            QObject::connect(object, meta->method(index), q,
-                             q->metaObject()->method(q->metaObject()->indexOfSlot("onElementSignal()")),
-                             Qt::UniqueConnection);
+            QObject::connect(object, meta->method(index), q, slot, Qt::UniqueConnection);
     }
 }
 
@@ -753,10 +756,16 @@ bool HostCircuitJournal::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void HostCircuitJournal::onElementSignal()
+void HostCircuitJournal::onElementEdited()
 {
     if (ICircuitElement *element = d->elementOf.value(sender())) {
         d->touch(element);
         emit edited();
     }
+}
+
+void HostCircuitJournal::onElementTouched()
+{
+    if (ICircuitElement *element = d->elementOf.value(sender()))
+        d->touch(element);
 }

@@ -59,8 +59,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
-    // Connected by signature: elements other than the host's are known by interface.
-    void onElementSignal();
+    // Connected by signature: elements other than the host's are known by
+    // interface. An edit (a property, a caption) or a change alone.
+    void onElementEdited();
+    void onElementTouched();
 
 private:
     friend class HostCircuitJournalPrivate;
