@@ -52,9 +52,9 @@ struct HostSavedOutput
 
 struct HostCircuitSide
 {
-    // Taken out and made anew (added, removed, renamed, reconnected).
+    // Taken out and made anew (added, removed, renamed, of another type).
     QList<HostSavedElement> rebuilt; // by index
-    // Same caption and connections: their saved properties are loaded again.
+    // Same caption: their saved properties are loaded again (connections too).
     QList<HostSavedElement> changed;
     // Nets made anew, by index; nets whose drawing alone changed.
     QList<HostSavedNode> nodes;

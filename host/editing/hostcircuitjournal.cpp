@@ -413,7 +413,8 @@ ICircuitElement *HostCircuitJournalPrivate::makeElement(const HostSavedElement &
     return element;
 }
 
-// Same caption and connections: its position, model and saved properties.
+// Same caption: its position, model and saved properties; its "Nodes"
+// properties move its terminals to the nets of those names.
 void HostCircuitJournalPrivate::loadInPlace(ICircuitElement *element, const HostSavedElement &saved)
 {
     QDomDocument doc;
@@ -462,7 +463,7 @@ void HostCircuitJournalPrivate::applySides(const HostCircuitSide &from, const Ho
             circuit->removeElement(element);
         }
     }
-    // In place while their nets are whole: their connections stay.
+    // In place before the nets are made anew, which puts their terminals in order.
     for (const HostSavedElement &e : to.changed)
         loadInPlace(byCaption.value(e.caption), e);
     for (const HostSavedNode &n : from.nodes) {
@@ -608,8 +609,10 @@ HostCircuitChange HostCircuitJournal::take()
             now = formsNow.insert(element, d->elementForm(element)).value();
         if (wasThere && index >= 0 && kept->xml == now.xml)
             continue;
+        // Reconnected in place too: its properties name its nets, and the
+        // nets it left and joined changed, so they are made anew in order.
         if (wasThere && index >= 0 && kept->caption == now.caption && kept->type == now.type
-            && kept->connections == now.connections && kept->placed == now.placed) {
+            && kept->placed == now.placed) {
             change.before.changed.append({int(d->elementOrder.indexOf(element)), kept->caption, kept->xml});
             change.after.changed.append({index, now.caption, now.xml});
             continue;

@@ -17,8 +17,10 @@ class HostCircuitJournalPrivate;
 //
 // take() answers what changed since the last step: for each touched element
 // and net its form before (from the kept forms) and after (made now). An
-// element whose caption and connections stay is changed in place; any other
-// is taken out and made anew, and so are its nets. apply() brings the
+// element whose caption stays is changed in place (its saved properties,
+// connections included); any other is taken out and made anew, and so are
+// its nets. A net whose terminals changed is made anew in its former order;
+// one whose drawing alone changed is redrawn. apply() brings the
 // circuit from one side of a change to the other, elements and nets back in
 // their places in the lists, so that the project form and the deck are the
 // former ones byte for byte.

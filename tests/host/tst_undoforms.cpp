@@ -178,7 +178,7 @@ void tst_UndoForms::edit(const QString &kind)
         HostElementPlacement::setPosition(r2, QPointF(210, 40));
     } else if (kind == QLatin1String("value")) {
         setParameter(r2, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("4.7k"));
-    } else if (kind == QLatin1String("rename")) {
+    } else if (kind == QLatin1String("rename") || kind == QLatin1String("rename with an output variable")) {
         QVERIFY(circuit->setElementCaption(r1, QStringLiteral("Rin")));
     } else if (kind == QLatin1String("rotate")) {
         r2->containerObject()->setProperty("Rotation", 90);
@@ -222,20 +222,26 @@ void tst_UndoForms::editUndoRedo_data()
     QTest::addColumn<QString>("kind");
     for (const char *kind : {"move", "value", "rename", "rotate", "wire drawn", "wire corner moved", "label",
                              "net renamed", "delete with wires", "delete in the middle", "disconnect", "paste",
-                             "output and global variables", "delete with an output variable"})
+                             "output and global variables", "delete with an output variable",
+                             "rename with an output variable"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
 void tst_UndoForms::editUndoRedo()
 {
     QFETCH(QString, kind);
+    // An output variable on the element the edit touches, a step of its own.
     if (kind == QLatin1String("delete with an output variable")) {
         circuit->addOutputVariable(QStringLiteral("iout"), byCaption(QStringLiteral("C1")), QStringLiteral("i"), false);
+        document->commit(QStringLiteral("Output"));
+    } else if (kind == QLatin1String("rename with an output variable")) {
+        circuit->addOutputVariable(QStringLiteral("ir1"), byCaption(QStringLiteral("R1")), QStringLiteral("i"), false);
         document->commit(QStringLiteral("Output"));
     }
     const QByteArray before = form();
     const QString deckBefore = deck();
     const int steps = document->undoStack()->count();
+    ICircuitElement *c1 = byCaption(QStringLiteral("C1"));
     edit(kind);
     if (QTest::currentTestFailed())
         return;
@@ -254,6 +260,11 @@ void tst_UndoForms::editUndoRedo()
     QCOMPARE(deck(), deckAfter);
     document->undo();
     COMPARE_FORM(form(), before);
+    // Elements the edit left in place are the same objects (what is
+    // selected or shown stays); only those it added, removed or renamed are
+    // made anew.
+    if (!kind.contains(QLatin1String("rename")) && !kind.startsWith(QLatin1String("delete")))
+        QCOMPARE(byCaption(QStringLiteral("C1")), c1);
     // Saved and read again, the form undone is the same circuit.
     QDomDocument doc = HostProjectFile::toDocument(circuit, &loadSave);
     circuit->clear();
