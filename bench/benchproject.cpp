@@ -26,6 +26,8 @@
 #include <QStandardPaths>
 #include <QUndoStack>
 
+#include <algorithm>
+
 using namespace Bench;
 
 namespace {
@@ -184,7 +186,8 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
 {
     out << "\nThe window: open a project of a chain of resistors until it is drawn; one edit with its\n"
         << "undo step (the edit, its step and the canvas catching up) and one undo; processor ms,\n"
-        << "the least of a few runs. Goals: open at most 1000 ms at 10,000, linear to 50,000;\n"
+        << "open the least of a few runs, edits and undos the median of five. Goals: open at most 1000 ms\n"
+        << "at 10,000, linear to 50,000; "
         << "each edit and undo at most 16 ms at 10,000 and at most 2x from the smallest size to the largest.\n\n";
     Table table(out, QStringLiteral("to the open"));
     HostMainWindow window;
@@ -248,7 +251,7 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
              }},
         };
         for (const auto &edit : edits) {
-            double editMs = 0, undoMs = 0;
+            QList<double> edits, undos;
             for (int i = 0; i < repeats; ++i) {
                 Stopwatch timer;
                 {
@@ -263,10 +266,15 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
                     document->undo();
                     settle();
                 }
-                const double u = timer.nsecsElapsed() / 1e6;
-                editMs = i == 0 ? e : std::min(editMs, e);
-                undoMs = i == 0 ? u : std::min(undoMs, u);
+                edits.append(e);
+                undos.append(timer.nsecsElapsed() / 1e6);
             }
+            // The median: one slow run on a shared machine moves it little, and one fast one not at all.
+            const auto median = [](QList<double> v) {
+                std::sort(v.begin(), v.end());
+                return v.at(v.size() / 2);
+            };
+            const double editMs = median(edits), undoMs = median(undos);
             table.row(size, edit.first + QStringLiteral(" + step"), editMs, open);
             table.row(size, edit.first + QStringLiteral(" undo"), undoMs, open);
             figures[edit.first + QStringLiteral(" + step")].insert(size, editMs);

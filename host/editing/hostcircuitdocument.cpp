@@ -1,13 +1,8 @@
 #include "hostcircuitdocument.h"
 
 #include "hostcircuit.h"
+#include "hostcircuitjournal.h"
 #include "hostproject.h"
-#include "hostprojectfile.h"
-
-#include <domaccess.h>
-#include <icircuitelement.h>
-#include <icircuitnode.h>
-#include <icircuitoutputvariable.h>
 
 #include <QPointer>
 #include <QTimer>
@@ -17,15 +12,14 @@
 
 namespace {
 
-// One step: the circuit's project form before and after it.
-class SnapshotCommand final : public QUndoCommand
+// One step: what it changed, each side as the circuit held it.
+class ChangeCommand final : public QUndoCommand
 {
 public:
-    SnapshotCommand(HostCircuitDocumentPrivate *document, QString before, QString after, const QString &text)
+    ChangeCommand(HostCircuitDocumentPrivate *document, HostCircuitChange change, const QString &text)
         : QUndoCommand(text)
         , m_document(document)
-        , m_before(std::move(before))
-        , m_after(std::move(after))
+        , m_change(std::move(change))
     {
     }
 
@@ -34,8 +28,7 @@ public:
 
 private:
     HostCircuitDocumentPrivate *m_document;
-    QString m_before;
-    QString m_after;
+    HostCircuitChange m_change;
     bool m_done = true; // pushed after the change was made
 };
 
@@ -76,37 +69,35 @@ public:
     IQObjectLoadSave *loadSave = nullptr;
     QUndoGroup *group = nullptr;
     QList<QUndoStack *> stacks; // one per project: set aside first, in view last
-    QString baseline;            // the circuit's form after the last step
+    HostCircuitJournal *journal = nullptr; // what changed since the last step
     QTimer pending;
     int restoring = 0;
     bool modified = false;
 
-    QString snapshot() const { return HostProjectFile::toDocument(circuit, loadSave).toString(1); }
     QUndoStack *current() const { return stacks.isEmpty() ? nullptr : stacks.constLast(); }
 
-    void restore(const QString &form)
+    void restore(const HostCircuitChange &change, bool undo)
     {
-        QDomDocument doc;
-        if (!Dorn::DomAccess::parse(form.toUtf8(), &doc))
+        if (!circuit)
             return;
         ++restoring;
-        circuit->clear();
-        HostProjectFile::apply(doc, circuit, loadSave);
+        journal->apply(change, undo);
         --restoring;
-        baseline = snapshot();
         pending.stop();
         emit q->contentsChanged();
     }
 
-    // A change that is not the project form's: the form after it is the
-    // new starting point of the next step.
+    // A change that is not the project form's: the circuit after it is the
+    // new starting point of the next step, taken whole (what the change
+    // touched is its own affair).
     void run(const std::function<void()> &change)
     {
         ++restoring;
         if (change)
             change();
         --restoring;
-        baseline = snapshot();
+        if (circuit)
+            journal->reset();
         pending.stop();
         emit q->contentsChanged();
     }
@@ -125,7 +116,7 @@ public:
             stacks.append(stack);
         }
         group->setActiveStack(current());
-        baseline = snapshot();
+        journal->reset();
         pending.stop();
         // A fresh project is clean; a project brought back keeps its state.
         if (!project->isModified())
@@ -144,39 +135,20 @@ public:
         modified = now;
         emit q->modifiedChanged(now);
     }
-
-    void watchElement(ICircuitElement *element)
-    {
-        QObject *object = element ? element->containerObject() : nullptr;
-        if (!object)
-            return;
-        const QMetaObject *meta = object->metaObject();
-        if (meta->indexOfSignal("elementChanged()") >= 0)
-            QObject::connect(object, SIGNAL(elementChanged()), q, SLOT(scheduleCommit()), Qt::UniqueConnection);
-        if (meta->indexOfSignal("propertyChanged(QString)") >= 0)
-            QObject::connect(object, SIGNAL(propertyChanged(QString)), q, SLOT(scheduleCommit()), Qt::UniqueConnection);
-    }
-
-    void watchNode(ICircuitNode *node)
-    {
-        QObject *object = node ? node->containerObject() : nullptr;
-        if (object && object->metaObject()->indexOfSignal("nodeChanged()") >= 0)
-            QObject::connect(object, SIGNAL(nodeChanged()), q, SLOT(scheduleCommit()), Qt::UniqueConnection);
-    }
 };
 
-void SnapshotCommand::undo()
+void ChangeCommand::undo()
 {
-    m_document->restore(m_before);
+    m_document->restore(m_change, true);
 }
 
-void SnapshotCommand::redo()
+void ChangeCommand::redo()
 {
     if (m_done) {
         m_done = false;
         return;
     }
-    m_document->restore(m_after);
+    m_document->restore(m_change, false);
 }
 
 void OwnStepCommand::undo()
@@ -206,26 +178,8 @@ HostCircuitDocument::HostCircuitDocument(HostCircuit *circuit, HostProject *proj
     d->pending.setInterval(0);
     connect(&d->pending, &QTimer::timeout, this, [this] { commit(tr("Edit Properties")); });
 
-    for (int i = 0; i < circuit->elementCount(); ++i)
-        d->watchElement(circuit->element(i));
-    for (int i = 0; i < circuit->nodeCount(); ++i)
-        d->watchNode(circuit->node(i));
-    connect(circuit, &HostCircuit::elementAdded, this, [this](ICircuitElement *element) {
-        d->watchElement(element);
-        scheduleCommit();
-    });
-    connect(circuit, &HostCircuit::nodeAdded, this, [this](ICircuitNode *node) {
-        d->watchNode(node);
-        scheduleCommit();
-    });
-    connect(circuit, &HostCircuit::elementRemoved, this, &HostCircuitDocument::scheduleCommit);
-    connect(circuit, &HostCircuit::nodeRemoved, this, &HostCircuitDocument::scheduleCommit);
-    connect(circuit, &HostCircuit::elementCaptionChanged, this, &HostCircuitDocument::scheduleCommit);
-    connect(circuit, &HostCircuit::globalVariableAdded, this, &HostCircuitDocument::scheduleCommit);
-    connect(circuit, &HostCircuit::globalVariableRemoved, this, &HostCircuitDocument::scheduleCommit);
-    connect(circuit, &HostCircuit::outputVariableAdded, this, &HostCircuitDocument::scheduleCommit);
-    connect(circuit, &HostCircuit::outputVariableRemoved, this, &HostCircuitDocument::scheduleCommit);
-    connect(circuit, &HostCircuit::outputVariableEdited, this, &HostCircuitDocument::scheduleCommit);
+    d->journal = new HostCircuitJournal(circuit, loadSave, this);
+    connect(d->journal, &HostCircuitJournal::edited, this, &HostCircuitDocument::scheduleCommit);
     connect(project, &HostProject::projectChanged, this, [this] { d->projectChanged(); });
     d->projectChanged();
 }
@@ -255,12 +209,10 @@ void HostCircuitDocument::commit(const QString &text)
     d->pending.stop();
     if (d->restoring || !d->circuit)
         return;
-    QString now = d->snapshot();
-    if (now == d->baseline)
+    HostCircuitChange change = d->journal->take();
+    if (change.isEmpty())
         return;
-    QString before = std::move(d->baseline);
-    d->baseline = now;
-    d->current()->push(new SnapshotCommand(d, std::move(before), std::move(now), text));
+    d->current()->push(new ChangeCommand(d, std::move(change), text));
     emit contentsChanged();
 }
 
@@ -317,8 +269,8 @@ void HostCircuitDocument::stopFollowing()
         d->project->disconnect(this);
     for (QUndoStack *stack : std::as_const(d->stacks))
         stack->clear();
+    d->journal->stop();
     d->circuit = nullptr;
-    d->baseline.clear();
 }
 
 void HostCircuitDocument::scheduleCommit()

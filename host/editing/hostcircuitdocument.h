@@ -15,11 +15,17 @@ class HostCircuitDocumentPrivate;
 
 // The edited circuit as a document: its undo history and whether it holds
 // unsaved work. Every change, made on the canvas, in the property editor or
-// by a component, becomes one undo step: the document keeps the circuit's
-// project form after the last step and compares the circuit with it, so no
-// change needs an inverse of its own (recordStep takes one that does). A
-// project set aside by opening another
-// keeps its history and comes back with it.
+// by a component, becomes one undo step, so no change needs an inverse of
+// its own (recordStep takes one that does). A step holds only what it
+// changed: the journal (HostCircuitJournal) follows the model's change
+// signals into the elements and nets touched and keeps their project form
+// after the last step, so a step and its undo cost what was touched, not
+// the project. Where the parts cannot hold a change (a net not the host's,
+// a name held twice) the step holds the whole project form of each side.
+// A new kind of model data joins as the journal's header says: written into
+// an element's or net's form, its setter emitting a signal followed there.
+// A project set aside by opening another keeps its history and comes back
+// with it.
 class SUBCKTHOST_EXPORT HostCircuitDocument final : public QObject
 {
     Q_OBJECT

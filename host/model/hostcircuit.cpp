@@ -935,6 +935,54 @@ ICircuitOutputVariable *HostCircuit::outputVariable(int index) const
     return index >= 0 && index < d->current->outputs.size() ? d->current->outputs.at(index) : nullptr;
 }
 
+QList<ICircuitElement *> HostCircuit::elements() const
+{
+    return d->current->elements;
+}
+
+QList<ICircuitNode *> HostCircuit::nodes() const
+{
+    return d->current->nodes;
+}
+
+HostNode *HostCircuit::nodeNamed(const QString &name) const
+{
+    return d->current->nodeNameCount.value(name) == 1 ? d->findOwnNode(name) : nullptr;
+}
+
+void HostCircuit::moveElement(ICircuitElement *element, int index)
+{
+    QList<ICircuitElement *> &list = d->current->elements;
+    const qsizetype from = list.lastIndexOf(element); // what an undo puts back was added last
+    if (from >= 0 && index >= 0 && index < list.size())
+        list.move(from, index);
+}
+
+void HostCircuit::moveNode(ICircuitNode *node, int index)
+{
+    QList<ICircuitNode *> &list = d->current->nodes;
+    const qsizetype from = list.lastIndexOf(node);
+    if (from >= 0 && index >= 0 && index < list.size())
+        list.move(from, index);
+}
+
+void HostCircuit::dissolveNode(ICircuitNode *node)
+{
+    if (!d->ownsNode(node))
+        return;
+    auto *hostNode = static_cast<HostNode *>(node->containerObject());
+    if (d->current->nodeByName.value(hostNode->nodeName()) != hostNode && !d->current->nodes.contains(node))
+        return;
+    const QList<ICircuitElementNode *> terminals = hostNode->elementNodes();
+    if (terminals.isEmpty()) {
+        d->dropNode(hostNode);
+        return;
+    }
+    // Letting go of the last terminal drops and deletes the node.
+    for (ICircuitElementNode *t : terminals)
+        d->detach(t, false);
+}
+
 void HostCircuit::setAside()
 {
     Contents *old = d->current;

@@ -105,6 +105,19 @@ public:
     ICircuitOutputVariable *addOutputVariable(const QString &name, ICircuitElement *element,
                                               const QString &elementVariableName, bool ac);
     ICircuitOutputVariable *outputVariable(int index) const;
+    // The lists in their order (shared until changed: a copy costs nothing).
+    QList<ICircuitElement *> elements() const;
+    QList<ICircuitNode *> nodes() const;
+    // The circuit's own node of that name when no other holds the name.
+    HostNode *nodeNamed(const QString &name) const;
+    // An undo puts back what it took out where it was: the element or node
+    // moves to that place in its list, the others keep their order.
+    void moveElement(ICircuitElement *element, int index);
+    void moveNode(ICircuitNode *node, int index);
+    // The node's terminals leave it and it goes, their "Nodes" properties
+    // left naming it: the caller joins them again (an undo rebuilding the
+    // net in its former order), so no element sees its connection change.
+    void dissolveNode(ICircuitNode *node);
 
     // The project's set-aside: moves everything (elements, nodes, variables)
     // out of sight, leaving the circuit empty; bringBack() clears what is

@@ -141,7 +141,11 @@ QString HostElement::comment() const
 
 void HostElement::setComment(const QString &comment)
 {
+    if (comment == d->comment)
+        return;
     d->comment = comment;
+    emit propertyChanged(QStringLiteral("Comment"));
+    emit elementChanged();
 }
 
 int HostElement::rotationDegrees() const

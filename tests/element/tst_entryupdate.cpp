@@ -618,9 +618,10 @@ void tst_EntryUpdate::update()
     QCOMPARE(normalized(deckAfter), normalized(deck(circuit)));
 }
 
-// Undoing a step made after the update makes the circuit anew from its
-// project form, with elements of the entry as it is now: the update cannot
-// take those back, and says so rather than seeming to have done it.
+// Undoing a step made after the update takes back what that step changed
+// and nothing else: the element the update rebuilt is still the update's,
+// so undoing the update then brings back its former terminals, connections
+// and solver input, and says so.
 void tst_EntryUpdate::undoAfterLaterStepUndone()
 {
     ICircuitElement *block = circuit->placeElement(QStringLiteral("blk.subckt"));
@@ -628,23 +629,28 @@ void tst_EntryUpdate::undoAfterLaterStepUndone()
     QVERIFY(block && load);
     joinToLoad(circuit, block, load);
     const QString caption = block->caption();
+    const QStringList namesBefore = block->elementNodeNames();
     document->commit(QStringLiteral("Build"));
+    const QString deckBefore = deck(circuit);
     writeFile(libraryPath(QStringLiteral("blk.subckt")),
               blockEntry({{"a", 0, "R0_p"}, {"bb", 1, "R1_n"}}, baseParameters));
     CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(circuit->elementByCaption(caption)->elementNodeNames(), QStringList({QStringLiteral("a"), QStringLiteral("bb")}));
     setParameter(load, QStringLiteral("R"), QStringLiteral("3k"));
     document->commit(QStringLiteral("Set R"));
 
     trigger("actionUndo");
+    QCOMPARE(circuit->elementByCaption(caption), block);
     trigger("actionUndo");
     EntryUpdateReporter *reporter = window->entryUpdateReporter();
     QVERIFY(reporter);
-    QCOMPARE(reporter->lastSummary(),
-             QStringList({QStringLiteral("Undo could not take back the update of blk.subckt for:"), caption,
-                          QStringLiteral("They were made anew since, from the entry as it is now.")}));
+    QVERIFY2(reporter->lastSummary().value(0).startsWith(QStringLiteral("Undo took back the update of blk.subckt")),
+             qPrintable(reporter->lastSummary().join(QLatin1Char('\n'))));
     ICircuitElement *now = circuit->elementByCaption(caption);
     QVERIFY(now);
-    QCOMPARE(now->elementNodeNames(), QStringList({QStringLiteral("a"), QStringLiteral("bb")}));
+    QCOMPARE(now->elementNodeNames(), namesBefore);
+    QCOMPARE(circuit->nodeOf(now->elementNode(QStringLiteral("b")))->nodeName(), QStringLiteral("NB"));
+    QCOMPARE(deck(circuit), deckBefore);
 }
 
 void tst_EntryUpdate::removedTerminalMark_data()

@@ -322,7 +322,7 @@ void tst_RandomEdits::fixedSequences_data()
                           "delete 975 90 438; make-entry 612 433 707; wire-name 614 622 350; set 958 201 451; wire 986 34 4; "
                           "place-entry 529 169 347; place 659 562 786; update-entry 705 391 850; wire-name 24 472 150; "
                           "undo 775 542 23; update-entry 530 73 533; delete-node 875 571 119; delete-node 657 932 439")
-        << QString::fromLatin1(knownFaults[0].name);
+        << QString();
 }
 
 void tst_RandomEdits::fixedSequences()
