@@ -343,6 +343,8 @@ public:
     QStringList globals;                  // global variables a value may name
     QStringList comments;                 // elements that write no line
     QStringList problems, notes;
+    qsizetype circuitProblemCount = 0; // the first problems, the circuit's own
+    bool written = false;
     QList<HostDeckVector> vectors;
     QSet<QString> vectorNames;
     QString scaleUnit;
@@ -1432,6 +1434,8 @@ bool HostDeckWriter::write(QTextStream &stream)
         return false;
     d->analysis = nullptr;
     d->writeCircuit(stream);
+    d->circuitProblemCount = d->problems.size();
+    d->written = true;
     for (const HostDeckVector &v : std::as_const(d->vectors))
         stream << "* " << commentText(v.name + QLatin1String(" = ") + v.expression + (v.unit.isEmpty() ? QString() : QLatin1String(" [") + v.unit + QLatin1Char(']'))) << '\n';
     for (const QString &note : std::as_const(d->notes))
@@ -1448,6 +1452,8 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     d->analysis = &analysis;
     d->writeCircuit(stream);
     d->analysis = nullptr;
+    d->circuitProblemCount = d->problems.size();
+    d->written = true;
     if (d->netVoltages)
         d->addNetVectors();
 
@@ -1532,6 +1538,16 @@ QList<HostDeckVector> HostDeckWriter::vectors() const
 QStringList HostDeckWriter::problems() const
 {
     return d->problems;
+}
+
+QStringList HostDeckWriter::circuitProblems() const
+{
+    return d->problems.mid(0, d->circuitProblemCount);
+}
+
+bool HostDeckWriter::isWritten() const
+{
+    return d->written;
 }
 
 QStringList HostDeckWriter::notes() const

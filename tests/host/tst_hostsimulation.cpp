@@ -60,6 +60,7 @@ private slots:
     void ownTerminalOnItsInnerNetsName_data();
     void ownTerminalOnItsInnerNetsName();
     void cancel();
+    void preparedDeckRunsOnce();
     void valuesRefusedBeforeNgspice_data();
     void valuesRefusedBeforeNgspice();
     void outOfRange_data();
@@ -751,6 +752,50 @@ void tst_HostSimulation::cancel()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(simulation.wasCancelled());
     QVERIFY(!simulation.isRunning());
+}
+
+// The deck prepare() wrote is the one the run gets, and it runs once: a
+// second start() has nothing to run, and one without prepare() neither.
+void tst_HostSimulation::preparedDeckRunsOnce()
+{
+    source(circuit, QStringLiteral("5"));
+    instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    const HostAnalysis op = HostAnalysis::operatingPoint();
+    HostSimulation oneStep(circuit);
+    QVERIFY(oneStep.start(op));
+    QVERIFY(oneStep.waitForFinished());
+    const HostSimulationResult expected = oneStep.result();
+
+    HostSimulation simulation(circuit);
+    QSignalSpy started(&simulation, &HostSimulation::started);
+    QVERIFY(!simulation.start());
+    QCOMPARE(started.size(), 0);
+    QVERIFY(!simulation.errorString().isEmpty());
+    QVERIFY(!simulation.preparedDeck());
+
+    QVERIFY(simulation.prepare(op));
+    QVERIFY(simulation.preparedDeck());
+    QCOMPARE(simulation.deck(), oneStep.deck());
+    QVERIFY(simulation.start());
+    QVERIFY(!simulation.preparedDeck());
+    QVERIFY(simulation.waitForFinished());
+    QCOMPARE(started.size(), 1);
+    const HostSimulationResult result = simulation.result();
+    QCOMPARE(result.vectors.size(), expected.vectors.size());
+    for (qsizetype i = 0; i < result.vectors.size(); ++i) {
+        QCOMPARE(result.vectors.at(i).name, expected.vectors.at(i).name);
+        QCOMPARE(result.vectors.at(i).real, expected.vectors.at(i).real);
+    }
+    QVERIFY(!simulation.start());
+    QCOMPARE(started.size(), 1);
+
+    // A deck with problems is prepared, for the check to read, but not run.
+    setParameter(circuit->element(0), QStringLiteral("rparams"), QStringLiteral("DC"), QString());
+    QVERIFY(simulation.prepare(op));
+    QVERIFY(!simulation.preparedDeck()->problems().isEmpty());
+    QVERIFY(!simulation.start());
+    QCOMPARE(started.size(), 1);
+    QVERIFY2(simulation.errorString().contains(QLatin1String("cannot be simulated")), qPrintable(simulation.errorString()));
 }
 
 // A value ngspice would read as another circuit ("R1 a b" is 1 mOhm to
