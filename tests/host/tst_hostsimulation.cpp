@@ -959,6 +959,16 @@ void tst_HostSimulation::damagedRawFile_data()
     const QByteArray header = "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 2\n"
                               "Variables:\n\t0\ttime\ttime\n\t1\tx1.vout\tvoltage\nValues:\n";
     QTest::newRow("whole") << header + " 0\t0\n\t0.5\n 1\t1e-6\n\t0.75\n" << true;
+    QTest::newRow("lines ending in CR LF")
+        << QByteArray(header + " 0\t0\n\t0.5\n 1\t1e-6\n\t0.75\n").replace("\n", "\r\n") << true;
+    QTest::newRow("complex")
+        << QByteArray("Flags: complex\nNo. Variables: 2\nNo. Points: 2\nVariables:\n\t0\tfrequency\tfrequency\n"
+                      "\t1\tv(x)\tvoltage\nValues:\n 0\t1,0\n\t0.5,-1\n 1\t10,0\n\t0.75,2\n")
+        << true;
+    QTest::newRow("complex without its imaginary part")
+        << QByteArray("Flags: complex\nNo. Variables: 2\nNo. Points: 1\nVariables:\n\t0\tfrequency\tfrequency\n"
+                      "\t1\tv(x)\tvoltage\nValues:\n 0\t1,0\n\t0.5\n")
+        << false;
     QTest::newRow("cut in a point") << header + " 0\t0\n\t0.5\n 1\t1e-6\n" << false;
     QTest::newRow("no values") << header << false;
     QTest::newRow("points out of order") << header + " 0\t0\n\t0.5\n 5\t1e-6\n\t0.75\n" << false;
@@ -986,8 +996,30 @@ void tst_HostSimulation::damagedRawFile()
     QString error;
     QCOMPARE(HostRawFile::read(&buffer, &vectors, &error), readable);
     QCOMPARE(error.isEmpty(), readable);
-    if (readable)
+    if (readable) {
+        QCOMPARE(vectors.at(1).name, data.contains("v(x)") ? QStringLiteral("v(x)") : QStringLiteral("x1.vout"));
         QCOMPARE(vectors.at(1).real, QList<double>({0.5, 0.75}));
+        if (data.contains("complex"))
+            QCOMPARE(vectors.at(1).imag, QList<double>({-1, 2}));
+    }
+
+    // A file is read where it lies, not through a copy: the same answer.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("results.raw")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<HostSimulationVector> fromFile;
+    QString fileError;
+    QCOMPARE(HostRawFile::read(&file, &fromFile, &fileError), readable);
+    QCOMPARE(fileError, error);
+    QCOMPARE(fromFile.size(), vectors.size());
+    for (qsizetype i = 0; readable && i < vectors.size(); ++i) {
+        QCOMPARE(fromFile.at(i).name, vectors.at(i).name);
+        QCOMPARE(fromFile.at(i).real, vectors.at(i).real);
+        QCOMPARE(fromFile.at(i).imag, vectors.at(i).imag);
+    }
 }
 
 void tst_HostSimulation::csv()
