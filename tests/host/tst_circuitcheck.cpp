@@ -27,6 +27,7 @@ private slots:
 
     void findings_data();
     void findings();
+    void deckOfAnotherFormIsNotRead();
 
 private:
     HostCircuit *circuit = nullptr;
@@ -182,6 +183,30 @@ void tst_CircuitCheck::findings()
             QVERIFY2(shared == found, qPrintable(analysis.title() + QLatin1Char('\n') + shared.join(QLatin1Char('\n'))));
         }
     }
+}
+
+// A hierarchical deck finds what only that form cannot write (a placed
+// entry that differs from its file): the check, about the circuit as drawn,
+// reads the flat deck it writes itself instead.
+void tst_CircuitCheck::deckOfAnotherFormIsNotRead()
+{
+    source(circuit);
+    ICircuitElement *x = instance(circuit, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    auto *inner = static_cast<ICircuit *>(x->containerObject()->qt_metacast("com.tarnwick.ICircuit/1.0"));
+    inner->removeElement(inner->element(inner->elementCount() - 1));
+    QStringList own;
+    for (const HostCheckFinding &f : HostCircuitCheck(circuit).findings())
+        own << f.toString();
+
+    HostSimulation simulation(circuit);
+    simulation.setDeckForm(HostDeckWriter::Form::Hierarchical);
+    QVERIFY(simulation.prepare(HostAnalysis::operatingPoint()));
+    const QStringList problems = simulation.preparedDeck()->problems();
+    QVERIFY2(problems.join(QLatin1Char('\n')).contains(QLatin1String("differs from its entry's file")), qPrintable(problems.join(QLatin1Char('\n'))));
+    QStringList shared;
+    for (const HostCheckFinding &f : HostCircuitCheck(circuit, simulation.preparedDeck()).findings())
+        shared << f.toString();
+    QCOMPARE(shared, own);
 }
 
 QTEST_MAIN(tst_CircuitCheck)
