@@ -614,6 +614,9 @@ void tst_HostServices::projectReaderAsTheDocument()
     QVERIFY(!doc.isNull());
     const QStringList byDocument = HostProjectFile::apply(doc, circuit, loadSave);
     const QString placedByDocument = describe(circuit);
+    // The value saved under another group is the element's still.
+    if (edit.contains("sparams"))
+        QVERIFY2(placedByDocument.contains(QStringLiteral("/R=") + resistance), qPrintable(placedByDocument));
     const QByteArray savedByDocument = Dorn::documentBytes(HostProjectFile::toDocument(circuit, loadSave), 1);
 
     circuit->clear();
