@@ -210,15 +210,18 @@ int SimulateCommand::simulateProject(const QCommandLineParser &parser, const QSt
     HostSimulation simulation(circuit);
     simulation.setTimeLimit(int(seconds * 1000));
     simulation.setDeckForm(deckForm);
-    // The check reads the flat deck the run gets; it writes its own for a
-    // hierarchical one.
-    const bool prepared = simulation.prepare(analysis);
+    // The check reads the flat deck the run gets. For a hierarchical run it
+    // writes its own first, so the two decks are not held at once.
+    const bool shared = deckForm == HostDeckWriter::Form::Flat;
+    bool prepared = shared && simulation.prepare(analysis);
     // What the check before simulating finds is told; the run goes on.
-    for (const HostCheckFinding &finding : HostCircuitCheck(circuit, simulation.preparedDeck()).findings()) {
+    for (const HostCheckFinding &finding : HostCircuitCheck(circuit, shared ? simulation.preparedDeck() : nullptr).findings()) {
         if (!meant || !meant(finding))
             err << "subckt-host: " << label << ": " << finding.toString() << '\n';
     }
     err.flush();
+    if (!shared)
+        prepared = simulation.prepare(analysis);
 
     const bool started = prepared && simulation.start();
     const bool succeeded = started && simulation.waitForFinished();
