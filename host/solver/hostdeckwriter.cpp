@@ -543,7 +543,8 @@ DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const Q
 // never hold one.
 void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path, ICircuitElement *holder, int scope)
 {
-    const SavedNames saved = holder ? savedNamesOf(holder) : SavedNames();
+    // The holder's scope read its file's names already (a copy shares them).
+    const SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder) : SavedNames();
     for (int i = 0; i < c->elementCount(); ++i) {
         ICircuitElement *element = c->element(i);
         const QString label = scope >= 0 ? saved.labelOf(element) : element->caption();
