@@ -207,17 +207,23 @@ int SimulateCommand::simulateProject(const QCommandLineParser &parser, const QSt
     if (!CommandProject::load(model, projectFile, err, &reason))
         return fail(reason);
 
+    HostSimulation simulation(circuit);
+    simulation.setTimeLimit(int(seconds * 1000));
+    simulation.setDeckForm(deckForm);
+    // The check reads the flat deck the run gets. For a hierarchical run it
+    // writes its own first, so the two decks are not held at once.
+    const bool shared = deckForm == HostDeckWriter::Form::Flat;
+    bool prepared = shared && simulation.prepare(analysis);
     // What the check before simulating finds is told; the run goes on.
-    for (const HostCheckFinding &finding : HostCircuitCheck(circuit).findings()) {
+    for (const HostCheckFinding &finding : HostCircuitCheck(circuit, shared ? simulation.preparedDeck() : nullptr).findings()) {
         if (!meant || !meant(finding))
             err << "subckt-host: " << label << ": " << finding.toString() << '\n';
     }
     err.flush();
+    if (!shared)
+        prepared = simulation.prepare(analysis);
 
-    HostSimulation simulation(circuit);
-    simulation.setTimeLimit(int(seconds * 1000));
-    simulation.setDeckForm(deckForm);
-    const bool started = simulation.start(analysis);
+    const bool started = prepared && simulation.start();
     const bool succeeded = started && simulation.waitForFinished();
     if (parser.isSet(deckOption)) {
         QFile deck(parser.value(deckOption));

@@ -4,7 +4,9 @@
 // in the window until it is drawn; one edit with its undo step, and one
 // undo, in the window's document.
 //
-//     subckt-bench-project [simulate|window] [SIZES...]     (default: both parts; 1000 10000 50000)
+//     subckt-bench-project [simulate|window|open] [SIZES...]     (default: both parts; 1000 10000 50000)
+//
+// "open" is the window's part without the edits: the opening alone, to profile.
 //
 // Projects simulated: a chain of SIZE resistors with a source and one RC
 // low-pass entry placed (from 10,000 on), 1,000 RC low-pass instances in a
@@ -182,7 +184,8 @@ int simulate(QTextStream &out, QTextStream &err, const AppFolder &app, const QLi
 
 // The window opens the project and draws it; then one edit of each kind
 // with its undo step, and an undo.
-int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList<int> &sizes, const QString &folder)
+int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList<int> &sizes, const QString &folder,
+           bool editing)
 {
     out << "\nThe window: open a project of a chain of resistors until it is drawn; one edit with its\n"
         << "undo step (the edit, its step and the canvas catching up) and one undo; processor ms,\n"
@@ -223,6 +226,8 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
             QStringLiteral("open"));
         table.row(size, QStringLiteral("open, drawn"), open, open);
         figures[QStringLiteral("open, drawn")].insert(size, open);
+        if (!editing)
+            continue;
 
         window.openProject(path);
         settle();
@@ -321,7 +326,8 @@ int main(int argc, char *argv[])
     HostCircuit *circuit = session->circuit;
     const QList<int> chainSizes = sizes(argc, argv, {1000, 10000, 50000});
     const QByteArray part = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const bool simulating = part != "window", windowing = part != "simulate";
+    const bool opening = part == "open";
+    const bool simulating = part != "window" && !opening, windowing = part != "simulate";
 
     AppFolder app(QStringLiteral("project"));
     if (!app.isValid()) {
@@ -378,10 +384,10 @@ int main(int argc, char *argv[])
     // request only (SUBCKT_BENCH_WINDOW_ALL=1).
     QList<int> windowSizes;
     for (const int size : chainSizes) {
-        if (size <= 10000 || !qEnvironmentVariableIsEmpty("SUBCKT_BENCH_WINDOW_ALL"))
+        if (size <= 10000 || opening || !qEnvironmentVariableIsEmpty("SUBCKT_BENCH_WINDOW_ALL"))
             windowSizes.append(size);
     }
-    const int windowUnmet = windowing && !windowSizes.isEmpty() ? window(out, err, circuit, windowSizes, app.path()) : 0;
+    const int windowUnmet = windowing && !windowSizes.isEmpty() ? window(out, err, circuit, windowSizes, app.path(), !opening) : 0;
     if (windowUnmet < 0)
         return 1;
     PluginHost::stop();

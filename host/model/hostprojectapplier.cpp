@@ -2,6 +2,7 @@
 
 #include "hostcircuit.h"
 #include "hostnode.h"
+#include "hostobjectloadsave.h"
 
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
@@ -46,21 +47,19 @@ QString missingTerminal(ICircuitElement *element, const QString &name)
 }
 
 // Terminals the saved element names that it does not have, in file order.
-QStringList missingTerminalNames(const QDomElement &e, ICircuitElement *element)
+QStringList missingTerminalNames(const HostSavedObject &saved, ICircuitElement *element)
 {
     QStringList names;
-    for (QDomElement p = e.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
-         p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
-        const QString name = p.attribute(QStringLiteral("Name"));
-        if (p.attribute(QStringLiteral("Group")) == QLatin1String("Nodes") && !element->elementNode(name))
-            names.append(name);
+    for (const HostSavedObject::Editable &p : saved.editables) {
+        if (p.group == QLatin1String("Nodes") && !element->elementNode(p.name))
+            names.append(p.name);
     }
     return names;
 }
 
 // Parameters saved with the element that its type no longer has; terminals
 // are told of with the nodes that name them.
-QStringList missingParameters(const QDomElement &e, ICircuitElement *element)
+QStringList missingParameters(const HostSavedObject &saved, ICircuitElement *element)
 {
     IEditableProperties *props = propertiesOf(element);
     if (!props)
@@ -71,12 +70,9 @@ QStringList missingParameters(const QDomElement &e, ICircuitElement *element)
             names.insert(props->propertyName(i));
     }
     QStringList lines;
-    for (QDomElement p = e.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
-         p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
-        const QString group = p.attribute(QStringLiteral("Group"));
-        const QString name = p.attribute(QStringLiteral("Name"));
-        if (group != QLatin1String("Nodes") && !names.contains(name))
-            lines.append(QStringLiteral("parameter %1 removed").arg(name));
+    for (const HostSavedObject::Editable &p : saved.editables) {
+        if (p.group != QLatin1String("Nodes") && !names.contains(p.name))
+            lines.append(QStringLiteral("parameter %1 removed").arg(p.name));
     }
     return lines;
 }
@@ -122,27 +118,17 @@ public:
         return now;
     }
 
-    // The saved element with each renamed property under its name now, so
-    // that its value is kept: a copy, the caller's document stays as read.
-    QDomElement renamed(const QDomElement &e) const
+    // What was saved with each renamed property under its name now, so
+    // that its value is kept.
+    HostSavedObject renamed(const HostSavedObject &saved) const
     {
         if (m_property < 0)
-            return e;
-        QDomElement copy;
-        for (QDomElement p = e.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
-             p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
-            if (!property(p.attribute(QStringLiteral("Group")), p.attribute(QStringLiteral("Name"))).isEmpty()) {
-                copy = e.cloneNode(true).toElement();
-                break;
-            }
-        }
-        if (copy.isNull())
-            return e;
-        for (QDomElement p = copy.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
-             p = p.nextSiblingElement(QStringLiteral("EditableProperty"))) {
-            const QString now = property(p.attribute(QStringLiteral("Group")), p.attribute(QStringLiteral("Name")));
+            return saved;
+        HostSavedObject copy = saved;
+        for (HostSavedObject::Editable &p : copy.editables) {
+            const QString now = property(p.group, p.name);
             if (!now.isEmpty())
-                p.setAttribute(QStringLiteral("Name"), now);
+                p.name = now;
         }
         return copy;
     }
@@ -195,22 +181,20 @@ QPolygonF pointsFrom(const QString &text)
 
 // Adds the saved drawing to what the node has (a pasted net joining one
 // by its label keeps both drawings).
-void readDrawing(const QDomElement &n, HostNode *node)
+void readDrawing(const HostSavedNode &n, HostNode *node)
 {
     QList<QPolygonF> wires = node->wires();
-    for (QDomElement w = n.firstChildElement(QStringLiteral("Wire")); !w.isNull();
-         w = w.nextSiblingElement(QStringLiteral("Wire"))) {
-        const QPolygonF points = pointsFrom(w.attribute(QStringLiteral("Points")));
+    for (const QString &w : n.wires) {
+        const QPolygonF points = pointsFrom(w);
         if (!points.isEmpty())
             wires.append(points);
     }
     QList<QPointF> labels = node->labels();
-    for (QDomElement l = n.firstChildElement(QStringLiteral("Label")); !l.isNull();
-         l = l.nextSiblingElement(QStringLiteral("Label"))) {
+    for (const HostSavedNode::Label &l : n.labels) {
         bool xOk = false;
         bool yOk = false;
-        const qreal x = l.attribute(QStringLiteral("X")).toDouble(&xOk);
-        const qreal y = l.attribute(QStringLiteral("Y")).toDouble(&yOk);
+        const qreal x = l.x.toDouble(&xOk);
+        const qreal y = l.y.toDouble(&yOk);
         if (xOk && yOk && qIsFinite(x) && qIsFinite(y) && !labels.contains(QPointF(x, y)))
             labels.append(QPointF(x, y));
     }
@@ -226,6 +210,9 @@ class HostProjectApplierPrivate
 public:
     HostCircuit *circuit = nullptr;
     IQObjectLoadSave *loadSave = nullptr;
+    // The host's own loader takes what was saved as it is; another is
+    // handed a DOM element, as its interface asks.
+    HostObjectLoadSave *hostLoadSave = nullptr;
     QList<ICircuitElement *> byIndex; // file index -> element, null when not made
     // File index -> terminals and parameters the file names that the element lacks.
     QList<QStringList> missingTerminals;
@@ -240,6 +227,7 @@ HostProjectApplier::HostProjectApplier(HostCircuit *circuit, IQObjectLoadSave *l
 {
     d->circuit = circuit;
     d->loadSave = loadSave;
+    d->hostLoadSave = loadSave ? qobject_cast<HostObjectLoadSave *>(loadSave->containerObject()) : nullptr;
 }
 
 HostProjectApplier::~HostProjectApplier()
@@ -247,16 +235,32 @@ HostProjectApplier::~HostProjectApplier()
     delete d;
 }
 
-void HostProjectApplier::addElement(const QDomDocument &doc, const QDomElement &e)
+HostSavedElement HostSavedElement::fromDom(const QDomElement &e)
+{
+    HostSavedElement saved;
+    saved.type = e.attribute(QStringLiteral("Type"));
+    saved.x = e.attribute(QStringLiteral("X"));
+    saved.y = e.attribute(QStringLiteral("Y"));
+    saved.caption = e.attribute(QStringLiteral("Caption"));
+    saved.model = e.attribute(QStringLiteral("Model"));
+    saved.object = HostSavedObject::fromDom(e);
+    return saved;
+}
+
+void HostProjectApplier::addElement(const QDomElement &e)
+{
+    addElement(HostSavedElement::fromDom(e));
+}
+
+void HostProjectApplier::addElement(const HostSavedElement &e)
 {
     bool xOk = false;
     bool yOk = false;
-    const qreal x = e.attribute(QStringLiteral("X")).toDouble(&xOk);
-    const qreal y = e.attribute(QStringLiteral("Y")).toDouble(&yOk);
-    const QString type = e.attribute(QStringLiteral("Type"));
+    const qreal x = e.x.toDouble(&xOk);
+    const qreal y = e.y.toDouble(&yOk);
     ICircuitElement *element = xOk && yOk && qIsFinite(x) && qIsFinite(y)
-        ? d->circuit->placeElement(type, QPointF(x, y))
-        : d->circuit->placeElement(type);
+        ? d->circuit->placeElement(e.type, QPointF(x, y))
+        : d->circuit->placeElement(e.type);
     d->byIndex.append(element);
     d->missingTerminals.append(QStringList());
     if (!element) {
@@ -264,40 +268,65 @@ void HostProjectApplier::addElement(const QDomDocument &doc, const QDomElement &
         d->unjoinedTerminals.append(QStringList());
         return;
     }
-    QDomElement stored = RenamedParts(element).renamed(e);
+    const HostSavedObject stored = RenamedParts(element).renamed(e.object);
     d->missingParameterLines.append(missingParameters(stored, element));
     d->unjoinedTerminals.append(missingTerminalNames(stored, element));
-    if (d->loadSave)
-        d->loadSave->loadObject(element->containerObject(), doc, stored);
-    element->setAssignedModel(e.attribute(QStringLiteral("Model")));
+    if (d->hostLoadSave) {
+        d->hostLoadSave->load(element->containerObject(), stored);
+    } else if (d->loadSave) {
+        QDomDocument doc;
+        QDomElement saved = doc.createElement(QStringLiteral("Element"));
+        saved.setAttribute(QStringLiteral("Type"), e.type);
+        saved.setAttribute(QStringLiteral("Caption"), e.caption);
+        stored.appendTo(doc, saved);
+        d->loadSave->loadObject(element->containerObject(), doc, saved);
+    }
+    element->setAssignedModel(e.model);
     // Restoring the properties brought the saved caption back: keep it
     // when it is free, else the unique one the circuit gave.
-    const QString saved = e.attribute(QStringLiteral("Caption"));
-    d->circuit->setElementCaption(element, saved);
+    d->circuit->setElementCaption(element, e.caption);
+}
+
+HostSavedNode HostSavedNode::fromDom(const QDomElement &n)
+{
+    HostSavedNode saved;
+    saved.name = n.attribute(QStringLiteral("Name"));
+    saved.bendDistance = n.attribute(QStringLiteral("BendDistance"));
+    for (QDomElement t = n.firstChildElement(QStringLiteral("Terminal")); !t.isNull();
+         t = t.nextSiblingElement(QStringLiteral("Terminal")))
+        saved.terminals.append({t.attribute(QStringLiteral("Element")), t.attribute(QStringLiteral("Name"))});
+    for (QDomElement w = n.firstChildElement(QStringLiteral("Wire")); !w.isNull(); w = w.nextSiblingElement(QStringLiteral("Wire")))
+        saved.wires.append(w.attribute(QStringLiteral("Points")));
+    for (QDomElement l = n.firstChildElement(QStringLiteral("Label")); !l.isNull();
+         l = l.nextSiblingElement(QStringLiteral("Label")))
+        saved.labels.append({l.attribute(QStringLiteral("X")), l.attribute(QStringLiteral("Y"))});
+    return saved;
 }
 
 void HostProjectApplier::addNode(const QDomElement &n)
 {
-    const QString name = n.attribute(QStringLiteral("Name"));
+    addNode(HostSavedNode::fromDom(n));
+}
+
+void HostProjectApplier::addNode(const HostSavedNode &n)
+{
+    const QString &name = n.name;
     ICircuitNode *node = nullptr;
-    for (QDomElement t = n.firstChildElement(QStringLiteral("Terminal")); !t.isNull();
-         t = t.nextSiblingElement(QStringLiteral("Terminal"))) {
+    for (const HostSavedNode::Terminal &t : n.terminals) {
         bool ok = false;
-        const int index = t.attribute(QStringLiteral("Element")).toInt(&ok);
+        const int index = t.element.toInt(&ok);
         ICircuitElement *element = ok ? d->byIndex.value(index) : nullptr;
-        ICircuitElementNode *terminal = element ? element->elementNode(t.attribute(QStringLiteral("Name"))) : nullptr;
+        ICircuitElementNode *terminal = element ? element->elementNode(t.name) : nullptr;
         if (terminal) {
             node = d->circuit->connectTerminal(terminal, name);
         } else if (element) {
             // Left where it was: the node keeps the terminals still there.
-            const QString terminalName = t.attribute(QStringLiteral("Name"));
-            d->missingTerminals[index].append(
-                QStringLiteral("%1 (was on %2)").arg(missingTerminal(element, terminalName), name));
-            d->unjoinedTerminals[index].removeAll(terminalName);
+            d->missingTerminals[index].append(QStringLiteral("%1 (was on %2)").arg(missingTerminal(element, t.name), name));
+            d->unjoinedTerminals[index].removeAll(t.name);
         }
     }
     bool ok = false;
-    const int bend = n.attribute(QStringLiteral("BendDistance")).toInt(&ok);
+    const int bend = n.bendDistance.toInt(&ok);
     if (auto *hostNode = qobject_cast<HostNode *>(node ? node->containerObject() : nullptr)) {
         if (ok)
             hostNode->setBendDistance(bend);

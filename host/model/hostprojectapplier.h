@@ -2,6 +2,8 @@
 
 #include "subckthost_export.h"
 
+#include "hostsavedobject.h"
+
 #include <QStringList>
 
 class HostCircuit;
@@ -9,6 +11,45 @@ class IQObjectLoadSave;
 class QDomDocument;
 class QDomElement;
 class HostProjectApplierPrivate;
+
+// One element as the project file saved it: its attributes as text (X and
+// Y empty when not saved) and what the object loader saved of it.
+struct SUBCKTHOST_EXPORT HostSavedElement
+{
+    QString type;
+    QString x;
+    QString y;
+    QString caption;
+    QString model;
+    HostSavedObject object;
+
+    static HostSavedElement fromDom(const QDomElement &e);
+};
+
+// One net as the project file saved it, its numbers as text: the
+// terminals on it (the element's index in the file, the terminal's name),
+// its wires ("x,y x,y ...") and its labels.
+struct SUBCKTHOST_EXPORT HostSavedNode
+{
+    struct Terminal
+    {
+        QString element;
+        QString name;
+    };
+    struct Label
+    {
+        QString x;
+        QString y;
+    };
+
+    QString name;
+    QString bendDistance;
+    QList<Terminal> terminals;
+    QStringList wires;
+    QList<Label> labels;
+
+    static HostSavedNode fromDom(const QDomElement &n);
+};
 
 // Adds a project's contents to a circuit one saved item at a time, in file
 // order (elements, then nodes, global variables, output variables), so that
@@ -23,8 +64,9 @@ public:
     HostProjectApplier(const HostProjectApplier &) = delete;
     HostProjectApplier &operator=(const HostProjectApplier &) = delete;
 
-    // e belongs to doc, which the object loader is handed with it.
-    void addElement(const QDomDocument &doc, const QDomElement &e);
+    void addElement(const HostSavedElement &e);
+    void addElement(const QDomElement &e);
+    void addNode(const HostSavedNode &n);
     void addNode(const QDomElement &n);
     void addGlobalVariable(const QDomElement &g);
     void addOutputVariable(const QDomElement &o);

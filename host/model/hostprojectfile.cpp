@@ -228,7 +228,7 @@ QStringList HostProjectFile::apply(const QDomDocument &doc, HostCircuit *circuit
         for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
             add(e);
     };
-    each(QStringLiteral("Elements"), QStringLiteral("Element"), [&](const QDomElement &e) { applier.addElement(doc, e); });
+    each(QStringLiteral("Elements"), QStringLiteral("Element"), [&](const QDomElement &e) { applier.addElement(e); });
     each(QStringLiteral("Nodes"), QStringLiteral("Node"), [&](const QDomElement &e) { applier.addNode(e); });
     each(QStringLiteral("GlobalVariables"), QStringLiteral("GlobalVariable"),
          [&](const QDomElement &e) { applier.addGlobalVariable(e); });

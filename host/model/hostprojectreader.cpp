@@ -34,6 +34,38 @@ QDomElement toDom(QDomDocument &scratch, const pugi::xml_node &from)
     return to;
 }
 
+// One saved element as the applier takes it, without a DOM of it: only
+// what the object loader reads of its children is kept.
+HostSavedElement savedElement(const pugi::xml_node &from)
+{
+    HostSavedElement saved;
+    saved.type = text(from.attribute("Type").value());
+    saved.x = text(from.attribute("X").value());
+    saved.y = text(from.attribute("Y").value());
+    saved.caption = text(from.attribute("Caption").value());
+    saved.model = text(from.attribute("Model").value());
+    for (pugi::xml_node p = from.child("Property"); p; p = p.next_sibling("Property"))
+        saved.object.properties.append({text(p.attribute("Name").value()), text(p.attribute("Value").value())});
+    for (pugi::xml_node p = from.child("EditableProperty"); p; p = p.next_sibling("EditableProperty"))
+        saved.object.editables.append(
+            {text(p.attribute("Group").value()), text(p.attribute("Name").value()), text(p.attribute("Value").value())});
+    return saved;
+}
+
+HostSavedNode savedNode(const pugi::xml_node &from)
+{
+    HostSavedNode saved;
+    saved.name = text(from.attribute("Name").value());
+    saved.bendDistance = text(from.attribute("BendDistance").value());
+    for (pugi::xml_node t = from.child("Terminal"); t; t = t.next_sibling("Terminal"))
+        saved.terminals.append({text(t.attribute("Element").value()), text(t.attribute("Name").value())});
+    for (pugi::xml_node w = from.child("Wire"); w; w = w.next_sibling("Wire"))
+        saved.wires.append(text(w.attribute("Points").value()));
+    for (pugi::xml_node l = from.child("Label"); l; l = l.next_sibling("Label"))
+        saved.labels.append({text(l.attribute("X").value()), text(l.attribute("Y").value())});
+    return saved;
+}
+
 } // namespace
 
 class HostProjectReaderPrivate
@@ -91,9 +123,9 @@ QStringList HostProjectReader::apply(HostCircuit *circuit, IQObjectLoadSave *loa
     HostProjectApplier applier(circuit, loadSave);
     QDomDocument scratch;
     for (pugi::xml_node e = d->section("Elements").child("Element"); e; e = e.next_sibling("Element"))
-        applier.addElement(scratch, toDom(scratch, e));
+        applier.addElement(savedElement(e));
     for (pugi::xml_node n = d->section("Nodes").child("Node"); n; n = n.next_sibling("Node"))
-        applier.addNode(toDom(scratch, n));
+        applier.addNode(savedNode(n));
     for (pugi::xml_node g = d->section("GlobalVariables").child("GlobalVariable"); g; g = g.next_sibling("GlobalVariable"))
         applier.addGlobalVariable(toDom(scratch, g));
     for (pugi::xml_node o = d->section("OutputVariables").child("OutputVariable"); o; o = o.next_sibling("OutputVariable"))

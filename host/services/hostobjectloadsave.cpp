@@ -1,5 +1,7 @@
 #include "hostobjectloadsave.h"
 
+#include "hostsavedobject.h"
+
 #include <ieditableproperties.h>
 
 #include <QHash>
@@ -99,16 +101,22 @@ bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement e
 {
     if (!object || element.isNull())
         return false;
+    return load(object, HostSavedObject::fromDom(element));
+}
+
+bool HostObjectLoadSave::load(QObject *object, const HostSavedObject &saved)
+{
+    if (!object)
+        return false;
     const QMetaObject *meta = object->metaObject();
-    for (QDomElement e = element.firstChildElement(propertyTag); !e.isNull();
-         e = e.nextSiblingElement(propertyTag)) {
-        const int index = propertyIndex(meta, e.attribute(nameAttribute));
+    for (const HostSavedObject::Property &e : saved.properties) {
+        const int index = propertyIndex(meta, e.name);
         if (index < 0)
             continue;
         const QMetaProperty p = meta->property(index);
         if (!saveable(p))
             continue;
-        const QString text = e.attribute(valueAttribute);
+        const QString &text = e.value;
         QVariant value(text);
         if (p.isEnumType()) {
             // Only a value the enumeration has: the setter takes what it is
@@ -133,32 +141,28 @@ bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement e
     // On the stack for the usual few properties: a placement loads thousands of elements.
     QVarLengthArray<bool, 64> taken(props->propertyCount());
     std::fill(taken.begin(), taken.end(), false);
-    QList<QDomElement> unmatched;
-    for (QDomElement e = element.firstChildElement(editableTag); !e.isNull();
-         e = e.nextSiblingElement(editableTag)) {
-        const QString group = e.attribute(groupAttribute);
-        const QString name = e.attribute(nameAttribute);
+    QList<const HostSavedObject::Editable *> unmatched;
+    for (const HostSavedObject::Editable &e : saved.editables) {
         bool matched = false;
         for (int i = 0; i < props->propertyCount() && i < taken.size(); ++i) {
-            if (taken.at(i) || props->propertyGroup(i) != group || props->propertyName(i) != name)
+            if (taken.at(i) || props->propertyGroup(i) != e.group || props->propertyName(i) != e.name)
                 continue;
             taken[i] = true;
             matched = true;
-            props->setPropertyValue(i, props->propertyValueFromString(i, e.attribute(valueAttribute)));
+            props->setPropertyValue(i, props->propertyValueFromString(i, e.value));
             break;
         }
-        if (!matched && group != QLatin1String("Nodes"))
-            unmatched.append(e);
+        if (!matched && e.group != QLatin1String("Nodes"))
+            unmatched.append(&e);
     }
     // A parameter moved into or out of a group since it was saved keeps its
     // value: matched by name alone, among parameters nothing else took.
-    for (const QDomElement &e : std::as_const(unmatched)) {
-        const QString name = e.attribute(nameAttribute);
+    for (const HostSavedObject::Editable *e : std::as_const(unmatched)) {
         for (int i = 0; i < props->propertyCount() && i < taken.size(); ++i) {
-            if (taken.at(i) || props->propertyGroup(i) == QLatin1String("Nodes") || props->propertyName(i) != name)
+            if (taken.at(i) || props->propertyGroup(i) == QLatin1String("Nodes") || props->propertyName(i) != e->name)
                 continue;
             taken[i] = true;
-            props->setPropertyValue(i, props->propertyValueFromString(i, e.attribute(valueAttribute)));
+            props->setPropertyValue(i, props->propertyValueFromString(i, e->value));
             break;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <iqobjectloadsave.h>
 
+struct HostSavedObject;
+
 // Saves an object's stored, writable meta-properties and, when it has
 // IEditableProperties, its editable property values (as display text) into an
 // element as child elements; loads them back onto an object of the same kind.
@@ -21,4 +23,6 @@ public:
 
     bool saveObject(QObject *object, QDomDocument doc, QDomElement element) override;
     bool loadObject(QObject *object, QDomDocument doc, QDomElement element) override;
+    // What loadObject does, from the saved children however they were read.
+    bool load(QObject *object, const HostSavedObject &saved);
 };

@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -55,6 +56,7 @@ class HostCircuitCheckPrivate
 {
 public:
     HostCircuit *circuit = nullptr;
+    const HostDeckWriter *written = nullptr;
 
     void checkEntries(ICircuit *c, const QString &path, int depth, QList<HostCheckFinding> *found) const;
 };
@@ -87,6 +89,13 @@ HostCircuitCheck::HostCircuitCheck(HostCircuit *circuit)
     d->circuit = circuit;
 }
 
+HostCircuitCheck::HostCircuitCheck(HostCircuit *circuit, const HostDeckWriter *written)
+    : HostCircuitCheck(circuit)
+{
+    if (written && written->isWritten() && written->form() == HostDeckWriter::Form::Flat)
+        d->written = written;
+}
+
 HostCircuitCheck::~HostCircuitCheck()
 {
     delete d;
@@ -102,15 +111,20 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
         return found;
     }
     // The flattened deck names every net as ngspice will see it.
-    HostDeckWriter writer(d->circuit);
-    QString deck;
-    QTextStream stream(&deck);
-    writer.write(stream);
-    for (const QString &problem : writer.problems())
+    std::unique_ptr<HostDeckWriter> own;
+    const HostDeckWriter *writer = d->written;
+    if (!writer) {
+        own = std::make_unique<HostDeckWriter>(d->circuit);
+        QString deck;
+        QTextStream stream(&deck);
+        own->write(stream);
+        writer = own.get();
+    }
+    for (const QString &problem : writer->circuitProblems())
         found.append({HostCheckFinding::Severity::Error, problem});
     d->checkEntries(d->circuit, QString(), 0, &found);
 
-    const QList<HostDeckTerminal> terminals = writer.terminals();
+    const QList<HostDeckTerminal> terminals = writer->terminals();
     // A ground element grounds what is wired to it, not itself.
     if (std::none_of(terminals.cbegin(), terminals.cend(),
                      [](const HostDeckTerminal &t) { return t.node == QLatin1String("0") && !t.reference; }))

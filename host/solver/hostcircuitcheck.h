@@ -6,6 +6,7 @@
 #include <QString>
 
 class HostCircuit;
+class HostDeckWriter;
 class HostCircuitCheckPrivate;
 
 // One thing the check before simulating found.
@@ -30,6 +31,10 @@ class SUBCKTHOST_EXPORT HostCircuitCheck final
 {
 public:
     explicit HostCircuitCheck(HostCircuit *circuit);
+    // With the flat deck of circuit as it is now, written for a run: the
+    // check reads its nets from it rather than writing one of its own. A
+    // deck of another form, or none yet, is not used.
+    HostCircuitCheck(HostCircuit *circuit, const HostDeckWriter *written);
     ~HostCircuitCheck();
     HostCircuitCheck(const HostCircuitCheck &) = delete;
     HostCircuitCheck &operator=(const HostCircuitCheck &) = delete;

@@ -100,6 +100,33 @@ QString substitute(const QString &text, const QRegularExpression &pattern,
     return result + text.mid(last);
 }
 
+// text with each field in braces that fill fills ("{caption}",
+// "{node:p}") replaced by what it makes of the field's text; braces round
+// anything else stay. A field ends at the first "}" after its "{".
+// Scanned by hand: a deck has a line per element, and a regular
+// expression per line was a tenth of writing it.
+QString fillFields(const QString &text, const std::function<bool(QStringView field, QString *out)> &fill)
+{
+    QString result;
+    result.reserve(text.size() + 32);
+    qsizetype last = 0;
+    QString filled;
+    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0; open = text.indexOf(QLatin1Char('{'), open + 1)) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            break;
+        filled.clear();
+        if (!fill(QStringView(text).mid(open + 1, close - open - 1), &filled))
+            continue;
+        result += QStringView(text).mid(last, open - last);
+        result += filled;
+        last = close + 1;
+        open = close;
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
 bool breaksLine(QChar c)
 {
     return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
@@ -343,6 +370,8 @@ public:
     QStringList globals;                  // global variables a value may name
     QStringList comments;                 // elements that write no line
     QStringList problems, notes;
+    qsizetype circuitProblemCount = 0; // the first problems, the circuit's own
+    bool written = false;
     QList<HostDeckVector> vectors;
     QSet<QString> vectorNames;
     QString scaleUnit;
@@ -519,7 +548,8 @@ DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const Q
 // never hold one.
 void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path, ICircuitElement *holder, int scope)
 {
-    const SavedNames saved = holder ? savedNamesOf(holder) : SavedNames();
+    // The holder's scope read its file's names already (a copy shares them).
+    const SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder) : SavedNames();
     for (int i = 0; i < c->elementCount(); ++i) {
         ICircuitElement *element = c->element(i);
         const QString label = scope >= 0 ? saved.labelOf(element) : element->caption();
@@ -674,30 +704,38 @@ QString HostDeckWriterPrivate::parameterText(const DeckElement &e, const QString
 
 QString HostDeckWriterPrivate::line(const DeckElement &e)
 {
-    static const QRegularExpression field(QStringLiteral("\\{(caption|node:([^}]*)|param:([^}]*))\\}"));
-    return substitute(e.lineTemplate, field, [this, &e](const QRegularExpressionMatch &m) {
-               if (m.captured(1) == QLatin1String("caption"))
-                   return e.base;
-               if (m.capturedStart(2) >= 0)
-                   return terminalNode(e, m.captured(2));
-               return parameterText(e, m.captured(3));
-           })
+    return fillFields(e.lineTemplate,
+                      [this, &e](QStringView field, QString *out) {
+                          if (field == QLatin1String("caption"))
+                              *out = e.base;
+                          else if (field.startsWith(QLatin1String("node:")))
+                              *out = terminalNode(e, field.mid(5).toString());
+                          else if (field.startsWith(QLatin1String("param:")))
+                              *out = parameterText(e, field.mid(6).toString());
+                          else
+                              return false;
+                          return true;
+                      })
         .trimmed();
 }
 
 // {v:T}, {i:T} and {name} of the catalog's solver expressions.
 QString HostDeckWriterPrivate::expression(DeckElement &e, const QString &solver)
 {
-    static const QRegularExpression field(QStringLiteral("\\{(name|v:([^}]*)|i:([^}]*))\\}"));
-    return substitute(solver, field, [this, &e](const QRegularExpressionMatch &m) {
-        if (m.captured(1) == QLatin1String("name"))
-            return e.name;
-        if (m.capturedStart(2) >= 0) {
-            const QString node = terminalNode(e, m.captured(2));
-            return node == QLatin1String("0") ? node : QStringLiteral("v(%1)").arg(node);
+    return fillFields(solver, [this, &e](QStringView field, QString *out) {
+        if (field == QLatin1String("name")) {
+            *out = e.name;
+            return true;
         }
+        if (field.startsWith(QLatin1String("v:"))) {
+            const QString node = terminalNode(e, field.mid(2).toString());
+            *out = node == QLatin1String("0") ? node : QStringLiteral("v(%1)").arg(node);
+            return true;
+        }
+        if (!field.startsWith(QLatin1String("i:")))
+            return false;
         // The current into a terminal, measured by a 0 V source.
-        const QString terminal = m.captured(3);
+        const QString terminal = field.mid(2).toString();
         if (!e.ammeters.contains(terminal)) {
             Ammeter ammeter;
             ammeter.outerNode = terminalNode(e, terminal);
@@ -706,7 +744,8 @@ QString HostDeckWriterPrivate::expression(DeckElement &e, const QString &solver)
             ammeter.innerNode = deckNode(QStringLiteral("amm_") + base);
             e.ammeters.insert(terminal, ammeter);
         }
-        return QStringLiteral("i(%1)").arg(e.ammeters.value(terminal).source);
+        *out = QStringLiteral("i(%1)").arg(e.ammeters.value(terminal).source);
+        return true;
     });
 }
 
@@ -1270,16 +1309,18 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         def.elementById.insert(id, def.elements.size());
         def.elements.append(e);
     }
-    for (auto it = instanceById.constBegin(); it != instanceById.constEnd(); ++it) {
-        Instance x = instances.at(it.value());
+    // In the entry's order: a hash's order changes from one process to the
+    // next, and with it the deck's lines and the names they are given.
+    for (Instance x : std::as_const(instances)) {
+        const int id = uniqueIdOf(x.element);
         QString base = safeName(saved.labelOf(x.element));
         if (!base.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
             base.prepend(QLatin1Char('x'));
         x.name = unique(def.taken, QString(), base);
         const Definition &child = definitions.at(x.definition);
         for (const QString &terminal : child.portTerminals)
-            x.nodes << def.nodeById.value(it.key()).value(terminal, QStringLiteral("0"));
-        def.instanceById.insert(it.key(), def.instances.size());
+            x.nodes << def.nodeById.value(id).value(terminal, QStringLiteral("0"));
+        def.instanceById.insert(id, def.instances.size());
         def.instances.append(x);
     }
     return index;
@@ -1545,6 +1586,8 @@ bool HostDeckWriter::write(QTextStream &stream)
         return false;
     d->analysis = nullptr;
     d->writeCircuit(stream);
+    d->circuitProblemCount = d->problems.size();
+    d->written = true;
     for (const HostDeckVector &v : std::as_const(d->vectors))
         stream << "* " << commentText(v.name + QLatin1String(" = ") + v.expression + (v.unit.isEmpty() ? QString() : QLatin1String(" [") + v.unit + QLatin1Char(']'))) << '\n';
     for (const QString &note : std::as_const(d->notes))
@@ -1561,6 +1604,8 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     d->analysis = &analysis;
     d->writeCircuit(stream);
     d->analysis = nullptr;
+    d->circuitProblemCount = d->problems.size();
+    d->written = true;
     // An AC run gives no device currents.
     if (d->netVoltages)
         d->addNetVectors(analysis.kind != HostAnalysis::Ac);
@@ -1651,6 +1696,16 @@ QList<HostDeckVector> HostDeckWriter::vectors() const
 QStringList HostDeckWriter::problems() const
 {
     return d->problems;
+}
+
+QStringList HostDeckWriter::circuitProblems() const
+{
+    return d->problems.mid(0, d->circuitProblemCount);
+}
+
+bool HostDeckWriter::isWritten() const
+{
+    return d->written;
 }
 
 QStringList HostDeckWriter::notes() const

@@ -96,6 +96,12 @@ public:
     // element without a solver line, a value that would break the deck).
     // The deck is not fit to run while this is not empty.
     QStringList problems() const;
+    // After write: the problems of the circuit alone, those write(stream)
+    // reports; problems() adds the analysis's own (a source not there to
+    // sweep, numbers it refuses) after these.
+    QStringList circuitProblems() const;
+    // Whether write has run, and so the answers above are the circuit's.
+    bool isWritten() const;
     // After write: every terminal of every element with a solver line.
     QList<HostDeckTerminal> terminals() const;
     // After write: output variables left out, and why.

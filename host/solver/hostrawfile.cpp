@@ -1,7 +1,8 @@
 #include "hostrawfile.h"
 
+#include <QByteArrayView>
+#include <QFile>
 #include <QIODevice>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -12,20 +13,106 @@ constexpr qint64 maxValues = 200'000'000;
 // Points of each vector reserved before any was read; more grow the lists.
 constexpr qint64 reservedPoints = 65'536;
 
-bool parseValue(const QString &text, bool complex, double *re, double *im)
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The bytes of a file, read where they lie: a mapped file is not copied,
+// anything else is read once.
+class Bytes
+{
+public:
+    explicit Bytes(QIODevice *device)
+    {
+        auto *file = qobject_cast<QFile *>(device);
+        if (file && file->pos() == 0 && file->size() > 0)
+            m_mapped = file->map(0, file->size());
+        if (m_mapped) {
+            m_file = file;
+            m_view = QByteArrayView(reinterpret_cast<const char *>(m_mapped), file->size());
+        } else {
+            m_copy = device->readAll();
+            m_view = m_copy;
+        }
+    }
+    ~Bytes()
+    {
+        if (m_mapped)
+            m_file->unmap(m_mapped);
+    }
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+
+    QByteArrayView view() const { return m_view; }
+
+private:
+    QFile *m_file = nullptr;
+    uchar *m_mapped = nullptr;
+    QByteArray m_copy;
+    QByteArrayView m_view;
+};
+
+// Walks the bytes: lines for the header, blank-separated words for the values.
+class Cursor
+{
+public:
+    explicit Cursor(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    // The next line without its "\n" or "\r\n"; false at the end.
+    bool line(QByteArrayView *line)
+    {
+        if (m_at >= m_bytes.size())
+            return false;
+        qsizetype end = m_bytes.indexOf('\n', m_at);
+        const qsizetype next = end < 0 ? m_bytes.size() : end + 1;
+        if (end < 0)
+            end = m_bytes.size();
+        if (end > m_at && m_bytes.at(end - 1) == '\r')
+            --end;
+        *line = m_bytes.sliced(m_at, end - m_at);
+        m_at = next;
+        return true;
+    }
+
+    // The next word; empty at the end.
+    QByteArrayView word()
+    {
+        while (m_at < m_bytes.size() && isBlank(m_bytes.at(m_at)))
+            ++m_at;
+        const qsizetype start = m_at;
+        while (m_at < m_bytes.size() && !isBlank(m_bytes.at(m_at)))
+            ++m_at;
+        return m_bytes.sliced(start, m_at - start);
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
+
+bool parseValue(QByteArrayView text, bool complex, double *re, double *im)
 {
     bool ok = false;
     if (!complex) {
         *re = text.toDouble(&ok);
         return ok;
     }
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    const qsizetype comma = text.indexOf(',');
     if (comma < 0)
         return false;
     bool ok2 = false;
-    *re = text.left(comma).toDouble(&ok);
-    *im = text.mid(comma + 1).toDouble(&ok2);
+    *re = text.first(comma).toDouble(&ok);
+    *im = text.sliced(comma + 1).toDouble(&ok2);
     return ok && ok2;
+}
+
+qint64 countAfter(QByteArrayView line, qsizetype at)
+{
+    return line.sliced(at).trimmed().toLongLong();
 }
 
 } // namespace
@@ -39,18 +126,30 @@ bool HostRawFile::read(QIODevice *device, QList<HostSimulationVector> *vectors, 
     };
     if (!device || !device->isReadable())
         return fail(QStringLiteral("the results cannot be read"));
-    QTextStream in(device);
+    // Read in place: a run that asks for every vector writes a large file,
+    // and a text stream over it copied it twice before parsing.
+    const Bytes bytes(device);
+    Cursor in(bytes.view());
     bool complex = false;
     qint64 variableCount = -1, pointCount = -1;
     QList<HostSimulationVector> found;
-    QString line;
+    QByteArrayView line;
     bool inVariables = false, atValues = false;
-    while (in.readLineInto(&line)) {
+    while (in.line(&line)) {
         if (inVariables) {
-            const QStringList words = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-            if (words.size() >= 2 && !line.startsWith(QLatin1String("Values:"))) {
+            // "\tINDEX\tNAME\tTYPE": the name is the second word.
+            QByteArrayView name;
+            int words = 0;
+            for (qsizetype at = 0; at < line.size() && words < 2;) {
+                const qsizetype tab = line.indexOf('\t', at);
+                const qsizetype end = tab < 0 ? line.size() : tab;
+                if (end > at && ++words == 2)
+                    name = line.sliced(at, end - at);
+                at = end + 1;
+            }
+            if (words >= 2 && !line.startsWith("Values:")) {
                 HostSimulationVector v;
-                v.name = words.at(1).trimmed();
+                v.name = QString::fromUtf8(name).trimmed();
                 found.append(v);
                 if (found.size() > variableCount)
                     return fail(QStringLiteral("the results name more vectors than they announce"));
@@ -58,15 +157,15 @@ bool HostRawFile::read(QIODevice *device, QList<HostSimulationVector> *vectors, 
             }
             inVariables = false;
         }
-        if (line.startsWith(QLatin1String("Flags:"))) {
-            complex = line.contains(QLatin1String("complex"));
-        } else if (line.startsWith(QLatin1String("No. Variables:"))) {
-            variableCount = line.mid(14).trimmed().toLongLong();
-        } else if (line.startsWith(QLatin1String("No. Points:"))) {
-            pointCount = line.mid(11).trimmed().toLongLong();
-        } else if (line.startsWith(QLatin1String("Variables:"))) {
+        if (line.startsWith("Flags:")) {
+            complex = line.indexOf("complex") >= 0;
+        } else if (line.startsWith("No. Variables:")) {
+            variableCount = countAfter(line, 14);
+        } else if (line.startsWith("No. Points:")) {
+            pointCount = countAfter(line, 11);
+        } else if (line.startsWith("Variables:")) {
             inVariables = true;
-        } else if (line.startsWith(QLatin1String("Values:"))) {
+        } else if (line.startsWith("Values:")) {
             atValues = true;
             break;
         }
@@ -84,18 +183,15 @@ bool HostRawFile::read(QIODevice *device, QList<HostSimulationVector> *vectors, 
         if (complex)
             v.imag.reserve(room);
     }
-    // Values come as whitespace-separated words: a point index, then one
-    // value per vector.
+    // Values come as blank-separated words: a point index, then one value
+    // per vector.
     for (qint64 point = 0; point < pointCount; ++point) {
-        QString word;
-        in >> word;
         bool ok = false;
-        if (word.toLongLong(&ok) != point || !ok)
+        if (in.word().toLongLong(&ok) != point || !ok)
             return fail(QStringLiteral("the results stop at point %1 of %2").arg(point).arg(pointCount));
         for (HostSimulationVector &v : found) {
-            in >> word;
             double re = 0, im = 0;
-            if (!parseValue(word, complex, &re, &im))
+            if (!parseValue(in.word(), complex, &re, &im))
                 return fail(QStringLiteral("the results stop at point %1 of %2").arg(point).arg(pointCount));
             v.real.append(re);
             if (complex)

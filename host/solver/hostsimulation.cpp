@@ -66,6 +66,7 @@ public:
     HostSimulationResult result;
     QString error;
     QString deck;
+    std::unique_ptr<HostDeckWriter> writer; // of the deck prepared and not run yet
     QStringList notes;
     HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
     bool terminalVoltages = false;
@@ -219,6 +220,12 @@ void HostSimulation::setTerminalVoltages(bool on)
 
 bool HostSimulation::start(const HostAnalysis &analysis)
 {
+    return prepare(analysis) && start();
+}
+
+bool HostSimulation::prepare(const HostAnalysis &analysis)
+{
+    d->writer.reset();
     if (d->runner.isRunning()) {
         d->error = QStringLiteral("A simulation is running already.");
         return false;
@@ -227,22 +234,43 @@ bool HostSimulation::start(const HostAnalysis &analysis)
     d->succeeded = false;
     d->result = {};
     d->analysis = analysis;
+    d->deck.clear();
     if (!d->circuit) {
         d->error = QStringLiteral("There is no circuit to simulate.");
         return false;
     }
-    HostDeckWriter writer(d->circuit);
-    writer.setForm(d->deckForm);
-    writer.setTerminalVoltages(d->terminalVoltages);
-    writer.setNetVoltages(d->netVoltages);
-    d->deck.clear();
+    d->writer = std::make_unique<HostDeckWriter>(d->circuit);
+    d->writer->setForm(d->deckForm);
+    d->writer->setTerminalVoltages(d->terminalVoltages);
+    d->writer->setNetVoltages(d->netVoltages);
     QTextStream deckStream(&d->deck);
-    writer.write(deckStream, analysis, rawFileName);
-    d->vectors = writer.vectors();
-    d->notes = writer.notes();
-    d->scaleUnit = writer.scaleUnit();
-    if (!writer.problems().isEmpty()) {
-        d->error = QStringLiteral("The circuit cannot be simulated:\n") + writer.problems().join(QLatin1Char('\n'));
+    d->writer->write(deckStream, analysis, rawFileName);
+    d->vectors = d->writer->vectors();
+    d->notes = d->writer->notes();
+    d->scaleUnit = d->writer->scaleUnit();
+    return true;
+}
+
+const HostDeckWriter *HostSimulation::preparedDeck() const
+{
+    return d->writer.get();
+}
+
+bool HostSimulation::start()
+{
+    // Taken up: a deck runs once, and its writer's record of a large
+    // circuit is not kept through the run.
+    const std::unique_ptr<HostDeckWriter> writer = std::move(d->writer);
+    if (d->runner.isRunning()) {
+        d->error = QStringLiteral("A simulation is running already.");
+        return false;
+    }
+    if (!writer) {
+        d->error = QStringLiteral("No deck was prepared for the run.");
+        return false;
+    }
+    if (!writer->problems().isEmpty()) {
+        d->error = QStringLiteral("The circuit cannot be simulated:\n") + writer->problems().join(QLatin1Char('\n'));
         return false;
     }
 

@@ -39,6 +39,14 @@ public:
     // False, with errorString() set and no signal, when the circuit cannot
     // be simulated as it is or a run is going on.
     bool start(const HostAnalysis &analysis);
+    // The same in two steps, so that the check before simulating reads the
+    // deck the run gets instead of writing its own: prepare() writes the
+    // deck (false only when there is no circuit or a run is going on),
+    // preparedDeck() is its writer until the run starts, and start() runs
+    // it. Nothing may change the circuit between the two.
+    bool prepare(const HostAnalysis &analysis);
+    const HostDeckWriter *preparedDeck() const;
+    bool start();
     void cancel();
     bool isRunning() const;
     // Spins an event loop until the run is over; the run's outcome.

@@ -7,7 +7,6 @@
 #include <ieditableproperties.h>
 #include <ielementdesc.h>
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -43,13 +42,33 @@ bool breaksLine(const QString &text)
     return false;
 }
 
+// What ends a word of a value: ASCII blanks and the marks of a waveform
+// or an expression.
+bool endsWord(QChar c)
+{
+    switch (c.unicode()) {
+    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+    case '(': case ')': case ',': case '=': case '{': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Numbers inside a waveform or an expression count too: "PULSE(0 1e999)".
+// Split by hand: every value of the circuit passes here before each run.
 bool holdsOutOfRange(const QString &text)
 {
-    static const QRegularExpression word(QStringLiteral("[^\\s(),={}]+"));
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        if (HostSpiceValue::isOutOfRange(it.next().captured()))
-            return true;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size() || endsWord(text.at(i));
+        if (!end && start < 0)
+            start = i;
+        if (end && start >= 0) {
+            if (HostSpiceValue::isOutOfRange(text.mid(start, i - start)))
+                return true;
+            start = -1;
+        }
     }
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include <hostcircuit.h>
 #include <hostcircuitcheck.h>
+#include <hostsimulation.h>
 
 #include <icircuit.h>
 #include <icircuitelement.h>
@@ -26,6 +27,7 @@ private slots:
 
     void findings_data();
     void findings();
+    void deckOfAnotherFormIsNotRead();
 
 private:
     HostCircuit *circuit = nullptr;
@@ -159,6 +161,52 @@ void tst_CircuitCheck::findings()
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(found.at(i).startsWith(expected.at(i)), qPrintable(found.join(QLatin1Char('\n'))));
     QCOMPARE(HostCircuitCheck::hasErrors(findings), !expected.isEmpty() && expected.first().startsWith(QLatin1String("error")));
+
+    // Reading the deck a run prepared finds the same, whatever the analysis
+    // adds to that deck's problems (a source not there to sweep, numbers it
+    // refuses) and whichever form the run writes.
+    const QList<HostAnalysis> analyses = {HostAnalysis::operatingPoint(),
+                                          HostAnalysis::ac(QStringLiteral("dec"), QStringLiteral("5"), QStringLiteral("1"),
+                                                           QStringLiteral("1k")),
+                                          HostAnalysis::dcSweep(QStringLiteral("Vnone"), QStringLiteral("0"), QStringLiteral("1"),
+                                                                QStringLiteral("0.5")),
+                                          HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("-1m"))};
+    for (const HostDeckWriter::Form form : {HostDeckWriter::Form::Flat, HostDeckWriter::Form::Hierarchical}) {
+        for (const HostAnalysis &analysis : analyses) {
+            HostSimulation simulation(circuit);
+            simulation.setDeckForm(form);
+            QVERIFY(simulation.prepare(analysis));
+            QVERIFY(simulation.preparedDeck());
+            QStringList shared;
+            for (const HostCheckFinding &f : HostCircuitCheck(circuit, simulation.preparedDeck()).findings())
+                shared << f.toString();
+            QVERIFY2(shared == found, qPrintable(analysis.title() + QLatin1Char('\n') + shared.join(QLatin1Char('\n'))));
+        }
+    }
+}
+
+// A hierarchical deck finds what only that form cannot write (a placed
+// entry that differs from its file): the check, about the circuit as drawn,
+// reads the flat deck it writes itself instead.
+void tst_CircuitCheck::deckOfAnotherFormIsNotRead()
+{
+    source(circuit);
+    ICircuitElement *x = instance(circuit, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    auto *inner = static_cast<ICircuit *>(x->containerObject()->qt_metacast("com.tarnwick.ICircuit/1.0"));
+    inner->removeElement(inner->element(inner->elementCount() - 1));
+    QStringList own;
+    for (const HostCheckFinding &f : HostCircuitCheck(circuit).findings())
+        own << f.toString();
+
+    HostSimulation simulation(circuit);
+    simulation.setDeckForm(HostDeckWriter::Form::Hierarchical);
+    QVERIFY(simulation.prepare(HostAnalysis::operatingPoint()));
+    const QStringList problems = simulation.preparedDeck()->problems();
+    QVERIFY2(problems.join(QLatin1Char('\n')).contains(QLatin1String("differs from its entry's file")), qPrintable(problems.join(QLatin1Char('\n'))));
+    QStringList shared;
+    for (const HostCheckFinding &f : HostCircuitCheck(circuit, simulation.preparedDeck()).findings())
+        shared << f.toString();
+    QCOMPARE(shared, own);
 }
 
 QTEST_MAIN(tst_CircuitCheck)

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QHashSeed>
 #include <QTest>
 #include <QTextStream>
 
@@ -678,6 +679,16 @@ void tst_DeckForms::sameCircuitSameDeck()
     HostDeckWriter after(circuit);
     // Line by line, so a difference shows where it is.
     QCOMPARE(deckOf(nullptr, &after).split(QLatin1Char('\n')), deck.split(QLatin1Char('\n')));
+
+    // Hashes ordered another way, as in another process: the same deck.
+    for (int seed = 0; seed < 8; ++seed) {
+        if (seed == 0)
+            QHashSeed::setDeterministicGlobalSeed();
+        else
+            QHashSeed::resetRandomGlobalSeed();
+        HostDeckWriter again(circuit);
+        QCOMPARE(deckOf(nullptr, &again).split(QLatin1Char('\n')), deck.split(QLatin1Char('\n')));
+    }
 }
 
 QTEST_MAIN(tst_DeckForms)

@@ -519,6 +519,57 @@ void tst_HostServices::projectRefusesBadFile()
     QCOMPARE(hostModel()->project()->openedProjectDepth(), 0);
 }
 
+namespace {
+
+// An object loader other than the host's: the applier hands it a DOM
+// element, as the interface asks. It records what each element held and
+// lets the host's loader restore it.
+class ForwardingLoadSave final : public QObject, public virtual IQObjectLoadSave
+{
+    Q_OBJECT
+    Q_INTERFACES(IQObjectLoadSave)
+
+public:
+    explicit ForwardingLoadSave(IQObjectLoadSave *to)
+        : m_to(to)
+    {
+    }
+    QObject *containerObject() override { return this; }
+    bool saveObject(QObject *object, QDomDocument doc, QDomElement element) override
+    {
+        return m_to->saveObject(object, doc, element);
+    }
+    bool loadObject(QObject *object, QDomDocument doc, QDomElement element) override
+    {
+        handed.append(childrenOf(element));
+        return m_to->loadObject(object, doc, element);
+    }
+
+    // "tag a=v b=v" per Property and EditableProperty child, in order.
+    static QStringList childrenOf(const QDomElement &element)
+    {
+        QStringList out;
+        for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+            if (c.tagName() != QLatin1String("Property") && c.tagName() != QLatin1String("EditableProperty"))
+                continue;
+            QString line = c.tagName();
+            for (const char *name : {"Group", "Name", "Value"}) {
+                if (c.hasAttribute(QLatin1String(name)))
+                    line += QStringLiteral(" %1=%2").arg(QLatin1String(name), c.attribute(QLatin1String(name)));
+            }
+            out.append(line);
+        }
+        return out;
+    }
+
+    QList<QStringList> handed;
+
+private:
+    IQObjectLoadSave *m_to;
+};
+
+} // namespace
+
 void tst_HostServices::projectReaderAsTheDocument_data()
 {
     QTest::addColumn<QString>("resistance");
@@ -531,6 +582,8 @@ void tst_HostServices::projectReaderAsTheDocument_data()
     QTest::newRow("line feed by reference") << QStringLiteral("1k") << QByteArray("Value=\"1k\"|Value=\"1&#10;k\"");
     QTest::newRow("a type the host lacks") << QStringLiteral("1k") << QByteArray("Type=\"resistor\"|Type=\"nothing\"");
     QTest::newRow("a terminal the type lacks") << QStringLiteral("1k") << QByteArray("Name=\"n\"/>|Name=\"q\"/>");
+    // Matched by name alone among what nothing else took.
+    QTest::newRow("a parameter saved in another group") << QStringLiteral("22k") << QByteArray("Group=\"rparams\" Name=\"R\"|Group=\"sparams\" Name=\"R\"");
 }
 
 // The compact read places what the DOM of the same file places: the circuit
@@ -561,6 +614,9 @@ void tst_HostServices::projectReaderAsTheDocument()
     QVERIFY(!doc.isNull());
     const QStringList byDocument = HostProjectFile::apply(doc, circuit, loadSave);
     const QString placedByDocument = describe(circuit);
+    // The value saved under another group is the element's still.
+    if (edit.contains("sparams"))
+        QVERIFY2(placedByDocument.contains(QStringLiteral("/R=") + resistance), qPrintable(placedByDocument));
     const QByteArray savedByDocument = Dorn::documentBytes(HostProjectFile::toDocument(circuit, loadSave), 1);
 
     circuit->clear();
@@ -572,6 +628,20 @@ void tst_HostServices::projectReaderAsTheDocument()
     QCOMPARE(Dorn::documentBytes(HostProjectFile::toDocument(circuit, loadSave), 1), savedByDocument);
     QCOMPARE(byReader, byDocument);
     QVERIFY(reader.elementTypes().contains(QStringLiteral("resistor")) || edit.contains("nothing"));
+
+    // Another object loader gets each element's saved children as the file has them.
+    circuit->clear();
+    ForwardingLoadSave forwarding(loadSave);
+    QCOMPARE(reader.apply(circuit, &forwarding), byDocument);
+    QCOMPARE(describe(circuit), placedByDocument);
+    QList<QStringList> inFile;
+    const QDomElement elements = doc.documentElement().firstChildElement(QStringLiteral("Elements"));
+    for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Element"))) {
+        if (e.attribute(QStringLiteral("Type")) != QLatin1String("nothing"))
+            inFile.append(ForwardingLoadSave::childrenOf(e));
+    }
+    QCOMPARE(forwarding.handed, inFile);
 }
 
 void tst_HostServices::projectReaderRefuses_data()

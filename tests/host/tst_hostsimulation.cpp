@@ -60,6 +60,7 @@ private slots:
     void ownTerminalOnItsInnerNetsName_data();
     void ownTerminalOnItsInnerNetsName();
     void cancel();
+    void preparedDeckRunsOnce();
     void valuesRefusedBeforeNgspice_data();
     void valuesRefusedBeforeNgspice();
     void outOfRange_data();
@@ -753,6 +754,50 @@ void tst_HostSimulation::cancel()
     QVERIFY(!simulation.isRunning());
 }
 
+// The deck prepare() wrote is the one the run gets, and it runs once: a
+// second start() has nothing to run, and one without prepare() neither.
+void tst_HostSimulation::preparedDeckRunsOnce()
+{
+    source(circuit, QStringLiteral("5"));
+    instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+    const HostAnalysis op = HostAnalysis::operatingPoint();
+    HostSimulation oneStep(circuit);
+    QVERIFY(oneStep.start(op));
+    QVERIFY(oneStep.waitForFinished());
+    const HostSimulationResult expected = oneStep.result();
+
+    HostSimulation simulation(circuit);
+    QSignalSpy started(&simulation, &HostSimulation::started);
+    QVERIFY(!simulation.start());
+    QCOMPARE(started.size(), 0);
+    QVERIFY(!simulation.errorString().isEmpty());
+    QVERIFY(!simulation.preparedDeck());
+
+    QVERIFY(simulation.prepare(op));
+    QVERIFY(simulation.preparedDeck());
+    QCOMPARE(simulation.deck(), oneStep.deck());
+    QVERIFY(simulation.start());
+    QVERIFY(!simulation.preparedDeck());
+    QVERIFY(simulation.waitForFinished());
+    QCOMPARE(started.size(), 1);
+    const HostSimulationResult result = simulation.result();
+    QCOMPARE(result.vectors.size(), expected.vectors.size());
+    for (qsizetype i = 0; i < result.vectors.size(); ++i) {
+        QCOMPARE(result.vectors.at(i).name, expected.vectors.at(i).name);
+        QCOMPARE(result.vectors.at(i).real, expected.vectors.at(i).real);
+    }
+    QVERIFY(!simulation.start());
+    QCOMPARE(started.size(), 1);
+
+    // A deck with problems is prepared, for the check to read, but not run.
+    setParameter(circuit->element(0), QStringLiteral("rparams"), QStringLiteral("DC"), QString());
+    QVERIFY(simulation.prepare(op));
+    QVERIFY(!simulation.preparedDeck()->problems().isEmpty());
+    QVERIFY(!simulation.start());
+    QCOMPARE(started.size(), 1);
+    QVERIFY2(simulation.errorString().contains(QLatin1String("cannot be simulated")), qPrintable(simulation.errorString()));
+}
+
 // A value ngspice would read as another circuit ("R1 a b" is 1 mOhm to
 // it) is refused before it runs, naming the entry, the element and the
 // parameter.
@@ -914,6 +959,16 @@ void tst_HostSimulation::damagedRawFile_data()
     const QByteArray header = "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 2\n"
                               "Variables:\n\t0\ttime\ttime\n\t1\tx1.vout\tvoltage\nValues:\n";
     QTest::newRow("whole") << header + " 0\t0\n\t0.5\n 1\t1e-6\n\t0.75\n" << true;
+    QTest::newRow("lines ending in CR LF")
+        << QByteArray(header + " 0\t0\n\t0.5\n 1\t1e-6\n\t0.75\n").replace("\n", "\r\n") << true;
+    QTest::newRow("complex")
+        << QByteArray("Flags: complex\nNo. Variables: 2\nNo. Points: 2\nVariables:\n\t0\tfrequency\tfrequency\n"
+                      "\t1\tv(x)\tvoltage\nValues:\n 0\t1,0\n\t0.5,-1\n 1\t10,0\n\t0.75,2\n")
+        << true;
+    QTest::newRow("complex without its imaginary part")
+        << QByteArray("Flags: complex\nNo. Variables: 2\nNo. Points: 1\nVariables:\n\t0\tfrequency\tfrequency\n"
+                      "\t1\tv(x)\tvoltage\nValues:\n 0\t1,0\n\t0.5\n")
+        << false;
     QTest::newRow("cut in a point") << header + " 0\t0\n\t0.5\n 1\t1e-6\n" << false;
     QTest::newRow("no values") << header << false;
     QTest::newRow("points out of order") << header + " 0\t0\n\t0.5\n 5\t1e-6\n\t0.75\n" << false;
@@ -941,8 +996,30 @@ void tst_HostSimulation::damagedRawFile()
     QString error;
     QCOMPARE(HostRawFile::read(&buffer, &vectors, &error), readable);
     QCOMPARE(error.isEmpty(), readable);
-    if (readable)
+    if (readable) {
+        QCOMPARE(vectors.at(1).name, data.contains("v(x)") ? QStringLiteral("v(x)") : QStringLiteral("x1.vout"));
         QCOMPARE(vectors.at(1).real, QList<double>({0.5, 0.75}));
+        if (data.contains("complex"))
+            QCOMPARE(vectors.at(1).imag, QList<double>({-1, 2}));
+    }
+
+    // A file is read where it lies, not through a copy: the same answer.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("results.raw")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<HostSimulationVector> fromFile;
+    QString fileError;
+    QCOMPARE(HostRawFile::read(&file, &fromFile, &fileError), readable);
+    QCOMPARE(fileError, error);
+    QCOMPARE(fromFile.size(), vectors.size());
+    for (qsizetype i = 0; readable && i < vectors.size(); ++i) {
+        QCOMPARE(fromFile.at(i).name, vectors.at(i).name);
+        QCOMPARE(fromFile.at(i).real, vectors.at(i).real);
+        QCOMPARE(fromFile.at(i).imag, vectors.at(i).imag);
+    }
 }
 
 void tst_HostSimulation::csv()
