@@ -186,10 +186,9 @@ void tst_DomAccess::parseTree()
     QCOMPARE(DomAccess::parseTree(content, nullptr), parsed);
 }
 
-// Library entries and projects are read through parse() alone, which stops a
-// deeply nested file before the DOM parser spends minutes on it. The only
-// other reader is the entry description's stream reader, which stops at the
-// same depth.
+// Library entries and projects are read through parse() and parseTree()
+// alone, which stop a deeply nested file before the DOM parser spends
+// minutes on it and refuse what the DOM refuses.
 void tst_DomAccess::noOtherWayIntoXml()
 {
     const QDir source(QStringLiteral(SUBCKT_SOURCE_DIR));
@@ -197,7 +196,7 @@ void tst_DomAccess::noOtherWayIntoXml()
                                                    "|\\bload_(buffer|buffer_inplace|buffer_inplace_own|file|string)\\s*\\("));
     const QHash<QString, QString> allowed{
         {QStringLiteral("framework/domaccess.cpp"), QStringLiteral("the way in")},
-        {QStringLiteral("element/csubcircuitdesc.cpp"), QStringLiteral("stops at DomAccess::MaxNestingDepth")},
+        {QStringLiteral("framework/plaintreereader.cpp"), QStringLiteral("parseTree()'s quick way")},
     };
     QStringList offenders;
     int files = 0;
