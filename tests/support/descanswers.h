@@ -1,20 +1,20 @@
 #pragma once
 
 // Everything a library entry's description answers, as lines of text, to
-// compare two reads of the same file (the quick pass and Qt's reader); and
-// the two readers' tokens of the same bytes.
+// compare two reads of the same file (pugixml's and the DOM's); and the two
+// readers' trees of the same bytes.
 
 #include "csubcircuitdesc.h"
-#include "csubcircuitdescscanner.h"
+#include "domaccess.h"
 
-#include <QBuffer>
 #include <QDomDocument>
 #include <QImage>
 #include <QPixmap>
 #include <QStringList>
-#include <QXmlStreamReader>
 
 #include <algorithm>
+
+#include <pugixml.hpp>
 
 namespace DescAnswers {
 
@@ -59,8 +59,8 @@ inline QStringList of(const CSubCircuitDesc &desc, bool withDocument = true)
     return lines;
 }
 
-// The answers of the file at path read by the quick pass and by Qt's
-// reader alone; empty when they agree.
+// The answers of the file at path read by pugixml where it can and by the
+// DOM alone; empty when they agree.
 inline QString answerDifference(const QString &path, bool withDocument = true)
 {
     CSubCircuitDesc quick(path);
@@ -71,103 +71,58 @@ inline QString answerDifference(const QString &path, bool withDocument = true)
     const QStringList qtLines = of(qt, withDocument);
     if (quickLines == qtLines)
         return QString();
-    return QStringLiteral("answers differ:\n%1\n--- Qt's reader:\n%2")
+    return QStringLiteral("answers differ:\n%1\n--- through the DOM:\n%2")
         .arg(quickLines.join(QLatin1Char('\n')), qtLines.join(QLatin1Char('\n')));
 }
 
-// A reader's tokens as lines: elements with their attributes and, when
-// withText, the text inside the root (CDATA and white space marked).
-template<typename Reader>
-QStringList tokens(Reader &reader, bool withText)
+// A tree's elements, attributes (by name) and text as lines, in document
+// order. Adjacent text of one kind reads as one, as a DOM reader takes it.
+inline QStringList treeLines(const pugi::xml_document &tree)
 {
     QStringList lines;
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            ++depth;
-            QString line = QStringLiteral("<") + reader.qualifiedName().toString();
-            for (const auto &a : reader.attributes())
-                line += QStringLiteral(" %1=[%2]").arg(a.qualifiedName().toString(), a.value().toString());
-            lines << line;
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            --depth;
-            lines << QStringLiteral("</") + reader.qualifiedName().toString();
-            break;
-        case QXmlStreamReader::Characters:
-            if (withText && depth > 0) {
-                lines << QStringLiteral("%1%2[%3]")
-                             .arg(reader.isCDATA() ? QStringLiteral("cdata") : QStringLiteral("text"),
-                                  reader.isWhitespace() ? QStringLiteral(" white") : QString(),
-                                  reader.text().toString());
+    const auto walk = [&lines](const pugi::xml_node &parent, const auto &self) -> void {
+        for (const pugi::xml_node &node : parent.children()) {
+            if (node.type() == pugi::node_element) {
+                QStringList attributes;
+                for (const pugi::xml_attribute &a : node.attributes())
+                    attributes << QStringLiteral(" %1=[%2]").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+                attributes.sort();
+                lines << QStringLiteral("<") + QString::fromUtf8(node.name()) + attributes.join(QString());
+                self(node, self);
+                lines << QStringLiteral("</") + QString::fromUtf8(node.name());
+            } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+                const QString kind = node.type() == pugi::node_cdata ? QStringLiteral("cdata[") : QStringLiteral("text[");
+                const QString value = QString::fromUtf8(node.value());
+                if (!lines.isEmpty() && lines.last().startsWith(kind))
+                    lines.last().insert(lines.last().size() - 1, value);
+                else
+                    lines << kind + value + QLatin1Char(']');
             }
-            break;
-        default:
-            break;
         }
-    }
+    };
+    walk(tree, walk);
     return lines;
 }
 
-// Whatever the quick pass accepts, Qt's reader accepts with the same
-// elements and attributes, and the same text tokens where the quick pass
-// vouches for its text. Empty when so.
-inline QString tokenDifference(const QByteArray &bytes)
+// Whatever pugixml reads alone, the DOM reads too, with the same elements,
+// attributes and text. Empty when so, or when the file was left to the DOM.
+inline QString treeDifference(const QByteArray &bytes)
 {
-    auto qtTokens = [&bytes](bool withText, QString *error) {
-        QXmlStreamReader reader(bytes);
-        reader.setNamespaceProcessing(false);
-        const QStringList lines = tokens(reader, withText);
-        if (reader.hasError())
-            *error = reader.errorString();
-        return lines;
-    };
-    auto differ = [](const char *what, const QStringList &quick, const QStringList &qt) {
-        return QStringLiteral("%1 differ:\n%2\n--- Qt's reader:\n%3")
-            .arg(QLatin1String(what), quick.join(QLatin1Char('\n')), qt.join(QLatin1Char('\n')));
-    };
-    for (const bool withText : {false, true}) {
-        CSubCircuitDescScanner scanner(bytes);
-        const QStringList quick = tokens(scanner, withText);
-        if (scanner.hasError())
-            return QString(); // left to Qt's reader
-        QString error;
-        const QStringList qt = qtTokens(withText, &error);
-        if (!error.isEmpty())
-            return QStringLiteral("the quick pass accepts what Qt's reader refuses: ") + error;
-        if (quick != qt)
-            return differ(withText ? "text tokens" : "elements", quick, qt);
-    }
-    return QString();
-}
-
-// The quick pass reading the bytes in small chunks answers as it does with
-// them whole: the same tokens, refusals, size and hash. Empty when so.
-inline QString chunkDifference(const QByteArray &bytes)
-{
-    for (const bool withText : {false, true}) {
-        CSubCircuitDescScanner whole(bytes);
-        const QStringList wholeTokens = tokens(whole, withText);
-        for (const qsizetype chunk : {1, 2, 3, 7, 64}) {
-            QBuffer device;
-            device.setData(bytes);
-            device.open(QIODevice::ReadOnly);
-            CSubCircuitDescScanner chunked(&device, chunk);
-            const QStringList chunkedTokens = tokens(chunked, withText);
-            const QString where = QStringLiteral(" in chunks of %1").arg(chunk);
-            if (chunked.hasError() != whole.hasError())
-                return QStringLiteral("refusals differ") + where;
-            if (chunkedTokens != wholeTokens)
-                return QStringLiteral("tokens differ") + where;
-            if (!whole.hasError()
-                && (chunked.bytesRead() != bytes.size()
-                    || chunked.bytesHash() != CSubCircuitDescScanner::contentHash(bytes)))
-                return QStringLiteral("size or hash differs") + where;
-        }
-    }
-    return QString();
+    pugi::xml_document quick;
+    bool readQuickly = false;
+    Dorn::DomAccess::parseTree(bytes, &quick, nullptr, &readQuickly);
+    if (!readQuickly)
+        return QString();
+    pugi::xml_document dom;
+    QString error;
+    if (!Dorn::DomAccess::parseTreeThroughDom(bytes, &dom, &error))
+        return QStringLiteral("pugixml alone accepts what the DOM refuses: ") + error;
+    const QStringList quickLines = treeLines(quick);
+    const QStringList domLines = treeLines(dom);
+    if (quickLines == domLines)
+        return QString();
+    return QStringLiteral("trees differ:\n%1\n--- the DOM's:\n%2")
+        .arg(quickLines.join(QLatin1Char('\n')), domLines.join(QLatin1Char('\n')));
 }
 
 } // namespace DescAnswers
