@@ -6,6 +6,7 @@
 
 #include "csubcircuitdesc.h"
 #include "domaccess.h"
+#include "treelines.h"
 
 #include <QDomDocument>
 #include <QImage>
@@ -13,8 +14,6 @@
 #include <QStringList>
 
 #include <algorithm>
-
-#include <pugixml.hpp>
 
 namespace DescAnswers {
 
@@ -75,54 +74,32 @@ inline QString answerDifference(const QString &path, bool withDocument = true)
         .arg(quickLines.join(QLatin1Char('\n')), qtLines.join(QLatin1Char('\n')));
 }
 
-// A tree's elements, attributes (by name) and text as lines, in document
-// order. Adjacent text of one kind reads as one, as a DOM reader takes it.
-inline QStringList treeLines(const pugi::xml_document &tree)
-{
-    QStringList lines;
-    const auto walk = [&lines](const pugi::xml_node &parent, const auto &self) -> void {
-        for (const pugi::xml_node &node : parent.children()) {
-            if (node.type() == pugi::node_element) {
-                QStringList attributes;
-                for (const pugi::xml_attribute &a : node.attributes())
-                    attributes << QStringLiteral(" %1=[%2]").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
-                attributes.sort();
-                lines << QStringLiteral("<") + QString::fromUtf8(node.name()) + attributes.join(QString());
-                self(node, self);
-                lines << QStringLiteral("</") + QString::fromUtf8(node.name());
-            } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-                const QString kind = node.type() == pugi::node_cdata ? QStringLiteral("cdata[") : QStringLiteral("text[");
-                const QString value = QString::fromUtf8(node.value());
-                if (!lines.isEmpty() && lines.last().startsWith(kind))
-                    lines.last().insert(lines.last().size() - 1, value);
-                else
-                    lines << kind + value + QLatin1Char(']');
-            }
-        }
-    };
-    walk(tree, walk);
-    return lines;
-}
-
-// Whatever pugixml reads alone, the DOM reads too, with the same elements,
-// attributes and text. Empty when so, or when the file was left to the DOM.
+// parseTree() reads what the DOM reads, with the same elements, attributes
+// and text, and refuses what it refuses: whether pugixml read the file alone
+// or the DOM's document was copied. Empty when so.
 inline QString treeDifference(const QByteArray &bytes)
 {
-    pugi::xml_document quick;
-    bool readQuickly = false;
-    Dorn::DomAccess::parseTree(bytes, &quick, nullptr, &readQuickly);
-    if (!readQuickly)
-        return QString();
-    pugi::xml_document dom;
+    QDomDocument dom;
+    QString domError;
+    const bool domParsed = Dorn::DomAccess::parse(bytes, &dom, &domError);
+    pugi::xml_document tree;
+    bool quick = false;
     QString error;
-    if (!Dorn::DomAccess::parseTreeThroughDom(bytes, &dom, &error))
-        return QStringLiteral("pugixml alone accepts what the DOM refuses: ") + error;
-    const QStringList quickLines = treeLines(quick);
-    const QStringList domLines = treeLines(dom);
-    if (quickLines == domLines)
+    const bool parsed = Dorn::DomAccess::parseTree(bytes, &tree, &error, &quick);
+    const QString how = quick ? QStringLiteral("pugixml alone") : QStringLiteral("the copy of the DOM");
+    if (parsed != domParsed) {
+        return QStringLiteral("%1 %2 what the DOM %3: %4")
+            .arg(how, parsed ? QStringLiteral("accepts") : QStringLiteral("refuses"),
+                 domParsed ? QStringLiteral("accepts") : QStringLiteral("refuses"), parsed ? domError : error);
+    }
+    if (!parsed)
         return QString();
-    return QStringLiteral("trees differ:\n%1\n--- the DOM's:\n%2")
-        .arg(quickLines.join(QLatin1Char('\n')), domLines.join(QLatin1Char('\n')));
+    const QStringList treeLines = TreeLines::of(tree);
+    const QStringList domLines = TreeLines::of(dom);
+    if (treeLines == domLines)
+        return QString();
+    return QStringLiteral("trees differ, %1:\n%2\n--- the DOM's:\n%3")
+        .arg(how, treeLines.join(QLatin1Char('\n')), domLines.join(QLatin1Char('\n')));
 }
 
 } // namespace DescAnswers

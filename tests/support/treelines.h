@@ -1,0 +1,80 @@
+#pragma once
+
+// A document's elements, attributes (by name) and text as lines, in
+// document order, from a pugixml tree or from Qt's DOM: to compare two
+// reads of the same bytes. Adjacent text of one kind reads as one, as a
+// DOM reader takes it; comments and processing instructions are left out.
+
+#include <QDomDocument>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+namespace TreeLines {
+
+inline void addText(QStringList &lines, bool cdata, const QString &value)
+{
+    const QString kind = cdata ? QStringLiteral("cdata[") : QStringLiteral("text[");
+    if (!lines.isEmpty() && lines.last().startsWith(kind))
+        lines.last().insert(lines.last().size() - 1, value);
+    else
+        lines << kind + value + QLatin1Char(']');
+}
+
+inline QString startLine(const QString &name, QStringList attributes)
+{
+    attributes.sort();
+    return QStringLiteral("<") + name + attributes.join(QString());
+}
+
+inline void addChildren(QStringList &lines, const pugi::xml_node &parent)
+{
+    for (const pugi::xml_node &node : parent.children()) {
+        if (node.type() == pugi::node_element) {
+            QStringList attributes;
+            for (const pugi::xml_attribute &a : node.attributes())
+                attributes << QStringLiteral(" %1=[%2]").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+            lines << startLine(QString::fromUtf8(node.name()), attributes);
+            addChildren(lines, node);
+            lines << QStringLiteral("</") + QString::fromUtf8(node.name());
+        } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            addText(lines, node.type() == pugi::node_cdata, QString::fromUtf8(node.value()));
+        }
+    }
+}
+
+// An entity reference's expansion stands in its place.
+inline void addChildren(QStringList &lines, const QDomNode &parent)
+{
+    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement()) {
+            QStringList attributes;
+            const QDomNamedNodeMap map = node.attributes();
+            for (int i = 0; i < map.count(); ++i)
+                attributes << QStringLiteral(" %1=[%2]").arg(map.item(i).nodeName(), map.item(i).nodeValue());
+            lines << startLine(node.nodeName(), attributes);
+            addChildren(lines, node);
+            lines << QStringLiteral("</") + node.nodeName();
+        } else if (node.isCDATASection() || node.isText()) {
+            addText(lines, node.isCDATASection(), node.nodeValue());
+        } else if (node.isEntityReference()) {
+            addChildren(lines, node);
+        }
+    }
+}
+
+inline QStringList of(const pugi::xml_document &tree)
+{
+    QStringList lines;
+    addChildren(lines, tree);
+    return lines;
+}
+
+inline QStringList of(const QDomDocument &document)
+{
+    QStringList lines;
+    addChildren(lines, document);
+    return lines;
+}
+
+} // namespace TreeLines
