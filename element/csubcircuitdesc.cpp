@@ -36,7 +36,7 @@ bool named(const pugi::xml_node &node, const char *name)
 QString attribute(const pugi::xml_node &element, const char *name)
 {
     const pugi::xml_attribute a = element.attribute(name);
-    return a ? QString::fromUtf8(a.value()) : QString();
+    return a ? Dorn::DomAccess::text(a.value()) : QString();
 }
 
 // To tell whether the file changed since it was read.
@@ -159,7 +159,7 @@ QDomElement rebuild(QDomDocument &holder, const QString &name,
     for (const auto &[attribute, value] : attributes)
         e.setAttribute(attribute, value);
     if (!text.isEmpty())
-        e.appendChild(holder.createTextNode(QString::fromUtf8(text)));
+        e.appendChild(holder.createTextNode(Dorn::DomAccess::text(text.constData())));
     holder.appendChild(e);
     return e;
 }
@@ -235,7 +235,7 @@ void CSubCircuitDescPrivate::readTree(const pugi::xml_document &tree)
     const pugi::xml_node root = tree.document_element();
     if (!named(root, SubCircuit)) {
         // Still read: only the root's children matter to a reader.
-        readError = QStringLiteral("root element is <%1>, not <%2>").arg(QString::fromUtf8(root.name()), text(SubCircuit));
+        readError = QStringLiteral("root element is <%1>, not <%2>").arg(Dorn::DomAccess::text(root.name()), text(SubCircuit));
     }
     bool seenInfo = false;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -279,9 +279,9 @@ void CSubCircuitDescPrivate::readInfo(const pugi::xml_node &info)
 void CSubCircuitDescPrivate::copyElement(const pugi::xml_node &element, ElementCopy *copy)
 {
     copy->present = true;
-    copy->name = QString::fromUtf8(element.name());
+    copy->name = Dorn::DomAccess::text(element.name());
     for (const pugi::xml_attribute &a : element.attributes())
-        copy->attributes.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
+        copy->attributes.append({Dorn::DomAccess::text(a.name()), Dorn::DomAccess::text(a.value())});
     for (pugi::xml_node node = element.first_child(); node;) {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
             copy->text += node.value();
@@ -386,7 +386,7 @@ void CSubCircuitDescPrivate::readNode(const pugi::xml_node &node)
     const pugi::xml_attribute typeAttribute = node.attribute(ElementNodeType);
     const char *type = typeAttribute.value();
     nodeNames.append(name);
-    appendNodeType(typeAttribute ? QString::fromUtf8(type) : QString());
+    appendNodeType(typeAttribute ? Dorn::DomAccess::text(type) : QString());
     if (std::strcmp(type, "t") == 0)
         typeTNodeNames.append(name);
     else if (std::strcmp(type, "d") == 0)

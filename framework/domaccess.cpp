@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <cstring>
+
 #include <pugixml.hpp>
 
 namespace Dorn {
@@ -125,6 +127,14 @@ bool DomAccess::parseTreeThroughDom(const QByteArray &bytes, pugi::xml_document 
         return false;
     copyChildren(parsed, tree);
     return true;
+}
+
+QString DomAccess::text(const char *utf8)
+{
+    // fromUtf8 takes the first U+FEFF for a byte order mark and drops it.
+    if (std::strncmp(utf8, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + QString::fromUtf8(utf8);
+    return QString::fromUtf8(utf8);
 }
 
 QDomDocument DomAccess::document() const

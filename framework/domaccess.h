@@ -41,6 +41,9 @@ public:
     // parse() copied into the tree: what parseTree() gives a file that is
     // not of the plain form, to compare the two ways.
     static bool parseTreeThroughDom(const QByteArray &bytes, pugi::xml_document *document, QString *error = nullptr);
+    // A name or value of the compact tree as text: as QString::fromUtf8,
+    // except that a U+FEFF at the start is kept, as the DOM keeps it.
+    static QString text(const char *utf8);
 
     QDomDocument document() const;
     bool isValid() const;

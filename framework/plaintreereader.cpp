@@ -37,10 +37,12 @@ bool isXmlChar(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Well-formed UTF-8 of characters XML allows. Runs of plain ASCII, most of
-// any file we write, are passed eight bytes at a time.
-bool plainCharacters(const unsigned char *p, const unsigned char *end)
+// Well-formed UTF-8 of characters XML allows, with a byte order mark at
+// most at the start (pugixml drops one elsewhere, the DOM keeps it). Runs
+// of plain ASCII, most of any file we write, are passed eight bytes at a time.
+bool plainCharacters(const unsigned char *begin, const unsigned char *end)
 {
+    const unsigned char *p = begin;
     constexpr quint64 High = 0x8080808080808080ULL;
     constexpr quint64 Space = 0x2020202020202020ULL;
     while (p < end) {
@@ -85,7 +87,7 @@ bool plainCharacters(const unsigned char *p, const unsigned char *end)
                 return false;
             code = (code << 6) | (p[i] & 0x3F);
         }
-        if (code < least || !isXmlChar(code))
+        if (code < least || !isXmlChar(code) || (code == 0xFEFF && p != begin))
             return false;
         p += more + 1;
     }
@@ -398,13 +400,16 @@ bool PlainTreeReader::read(const QByteArray &bytes, pugi::xml_document *document
     if (bytes.isEmpty() || !plainCharacters(begin, begin + bytes.size()))
         return false;
     // The document owns a copy that its names and values point into, so
-    // that where a node stood in the file can be told.
-    const size_t size = size_t(bytes.size());
-    void *copy = pugi::get_memory_allocation_function()(size);
+    // that where a node stood in the file can be told. It ends in a 0 of
+    // its own: pugixml puts one over the last byte, and a last character
+    // of text after the root was lost with it.
+    const size_t size = size_t(bytes.size()) + 1;
+    auto *copy = static_cast<char *>(pugi::get_memory_allocation_function()(size));
     if (!copy)
         return false;
-    std::memcpy(copy, bytes.constData(), size);
-    d->buffer = static_cast<const char *>(copy);
+    std::memcpy(copy, bytes.constData(), size - 1);
+    copy[size - 1] = '\0';
+    d->buffer = copy;
     d->size = size;
     d->start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const bool plain = document->load_buffer_inplace_own(copy, size, Options, pugi::encoding_utf8)

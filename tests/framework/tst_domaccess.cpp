@@ -219,6 +219,7 @@ void tst_DomAccess::parseTreeReadsAsTheDom_data()
     QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0r\0/\0>\0", 10) << false;
     QTest::newRow("name beyond ASCII") << QByteArray("<r\xC3\xB6/>") << false;
     QTest::newRow("text of references to white space") << QByteArray("<r>&#32;&#x9;</r>") << false;
+    QTest::newRow("U+FEFF past the start") << QByteArray("<r a=\"\xEF\xBB\xBFx\">\xEF\xBB\xBF\xEF\xBB\xBFy</r>") << false;
 
     // Not well-formed, though pugixml itself takes each: the DOM refuses.
     QTest::newRow("repeated attribute") << QByteArray("<r a=\"1\" a=\"2\"/>") << false;
@@ -230,6 +231,8 @@ void tst_DomAccess::parseTreeReadsAsTheDom_data()
     QTest::newRow("reference with a capital X") << QByteArray("<r>&#X41;</r>") << false;
     QTest::newRow("]]> in text") << QByteArray("<r>a]]>b</r>") << false;
     QTest::newRow("text after the root") << QByteArray("<r/>text") << false;
+    QTest::newRow("one character after the root") << QByteArray("<r/>;") << false;
+    QTest::newRow("'>' after the root") << QByteArray("<r></r>\n>") << false;
     QTest::newRow("text before the root") << QByteArray("text<r/>") << false;
     QTest::newRow("double hyphen in a comment") << QByteArray("<r><!-- a -- b --></r>") << false;
     QTest::newRow("comment ending in a hyphen") << QByteArray("<r><!-- a ---></r>") << false;

@@ -85,6 +85,7 @@ private slots:
     void damageAnywhereReadsEmpty_data();
     void damageAnywhereReadsEmpty();
     void quickPassAnswersAsQtReader_data();
+    void leadingFeffKept();
     void firstNodeOfANameGivesTheType_data();
     void firstNodeOfANameGivesTheType();
     void typesAskedInListingOrder_data();
@@ -727,6 +728,23 @@ void tst_SubCircuitDesc::quickPassAnswersAsQtReader()
     const QString error = byQt->readError();
     const bool refused = error.startsWith(QLatin1String("not XML")) || error.startsWith(QLatin1String("nested"));
     QVERIFY2(refused != wellFormed, qPrintable(error));
+}
+
+// A value may start with U+FEFF: the DOM keeps it, and so does the
+// description (UTF-8 decoding would take it for a byte order mark).
+void tst_SubCircuitDesc::leadingFeffKept()
+{
+    const QString path = writeLibraryFile(QStringLiteral("feff.subckt"),
+                                          changed("ParameterValue=\"1k\"", "ParameterValue=\"\xEF\xBB\xBF\xEF\xBB\xBF" "1k\"")
+                                              .replace("ElementNodeName=\"in\"", "ElementNodeName=\"\xEF\xBB\xBFin\""));
+    QVERIFY(!path.isEmpty());
+    DescPtr desc(new CSubCircuitDesc(path));
+    const QString feff(QChar(0xFEFF));
+    QCOMPARE(desc->rParams().value(QStringLiteral("R")).toString(), feff + feff + QStringLiteral("1k"));
+    QCOMPARE(desc->nodeNames().first(), feff + QStringLiteral("in"));
+    const QDomElement parameter = desc->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"))
+                                      .firstChildElement(QStringLiteral("Parameters")).firstChildElement();
+    QCOMPARE(parameter.attribute(QStringLiteral("ParameterValue")), desc->rParams().value(QStringLiteral("R")).toString());
 }
 
 void tst_SubCircuitDesc::firstNodeOfANameGivesTheType_data()

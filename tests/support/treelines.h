@@ -5,6 +5,8 @@
 // reads of the same bytes. Adjacent text of one kind reads as one, as a
 // DOM reader takes it; comments and processing instructions are left out.
 
+#include <domaccess.h>
+
 #include <QDomDocument>
 #include <QStringList>
 
@@ -33,12 +35,12 @@ inline void addChildren(QStringList &lines, const pugi::xml_node &parent)
         if (node.type() == pugi::node_element) {
             QStringList attributes;
             for (const pugi::xml_attribute &a : node.attributes())
-                attributes << QStringLiteral(" %1=[%2]").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
-            lines << startLine(QString::fromUtf8(node.name()), attributes);
+                attributes << QStringLiteral(" %1=[%2]").arg(Dorn::DomAccess::text(a.name()), Dorn::DomAccess::text(a.value()));
+            lines << startLine(Dorn::DomAccess::text(node.name()), attributes);
             addChildren(lines, node);
-            lines << QStringLiteral("</") + QString::fromUtf8(node.name());
+            lines << QStringLiteral("</") + Dorn::DomAccess::text(node.name());
         } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            addText(lines, node.type() == pugi::node_cdata, QString::fromUtf8(node.value()));
+            addText(lines, node.type() == pugi::node_cdata, Dorn::DomAccess::text(node.value()));
         }
     }
 }
