@@ -82,6 +82,17 @@ bool DomAccess::parse(const QByteArray &bytes, QDomDocument *document, QString *
         }
         if (token == QXmlStreamReader::EndElement)
             --depth;
+        // Qt's reader takes a character 0 in an attribute name, which XML
+        // allows nowhere (and a tree's names would end at it).
+        if (token == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
+                if (a.qualifiedName().contains(QChar(0))) {
+                    return fail(QStringLiteral("not XML: character 0 in an attribute name (line %1)")
+                                    .arg(reader.lineNumber()));
+                }
+            }
+        }
     }
     if (reader.hasError()) {
         return fail(QStringLiteral("not XML: %1 (line %2, column %3)")

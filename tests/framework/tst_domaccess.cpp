@@ -143,6 +143,7 @@ void tst_DomAccess::parse_data()
     QTest::newRow("plain text") << QByteArray("plain") << "not XML: ";
     QTest::newRow("mismatched tags") << QByteArray("<a><b></a>") << "not XML: ";
     QTest::newRow("two roots") << QByteArray("<a/><b/>") << "not XML: ";
+    QTest::newRow("character 0 in an attribute name") << QByteArray("<a b\0c=\"1\"/>", 13) << "not XML: ";
 }
 
 void tst_DomAccess::parse()
