@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = FuzzHost::scratchDirectory() + QStringLiteral("/input.subckt");
     FuzzHost::writeInput(path, data, size);
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QString difference = DescAnswers::treeDifference(bytes);
+    QString difference = TreeLines::difference(bytes);
     if (difference.isEmpty())
         difference = DescAnswers::answerDifference(path, false);
     if (!difference.isEmpty()) {

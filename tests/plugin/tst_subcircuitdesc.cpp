@@ -723,7 +723,7 @@ void tst_SubCircuitDesc::quickPassAnswersAsQtReader()
     CSubCircuitDesc::setQuickPass(true);
     QVERIFY(!byQt->readQuickly());
     QCOMPARE(DescAnswers::of(*quickly), DescAnswers::of(*byQt));
-    const QString trees = DescAnswers::treeDifference(bytes);
+    const QString trees = TreeLines::difference(bytes);
     QVERIFY2(trees.isEmpty(), qPrintable(trees));
     const QString error = byQt->readError();
     const bool refused = error.startsWith(QLatin1String("not XML")) || error.startsWith(QLatin1String("nested"));

@@ -79,4 +79,32 @@ inline QStringList of(const QDomDocument &document)
     return lines;
 }
 
+// parseTree() reads what the DOM reads, with the same elements, attributes
+// and text, and refuses what it refuses: whether pugixml read the bytes
+// alone or the DOM's document was copied. Empty when so.
+inline QString difference(const QByteArray &bytes)
+{
+    QDomDocument dom;
+    QString domError;
+    const bool domParsed = Dorn::DomAccess::parse(bytes, &dom, &domError);
+    pugi::xml_document tree;
+    bool quick = false;
+    QString error;
+    const bool parsed = Dorn::DomAccess::parseTree(bytes, &tree, &error, &quick);
+    const QString how = quick ? QStringLiteral("pugixml alone") : QStringLiteral("the copy of the DOM");
+    if (parsed != domParsed) {
+        return QStringLiteral("%1 %2 what the DOM %3: %4")
+            .arg(how, parsed ? QStringLiteral("accepts") : QStringLiteral("refuses"),
+                 domParsed ? QStringLiteral("accepts") : QStringLiteral("refuses"), parsed ? domError : error);
+    }
+    if (!parsed)
+        return QString();
+    const QStringList treeLines = of(tree);
+    const QStringList domLines = of(dom);
+    if (treeLines == domLines)
+        return QString();
+    return QStringLiteral("trees differ, %1:\n%2\n--- the DOM's:\n%3")
+        .arg(how, treeLines.join(QLatin1Char('\n')), domLines.join(QLatin1Char('\n')));
+}
+
 } // namespace TreeLines
