@@ -2,6 +2,8 @@
 
 #include "domaccess.h"
 
+#include <QChar>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -28,6 +30,30 @@ bool isSpace(unsigned char c)
 bool isAllSpace(const char *s, size_t size)
 {
     return std::all_of(s, s + size, [](char c) { return isSpace(static_cast<unsigned char>(c)); });
+}
+
+// Whether the text (well-formed UTF-8) holds nothing but what Qt counts as
+// space (U+0085, U+00A0, U+2028... as well as XML's four): the DOM drops
+// such text, pugixml keeps all but XML's own white space. Stops at the
+// first other character.
+bool isAllUnicodeSpace(const char *s)
+{
+    for (const auto *p = reinterpret_cast<const unsigned char *>(s); *p;) {
+        if (*p < 0x80) {
+            if (!isSpace(*p))
+                return false;
+            ++p;
+            continue;
+        }
+        const int more = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : 1;
+        char32_t code = *p & (0x3F >> more);
+        for (int i = 1; i <= more; ++i)
+            code = (code << 6) | (p[i] & 0x3F);
+        if (!QChar::isSpace(code))
+            return false;
+        p += more + 1;
+    }
+    return true;
 }
 
 // A character XML allows, as the DOM's reader judges it.
@@ -369,17 +395,18 @@ bool PlainTreeReaderPrivate::plainAttributes(const pugi::xml_node &element)
     return true;
 }
 
-// Text without "]]>", its references decoded. Text that only references
-// made white space is left to the DOM, which may drop it or keep it.
+// Text without "]]>", its references decoded. Text of nothing but space
+// of any kind, as written or as referenced, is left to the DOM, whose rule
+// for dropping it is its own.
 bool PlainTreeReaderPrivate::plainText(pugi::xml_node text)
 {
     const char *value = text.value();
     if (std::strstr(value, "]]>"))
         return false;
     if (!std::strchr(value, '&'))
-        return true;
+        return !isAllUnicodeSpace(value);
     std::string decoded;
-    return decodeReferences(value, decoded) && !isAllSpace(decoded.data(), decoded.size())
+    return decodeReferences(value, decoded) && !isAllUnicodeSpace(decoded.c_str())
         && text.set_value(decoded.c_str());
 }
 

@@ -209,6 +209,7 @@ void tst_DomAccess::parseTreeReadsAsTheDom_data()
         << QByteArray("<?xml version='1.0' encoding='utf-8' standalone='no'?>\n<!DOCTYPE r>\n<r/>") << true;
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<r>\xC2\xB5</r>") << true;
     QTest::newRow("white space between elements dropped") << QByteArray("<r>\n  <x/>\n  <y> </y>\n</r>") << true;
+    QTest::newRow("text starting with a no-break space") << QByteArray("<r>\xC2\xA0x</r>") << true;
     QTest::newRow("many attributes") << QByteArray("<r a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\"/>") << true;
 
     // Well-formed but not of the plain form: the DOM's read, copied.
@@ -220,6 +221,8 @@ void tst_DomAccess::parseTreeReadsAsTheDom_data()
     QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0r\0/\0>\0", 10) << false;
     QTest::newRow("name beyond ASCII") << QByteArray("<r\xC3\xB6/>") << false;
     QTest::newRow("text of references to white space") << QByteArray("<r>&#32;&#x9;</r>") << false;
+    QTest::newRow("text of a C1 space between elements") << QByteArray("<r><a/>\xC2\x85\n  <b/></r>") << false;
+    QTest::newRow("text of a referenced no-break space") << QByteArray("<r>&#160;</r>") << false;
     QTest::newRow("U+FEFF past the start") << QByteArray("<r a=\"\xEF\xBB\xBFx\">\xEF\xBB\xBF\xEF\xBB\xBFy</r>") << false;
 
     // Not well-formed, though pugixml itself takes each: the DOM refuses.
