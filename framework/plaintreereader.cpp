@@ -120,14 +120,30 @@ bool plainCharacters(const unsigned char *begin, const unsigned char *end)
     return true;
 }
 
+// What each byte may be in a plain name: 2 its start, 1 past the start, 0 neither.
+struct NameTable
+{
+    unsigned char kind[256] = {};
+    constexpr NameTable()
+    {
+        for (int c = 'a'; c <= 'z'; ++c)
+            kind[c] = kind[c - 'a' + 'A'] = 2;
+        kind[int('_')] = 2;
+        for (int c = '0'; c <= '9'; ++c)
+            kind[c] = 1;
+        kind[int('-')] = kind[int('.')] = 1;
+    }
+};
+constexpr NameTable Names;
+
 bool isNameStart(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return Names.kind[c] == 2;
 }
 
 bool isNameChar(unsigned char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return Names.kind[c] != 0;
 }
 
 // An ASCII name without a namespace prefix; returns where it ends, or null.
@@ -370,25 +386,40 @@ bool PlainTreeReaderPrivate::plainTree(const pugi::xml_node &root)
 // and with their references decoded.
 bool PlainTreeReaderPrivate::plainAttributes(const pugi::xml_node &element)
 {
-    std::vector<const char *> names;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    // Names are compared with those before them while few, sorted when many.
+    constexpr int Few = 16;
+    const char *few[Few];
+    std::vector<const char *> many;
+    int count = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++count) {
         const char *name = a.name();
-        if (!isPlainName(name) || std::strcmp(name, "xmlns") == 0)
+        if (!isPlainName(name) || (name[0] == 'x' && std::strcmp(name, "xmlns") == 0))
             return false;
-        names.push_back(name);
-        const char *value = a.value();
-        if (std::strchr(value, '<'))
-            return false;
-        if (std::strchr(value, '&')) {
-            std::string decoded;
-            if (!decodeReferences(value, decoded) || !a.set_value(decoded.c_str()))
-                return false;
+        if (count < Few) {
+            for (int i = 0; i < count; ++i) {
+                if (few[i][0] == name[0] && std::strcmp(few[i], name) == 0)
+                    return false;
+            }
+            few[count] = name;
+        } else {
+            if (many.empty())
+                many.assign(few, few + Few);
+            many.push_back(name);
         }
+        const char *value = a.value();
+        const char *special = std::strpbrk(value, "<&");
+        if (!special)
+            continue;
+        if (*special == '<' || std::strchr(special, '<'))
+            return false;
+        std::string decoded;
+        if (!decodeReferences(value, decoded) || !a.set_value(decoded.c_str()))
+            return false;
     }
-    if (names.size() > 1) {
-        std::sort(names.begin(), names.end(), [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
-        for (size_t i = 1; i < names.size(); ++i) {
-            if (std::strcmp(names[i - 1], names[i]) == 0)
+    if (!many.empty()) {
+        std::sort(many.begin(), many.end(), [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+        for (size_t i = 1; i < many.size(); ++i) {
+            if (std::strcmp(many[i - 1], many[i]) == 0)
                 return false;
         }
     }
