@@ -86,6 +86,8 @@ private slots:
     void damageAnywhereReadsEmpty();
     void quickPassAnswersAsQtReader_data();
     void leadingFeffKept();
+    void pictureInAnyForm_data();
+    void pictureInAnyForm();
     void firstNodeOfANameGivesTheType_data();
     void firstNodeOfANameGivesTheType();
     void typesAskedInListingOrder_data();
@@ -745,6 +747,31 @@ void tst_SubCircuitDesc::leadingFeffKept()
     const QDomElement parameter = desc->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"))
                                       .firstChildElement(QStringLiteral("Parameters")).firstChildElement();
     QCOMPARE(parameter.attribute(QStringLiteral("ParameterValue")), desc->rParams().value(QStringLiteral("R")).toString());
+}
+
+void tst_SubCircuitDesc::pictureInAnyForm_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray picture = "AAAA/wAAAP8AAAD/AAAA/w==";
+    QTest::newRow("CDATA") << changed(picture, "<![CDATA[AAAA/wAAAP8AAAD/AAAA/w==]]>");
+    QTest::newRow("text and CDATA") << changed(picture, "AAAA/wAA<![CDATA[AP8AAAD/]]>AAAA/w==");
+    QTest::newRow("a reference") << changed(picture, "AAAA&#47;wAAAP8AAAD/AAAA/w==");
+    QTest::newRow("inside other elements") << changed(picture, "AAAA/wAA<b>AP8A<c>AAD/</c></b>AAAA/w==");
+}
+
+// The picture's bytes are the text of everything inside the element, as the
+// DOM's text() gives it: the symbol is the one of the plain form.
+void tst_SubCircuitDesc::pictureInAnyForm()
+{
+    QFETCH(QByteArray, bytes);
+    const QString plainPath = writeLibraryFile(QStringLiteral("plain.subckt"), Plain);
+    const QString path = writeLibraryFile(QStringLiteral("picture.subckt"), bytes);
+    QVERIFY(!plainPath.isEmpty() && !path.isEmpty());
+    DescPtr plain(new CSubCircuitDesc(plainPath));
+    DescPtr desc(new CSubCircuitDesc(path));
+    const QImage expected = plain->symbolPixmap().toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(desc->symbolPixmap().toImage(), expected);
 }
 
 void tst_SubCircuitDesc::firstNodeOfANameGivesTheType_data()
