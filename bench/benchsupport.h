@@ -158,9 +158,11 @@ inline QList<int> sizes(int argc, char *argv[], const QList<int> &defaults)
 class Table
 {
 public:
-    explicit Table(QTextStream &out, const QString &ratioLabel) : m_out(out)
+    explicit Table(QTextStream &out, const QString &ratioLabel,
+                   const QString &figures = QStringLiteral("the best of a few runs"))
+        : m_out(out)
     {
-        m_out << "(ms: processor time, the best of a few runs)\n";
+        m_out << "(ms: processor time, " << figures << ")\n";
         m_out << "    size  step                        ms      ratio (" << ratioLabel << ")\n";
         m_out.flush();
     }

@@ -1,10 +1,11 @@
 // XML readers on the same files: Qt's DOM (the way in that hands out
-// QDomDocuments), pugixml's compact tree and the description's own scanner
-// (the quick pass of CSubCircuitDesc, which reads what registration needs
-// and no tree). Library entries small and large, and project files; time
-// and the memory a tree holds while it is kept.
+// QDomDocuments), pugixml's compact tree (DomAccess::parseTree), and what
+// the library does with an entry: the description's read (CSubCircuitDesc,
+// through parseTree) and a listing of it (every answer a listing asks for),
+// each also through the DOM alone. Library entries small and large, and
+// project files; time (medians) and the memory a tree holds while it is kept.
 //
-//     subckt-bench-xml [SIZES...]        (default 1000 10000; elements per large file)
+//     subckt-bench-xml [SIZES...]        (default 1000 10000 50000; elements per large file)
 
 #include "benchsupport.h"
 
@@ -59,8 +60,33 @@ bool treeParse(const QByteArray &bytes, pugi::xml_document *doc, QString *error)
     return Dorn::DomAccess::parseTree(bytes, doc, error);
 }
 
-// One file: the DOM parse, the compact tree, and for an entry the scanner's
-// description read; ratios to the DOM.
+// The median of a few runs, in milliseconds: on a machine shared with other
+// work the best run flatters, the median says what a user meets.
+double median(int runs, const std::function<void()> &work)
+{
+    QList<double> figures;
+    for (int i = 0; i < runs; ++i) {
+        Stopwatch timer;
+        work();
+        figures << timer.nsecsElapsed() / 1e6;
+    }
+    std::sort(figures.begin(), figures.end());
+    return figures.at(figures.size() / 2);
+}
+
+// What a listing of the library asks of an entry (--library, the explorer).
+qsizetype list(const CSubCircuitDesc &desc)
+{
+    qsizetype answers = desc.readError().size() + desc.rParams().count() + desc.iParams().count()
+        + desc.sParams().count() + desc.stParams().count() + desc.igParams().count()
+        + desc.outputVariables().count() + desc.acOutputVariables().count();
+    for (const QString &node : desc.nodeNames())
+        answers += desc.nodeType(node).size();
+    return answers;
+}
+
+// One file: the DOM parse, the compact tree, and for an entry the
+// description's read and listing, quick and through the DOM; ratios to the DOM.
 void compare(Table &table, QTextStream &out, int size, const QString &what, const QStringList &paths, bool entry)
 {
     QList<QByteArray> files;
@@ -69,14 +95,14 @@ void compare(Table &table, QTextStream &out, int size, const QString &what, cons
         files.append(contents(path));
         bytes += files.constLast().size();
     }
-    const int runs = runsFor(size);
-    const double dom = best(runs, [&] {
+    const int runs = std::max(runsFor(size), 5);
+    const double dom = median(runs, [&] {
         for (const QByteArray &file : std::as_const(files)) {
             QDomDocument doc;
             Dorn::DomAccess::parse(file, &doc);
         }
     });
-    const double tree = best(runs, [&] {
+    const double tree = median(runs, [&] {
         for (const QByteArray &file : std::as_const(files)) {
             pugi::xml_document doc;
             Dorn::DomAccess::parseTree(file, &doc);
@@ -85,11 +111,27 @@ void compare(Table &table, QTextStream &out, int size, const QString &what, cons
     table.row(size, what + QStringLiteral(": DOM"), dom, dom);
     table.row(size, what + QStringLiteral(": pugixml"), tree, dom);
     if (entry) {
-        const double scanner = best(runs, [&] {
-            for (const QString &path : paths)
-                CSubCircuitDesc desc(path);
-        });
-        table.row(size, what + QStringLiteral(": scanner"), scanner, dom);
+        int quick = 0;
+        for (const QString &path : paths)
+            quick += CSubCircuitDesc(path).readQuickly();
+        if (quick != paths.size())
+            out << "    " << what << ": only " << quick << " of " << paths.size() << " read by pugixml alone\n";
+        for (const bool throughDom : {false, true}) {
+            CSubCircuitDesc::setQuickPass(!throughDom);
+            const QString how = throughDom ? QStringLiteral(" (DOM)") : QString();
+            const double read = median(runs, [&] {
+                for (const QString &path : paths)
+                    CSubCircuitDesc desc(path);
+            });
+            qsizetype answers = 0;
+            const double listing = median(runs, [&] {
+                for (const QString &path : paths)
+                    answers += list(CSubCircuitDesc(path));
+            });
+            table.row(size, what + QStringLiteral(": read") + how, read, dom);
+            table.row(size, what + QStringLiteral(": listing") + how, listing, dom);
+        }
+        CSubCircuitDesc::setQuickPass(true);
     }
     // Memory of one file's tree: the largest of the set.
     const QByteArray &one = files.constFirst();
@@ -113,12 +155,14 @@ int main(int argc, char *argv[])
     QTextStream &err = session->err;
     HostCircuit *circuit = session->circuit;
     auto *loadSave = PluginHost::service<IQObjectLoadSave>("com.tarnwick.IQObjectLoadSave/1.0");
-    const QList<int> largeSizes = sizes(argc, argv, {1000, 10000});
+    const QList<int> largeSizes = sizes(argc, argv, {1000, 10000, 50000});
     const QString directory = CSubCircuitComponent::subCircuitsDirectory();
 
     out << "XML readers on the same files; ratio: to the DOM parse (Dorn::DomAccess::parse, with its depth\n"
-        << "check). scanner: the description's own reader (what registration needs, no tree).\n\n";
-    Table table(out, QStringLiteral("to the DOM"));
+        << "check). pugixml: DomAccess::parseTree. read: a CSubCircuitDesc of the entry (file read, parseTree,\n"
+        << "what registration keeps); listing: the same and every answer a listing asks for; (DOM): through\n"
+        << "the DOM alone.\n\n";
+    Table table(out, QStringLiteral("to the DOM"), QStringLiteral("the median of five runs or more"));
 
     // A library of small entries, as the start-up reads it.
     const QString model = writeChain(circuit, 24, QStringLiteral("model"));

@@ -1,7 +1,6 @@
 #include "csubcircuitdesc.h"
 
 #include "csubcircuitcomponent.h"
-#include "csubcircuitdescscanner.h"
 #include "domaccess.h"
 #include "objectiterator.h"
 #include "subcircuitformat.h"
@@ -12,7 +11,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
-#include <QXmlStreamReader>
+
+#include <cstring>
+
+#include <pugixml.hpp>
 
 using namespace SubCircuitFormat;
 
@@ -24,6 +26,24 @@ QString text(const char *latin1)
 }
 
 bool quickPass = true;
+
+bool named(const pugi::xml_node &node, const char *name)
+{
+    return std::strcmp(node.name(), name) == 0;
+}
+
+// Null when absent, as the DOM's attribute() would not tell apart.
+QString attribute(const pugi::xml_node &element, const char *name)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    return a ? Dorn::DomAccess::text(a.value()) : QString();
+}
+
+// To tell whether the file changed since it was read.
+size_t contentHash(const QByteArray &bytes)
+{
+    return qHashBits(bytes.constData(), size_t(bytes.size()));
+}
 
 QColor itemColor()
 {
@@ -116,35 +136,19 @@ public:
     mutable qsizetype lastNodeAt = -1; // where nodeType found the last one
     QString nodeType(const QString &name) const;
 
-    // Reader is QXmlStreamReader or CSubCircuitDescScanner.
-    template<typename Reader>
-    bool stream(Reader &reader);
-    template<typename Reader>
-    bool copyElement(Reader &reader, int depth, ElementCopy *copy);
+    void readTree(const pugi::xml_document &tree);
+    void readInfo(const pugi::xml_node &info);
+    static void copyElement(const pugi::xml_node &element, ElementCopy *copy);
     void setDamage(const QString &why);
     void drawSymbol();
     void readSymbol(const QDomElement &pixmap, const QDomElement &dimensions);
-    template<typename Attributes>
-    void readNode(const Attributes &attributes);
-    template<typename Attributes>
-    void readOutputVariable(const Attributes &attributes);
-    template<typename Attributes>
-    void readParameter(const Attributes &attributes);
-    LazyStore *parameterStore(QStringView type);
+    void readNode(const pugi::xml_node &node);
+    void readOutputVariable(const pugi::xml_node &variable);
+    void readParameter(const pugi::xml_node &parameter);
+    LazyStore *parameterStore(const char *type);
 };
 
 namespace {
-
-// Refuses the file when an element opens deeper than any of ours nests: the
-// document built from it later costs the square of its depth.
-template<typename Reader>
-bool withinDepth(Reader &reader, int depth)
-{
-    if (depth <= Dorn::DomAccess::MaxNestingDepth)
-        return true;
-    reader.raiseError(QStringLiteral("nested deeper than %1 elements").arg(Dorn::DomAccess::MaxNestingDepth));
-    return false;
-}
 
 // A copy of an element kept as a small document of its own, for the symbol's
 // readers, which take DOM elements.
@@ -155,7 +159,7 @@ QDomElement rebuild(QDomDocument &holder, const QString &name,
     for (const auto &[attribute, value] : attributes)
         e.setAttribute(attribute, value);
     if (!text.isEmpty())
-        e.appendChild(holder.createTextNode(QString::fromUtf8(text)));
+        e.appendChild(holder.createTextNode(Dorn::DomAccess::text(text.constData())));
     holder.appendChild(e);
     return e;
 }
@@ -195,171 +199,100 @@ void CSubCircuitDesc::reset()
 void CSubCircuitDesc::read()
 {
     QFile file(d->filePath);
-    // Unbuffered: the quick pass reads in chunks of its own.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         d->setDamage(QStringLiteral("cannot be read: %1").arg(file.errorString()));
         return;
     }
-    if (quickPass) {
-        CSubCircuitDescScanner scanner(&file);
-        if (readFrom(scanner))
-            return;
-        file.seek(0);
-    }
-    readWithQt(file.readAll());
+    read(file.readAll());
 }
 
+// The whole file is read all the same, so a fault anywhere makes it
+// unreadable, with nothing of what came before the fault kept.
 void CSubCircuitDesc::read(const QByteArray &bytes)
 {
-    if (quickPass) {
-        CSubCircuitDescScanner scanner(bytes);
-        if (readFrom(scanner))
-            return;
-    }
-    readWithQt(bytes);
-}
-
-// False, with nothing read, when the quick pass does not vouch for the file.
-bool CSubCircuitDesc::readFrom(CSubCircuitDescScanner &scanner)
-{
-    if (!d->stream(scanner)) {
-        reset();
-        return false;
-    }
-    d->readQuickly = true;
-    readDone(scanner.bytesRead(), scanner.bytesHash());
-    return true;
-}
-
-void CSubCircuitDesc::readWithQt(const QByteArray &bytes)
-{
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-    if (!d->stream(reader)) {
-        // Not well-formed: nothing of what was read before the fault stays.
-        const QString why = reader.error() == QXmlStreamReader::CustomError
-            ? reader.errorString()
-            : QStringLiteral("not XML: %1 (line %2, column %3)")
-                  .arg(reader.errorString())
-                  .arg(reader.lineNumber())
-                  .arg(reader.columnNumber());
-        reset();
+    pugi::xml_document tree;
+    QString why;
+    bool quick = false;
+    const bool parsed = quickPass ? Dorn::DomAccess::parseTree(bytes, &tree, &why, &quick)
+                                  : Dorn::DomAccess::parseTreeThroughDom(bytes, &tree, &why);
+    if (!parsed) {
         d->setDamage(why);
         return;
     }
-    readDone(bytes.size(), CSubCircuitDescScanner::contentHash(bytes));
-}
-
-void CSubCircuitDesc::readDone(qint64 size, size_t hash)
-{
+    d->readTree(tree);
+    d->readQuickly = quick;
     d->setDamage(d->readError);
     d->readable = true;
     d->symbolColor = itemColor();
-    d->fileSize = size;
-    d->fileHash = hash;
+    d->fileSize = bytes.size();
+    d->fileHash = contentHash(bytes);
 }
 
-// One pass over the file, keeping only what the description answers; the
-// whole file is read all the same, so a fault anywhere makes it unreadable.
-template<typename Reader>
-bool CSubCircuitDescPrivate::stream(Reader &reader)
+// Only what the description answers: the first of each part, as a DOM
+// query's element() finds it.
+void CSubCircuitDescPrivate::readTree(const pugi::xml_document &tree)
 {
+    const pugi::xml_node root = tree.document_element();
+    if (!named(root, SubCircuit)) {
+        // Still read: only the root's children matter to a reader.
+        readError = QStringLiteral("root element is <%1>, not <%2>").arg(Dorn::DomAccess::text(root.name()), text(SubCircuit));
+    }
     bool seenInfo = false;
-    bool seenNodes = false, seenOutputs = false, seenParameters = false;
-    enum class List { None, Nodes, OutputVariables, Parameters };
-    List list = List::None;
-    bool inInfo = false;
-    int depth = 0;
-
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            if (depth == 3)
-                list = List::None;
-            else if (depth == 2)
-                inInfo = false;
-            --depth;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
             continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        ++depth;
-        if (!withinDepth(reader, depth))
-            break;
-        const auto name = reader.qualifiedName();
-        if (depth == 1 && name != QLatin1String(SubCircuit)) {
-            // Still read: only the root's children matter to a reader.
-            readError = QStringLiteral("root element is <%1>, not <%2>").arg(name.toString(), text(SubCircuit));
-        }
-        if (depth == 2) {
-            if (!pixmapCopy.present && name == QLatin1String(Pixmap)) {
-                if (!copyElement(reader, depth, &pixmapCopy))
-                    break;
-                --depth;
-            } else if (!dimensionsCopy.present && name == QLatin1String(Dimensions)) {
-                if (!copyElement(reader, depth, &dimensionsCopy))
-                    break;
-                --depth;
-            } else if (!seenInfo && name == QLatin1String(SubCircuitInfo)) {
-                seenInfo = true;
-                inInfo = true;
-            }
-        } else if (depth == 3 && inInfo) {
-            if (!seenNodes && name == QLatin1String(Nodes)) {
-                seenNodes = true;
-                list = List::Nodes;
-            } else if (!seenOutputs && name == QLatin1String(OutputVariables)) {
-                seenOutputs = true;
-                list = List::OutputVariables;
-            } else if (!seenParameters && name == QLatin1String(Parameters)) {
-                seenParameters = true;
-                list = List::Parameters;
-            }
-        } else if (depth == 4 && list != List::None) {
-            if (list == List::Nodes && name == QLatin1String(Node))
-                readNode(reader.attributes());
-            else if (list == List::OutputVariables && name == QLatin1String(OutputVariable))
-                readOutputVariable(reader.attributes());
-            else if (list == List::Parameters && name == QLatin1String(Parameter))
-                readParameter(reader.attributes());
+        if (!pixmapCopy.present && named(child, Pixmap)) {
+            copyElement(child, &pixmapCopy);
+        } else if (!dimensionsCopy.present && named(child, Dimensions)) {
+            copyElement(child, &dimensionsCopy);
+        } else if (!seenInfo && named(child, SubCircuitInfo)) {
+            seenInfo = true;
+            readInfo(child);
         }
     }
-    return !reader.hasError();
 }
 
-// The element the reader stands on (at depth): its name, attributes and the
-// text of everything inside it, as a DOM element's text() gives it. False
-// when the file fails inside it.
-template<typename Reader>
-bool CSubCircuitDescPrivate::copyElement(Reader &reader, int depth, ElementCopy *copy)
+void CSubCircuitDescPrivate::readInfo(const pugi::xml_node &info)
+{
+    bool seenNodes = false, seenOutputs = false, seenParameters = false;
+    for (pugi::xml_node list = info.first_child(); list; list = list.next_sibling()) {
+        if (list.type() != pugi::node_element)
+            continue;
+        if (!seenNodes && named(list, Nodes)) {
+            seenNodes = true;
+            for (pugi::xml_node n = list.child(Node); n; n = n.next_sibling(Node))
+                readNode(n);
+        } else if (!seenOutputs && named(list, OutputVariables)) {
+            seenOutputs = true;
+            for (pugi::xml_node v = list.child(OutputVariable); v; v = v.next_sibling(OutputVariable))
+                readOutputVariable(v);
+        } else if (!seenParameters && named(list, Parameters)) {
+            seenParameters = true;
+            for (pugi::xml_node p = list.child(Parameter); p; p = p.next_sibling(Parameter))
+                readParameter(p);
+        }
+    }
+}
+
+// The element's name, attributes and the text of everything inside it, as
+// a DOM element's text() gives it. Walked without recursion.
+void CSubCircuitDescPrivate::copyElement(const pugi::xml_node &element, ElementCopy *copy)
 {
     copy->present = true;
-    copy->name = reader.qualifiedName().toString();
-    const auto attributes = reader.attributes();
-    for (const auto &a : attributes)
-        copy->attributes.append({a.qualifiedName().toString(), a.value().toString()});
-    QString text;
-    int open = 1;
-    while (open > 0 && !reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++open;
-            if (!withinDepth(reader, depth + open - 1))
-                return false;
-            break;
-        case QXmlStreamReader::EndElement:
-            --open;
-            break;
-        case QXmlStreamReader::Characters:
-            if (reader.isCDATA() || !reader.isWhitespace())
-                text += reader.text();
-            break;
-        default:
-            break;
+    copy->name = Dorn::DomAccess::text(element.name());
+    for (const pugi::xml_attribute &a : element.attributes())
+        copy->attributes.append({Dorn::DomAccess::text(a.name()), Dorn::DomAccess::text(a.value())});
+    for (pugi::xml_node node = element.first_child(); node;) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            copy->text += node.value();
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
         }
+        while (node != element && !node.next_sibling())
+            node = node.parent();
+        node = node == element ? pugi::xml_node() : node.next_sibling();
     }
-    copy->text = text.toUtf8();
-    return !reader.hasError();
 }
 
 void CSubCircuitDescPrivate::drawSymbol()
@@ -447,61 +380,51 @@ void CSubCircuitDescPrivate::appendNodeType(QStringView type)
     nodeTypeOf.append(char(Unshared));
 }
 
-template<typename Attributes>
-void CSubCircuitDescPrivate::readNode(const Attributes &attributes)
+void CSubCircuitDescPrivate::readNode(const pugi::xml_node &node)
 {
-    const QString name = attributes.value(QLatin1String(ElementNodeName)).toString();
-    const QStringView type = attributes.value(QLatin1String(ElementNodeType));
+    const QString name = attribute(node, ElementNodeName);
+    const pugi::xml_attribute typeAttribute = node.attribute(ElementNodeType);
+    const char *type = typeAttribute.value();
     nodeNames.append(name);
-    appendNodeType(type);
-    if (type == QLatin1String("t"))
+    appendNodeType(typeAttribute ? Dorn::DomAccess::text(type) : QString());
+    if (std::strcmp(type, "t") == 0)
         typeTNodeNames.append(name);
-    else if (type == QLatin1String("e"))
-        typeENodeNames.append(name);
-    else if (type == QLatin1String("d"))
+    else if (std::strcmp(type, "d") == 0)
         typeDNodeNames.append(name);
-    else if (type == QLatin1String("g"))
+    else if (std::strcmp(type, "g") == 0)
         typeGNodeNames.append(name);
-    else if (type == QLatin1String("a"))
-        typeENodeNames.append(name);
-    else if (type == QLatin1String("p"))
+    else if (std::strcmp(type, "p") == 0)
         typePNodeNames.append(name);
-    else
+    else // "e", "a" and any other
         typeENodeNames.append(name);
 }
 
-template<typename Attributes>
-void CSubCircuitDescPrivate::readOutputVariable(const Attributes &attributes)
+void CSubCircuitDescPrivate::readOutputVariable(const pugi::xml_node &variable)
 {
-    const QString name = attributes.value(QLatin1String(Name)).toString();
-    LazyStore &store = attributes.value(QLatin1String(OutVarType)) == QLatin1String(OutVarAC)
-                                 ? acOutputVariables
-                                 : outputVariables;
-    store.set(name, QVariant(QString(QLatin1String(""))));
+    LazyStore &store = std::strcmp(variable.attribute(OutVarType).value(), OutVarAC) == 0 ? acOutputVariables
+                                                                                         : outputVariables;
+    store.set(attribute(variable, Name), QVariant(QString(QLatin1String(""))));
 }
 
-CSubCircuitDescPrivate::LazyStore *CSubCircuitDescPrivate::parameterStore(QStringView type)
+CSubCircuitDescPrivate::LazyStore *CSubCircuitDescPrivate::parameterStore(const char *type)
 {
-    if (type == QLatin1String(RParams))
+    if (std::strcmp(type, RParams) == 0)
         return &rParams;
-    if (type == QLatin1String(StParams))
+    if (std::strcmp(type, StParams) == 0)
         return &stParams;
-    if (type == QLatin1String(IParams))
+    if (std::strcmp(type, IParams) == 0)
         return &iParams;
-    if (type == QLatin1String(IgParams))
+    if (std::strcmp(type, IgParams) == 0)
         return &igParams;
-    if (type == QLatin1String(SParams))
+    if (std::strcmp(type, SParams) == 0)
         return &sParams;
     return nullptr;
 }
 
-template<typename Attributes>
-void CSubCircuitDescPrivate::readParameter(const Attributes &attributes)
+void CSubCircuitDescPrivate::readParameter(const pugi::xml_node &parameter)
 {
-    if (LazyStore *store = parameterStore(attributes.value(QLatin1String(ParameterType)))) {
-        store->set(attributes.value(QLatin1String(Name)).toString(),
-                   QVariant(attributes.value(QLatin1String(ParameterValue)).toString()));
-    }
+    if (LazyStore *store = parameterStore(parameter.attribute(ParameterType).value()))
+        store->set(attribute(parameter, Name), QVariant(attribute(parameter, ParameterValue)));
 }
 
 bool CSubCircuitDesc::queryInterface(const QString &name, void **out)
@@ -612,7 +535,7 @@ QDomDocument CSubCircuitDesc::subCircuitDocument() const
         return d->document;
     QFile file(d->filePath);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (bytes.size() != d->fileSize || CSubCircuitDescScanner::contentHash(bytes) != d->fileHash) {
+    if (bytes.size() != d->fileSize || contentHash(bytes) != d->fileHash) {
         // Changed since it was read: what the file watcher would do a moment
         // later happens now, so that the document and the answers agree.
         auto *self = const_cast<CSubCircuitDesc *>(this);

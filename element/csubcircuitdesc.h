@@ -9,7 +9,6 @@
 #include "isubcircuitelementdesc.h"
 
 class CSubCircuitDescPrivate;
-class CSubCircuitDescScanner;
 
 // One library file as an element type of the host. Reads the file when built
 // and on reload(), and answers everything from what it read; the file's
@@ -36,11 +35,11 @@ public:
     // the next reload: elementInfo() then holds "Error" with the reason and a
     // "Description" that says so, as for a damaged file.
     void setRefusal(const QString &reason);
-    // Whether the last read was the quick pass's (CSubCircuitDescScanner)
-    // rather than Qt's reader's.
+    // Whether the last read was pugixml's alone (the file is of the plain
+    // form our writer writes) rather than through the DOM.
     bool readQuickly() const;
-    // Whether descriptions try the quick pass first (the default) or read
-    // with Qt's reader alone: to compare the two.
+    // Whether descriptions try pugixml first (the default) or read through
+    // the DOM alone: to compare the two.
     static void setQuickPass(bool used);
 
     // IQueryable
@@ -85,9 +84,6 @@ private:
     void reset();
     void read();
     void read(const QByteArray &bytes);
-    bool readFrom(CSubCircuitDescScanner &scanner);
-    void readWithQt(const QByteArray &bytes);
-    void readDone(qint64 size, size_t hash);
 
     CSubCircuitDescPrivate *d;
 };

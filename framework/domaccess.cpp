@@ -1,11 +1,49 @@
 #include "domaccess.h"
 
+#include "plaintreereader.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <cstring>
 
 #include <pugixml.hpp>
 
 namespace Dorn {
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// The DOM's elements, attributes and text under from, appended to to; an
+// entity reference's expansion stands in its place. Comments and processing
+// instructions are of no use to a reader. Nesting is bounded by parse()'s
+// depth limit.
+void copyChildren(const QDomNode &from, pugi::xml_node to)
+{
+    for (QDomNode node = from.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement()) {
+            pugi::xml_node element = to.append_child(utf8(node.nodeName()).c_str());
+            const QDomNamedNodeMap attributes = node.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomNode a = attributes.item(i);
+                element.append_attribute(utf8(a.nodeName()).c_str()).set_value(utf8(a.nodeValue()).c_str());
+            }
+            copyChildren(node, element);
+        } else if (node.isCDATASection()) {
+            to.append_child(pugi::node_cdata).set_value(utf8(node.nodeValue()).c_str());
+        } else if (node.isText()) {
+            to.append_child(pugi::node_pcdata).set_value(utf8(node.nodeValue()).c_str());
+        } else if (node.isEntityReference()) {
+            copyChildren(node, to);
+        }
+    }
+}
+
+} // namespace
 
 DomAccess::DomAccess(const QDomDocument &document)
     : m_document(document)
@@ -44,6 +82,17 @@ bool DomAccess::parse(const QByteArray &bytes, QDomDocument *document, QString *
         }
         if (token == QXmlStreamReader::EndElement)
             --depth;
+        // Qt's reader takes a character 0 in an attribute name, which XML
+        // allows nowhere (and a tree's names would end at it).
+        if (token == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
+                if (a.qualifiedName().contains(QChar(0))) {
+                    return fail(QStringLiteral("not XML: character 0 in an attribute name (line %1)")
+                                    .arg(reader.lineNumber()));
+                }
+            }
+        }
     }
     if (reader.hasError()) {
         return fail(QStringLiteral("not XML: %1 (line %2, column %3)")
@@ -65,52 +114,38 @@ bool DomAccess::parse(const QByteArray &bytes, QDomDocument *document, QString *
     return true;
 }
 
-bool DomAccess::parseTree(const QByteArray &bytes, pugi::xml_document *document, QString *error)
+bool DomAccess::parseTree(const QByteArray &bytes, pugi::xml_document *document, QString *error, bool *quick)
 {
     pugi::xml_document local;
-    pugi::xml_document &parsed = document ? *document : local;
-    // The parser reads nesting without recursion; its depth is checked on
-    // the tree, walked without recursion too.
-    const pugi::xml_parse_result result = parsed.load_buffer(bytes.constData(), size_t(bytes.size()));
-    const auto fail = [&parsed, error](const QString &why) {
-        parsed.reset();
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (!result || !parsed.document_element()) {
-        const qsizetype offset = result ? bytes.size() : qsizetype(result.offset);
-        const qsizetype line = bytes.left(offset).count('\n') + 1;
-        return fail(QStringLiteral("not XML: %1 (line %2)")
-                        .arg(result ? QStringLiteral("no root element") : QString::fromLatin1(result.description()))
-                        .arg(line));
-    }
-    // XML has one root; the parser would take a fragment of several.
-    int roots = 0;
-    for (const pugi::xml_node &top : parsed.children())
-        roots += top.type() == pugi::node_element;
-    if (roots != 1)
-        return fail(QStringLiteral("not XML: more than one root element"));
-    int depth = 1; // of node: the root is 1
-    for (pugi::xml_node node = parsed.document_element(); node;) {
-        if (node.type() == pugi::node_element && depth > MaxNestingDepth)
-            return fail(QStringLiteral("nested deeper than %1 elements").arg(MaxNestingDepth));
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
-        }
-        // Up to the next sibling; the document has none, and no parent.
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        if (node)
-            node = node.next_sibling();
-    }
+    pugi::xml_document &tree = document ? *document : local;
+    const bool plain = PlainTreeReader().read(bytes, &tree);
+    if (quick)
+        *quick = plain;
+    if (!plain)
+        return parseTreeThroughDom(bytes, &tree, error);
     if (error)
         error->clear();
     return true;
+}
+
+bool DomAccess::parseTreeThroughDom(const QByteArray &bytes, pugi::xml_document *document, QString *error)
+{
+    pugi::xml_document local;
+    pugi::xml_document &tree = document ? *document : local;
+    tree.reset();
+    QDomDocument parsed;
+    if (!parse(bytes, &parsed, error))
+        return false;
+    copyChildren(parsed, tree);
+    return true;
+}
+
+QString DomAccess::text(const char *utf8)
+{
+    // fromUtf8 takes the first U+FEFF for a byte order mark and drops it.
+    if (std::strncmp(utf8, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + QString::fromUtf8(utf8);
+    return QString::fromUtf8(utf8);
 }
 
 QDomDocument DomAccess::document() const

@@ -31,9 +31,19 @@ public:
     // too deep.
     static bool parse(const QByteArray &bytes, QDomDocument *document, QString *error = nullptr);
     // The same read into a compact tree (pugixml) for files too large to
-    // hold as a DOM: several times faster and smaller. The same refusals:
-    // not XML, nested too deep (then the document is left empty).
-    static bool parseTree(const QByteArray &bytes, pugi::xml_document *document, QString *error = nullptr);
+    // hold as a DOM: several times faster and smaller. The tree holds what
+    // parse() reads, and what parse() refuses is refused the same way (then
+    // the document is left empty). A file of the plain form our writers
+    // write is read by pugixml alone (quick, when given, says so); any other
+    // is read by parse() and copied into the tree.
+    static bool parseTree(const QByteArray &bytes, pugi::xml_document *document, QString *error = nullptr,
+                          bool *quick = nullptr);
+    // parse() copied into the tree: what parseTree() gives a file that is
+    // not of the plain form, to compare the two ways.
+    static bool parseTreeThroughDom(const QByteArray &bytes, pugi::xml_document *document, QString *error = nullptr);
+    // A name or value of the compact tree as text: as QString::fromUtf8,
+    // except that a U+FEFF at the start is kept, as the DOM keeps it.
+    static QString text(const char *utf8);
 
     QDomDocument document() const;
     bool isValid() const;

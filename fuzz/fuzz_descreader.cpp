@@ -1,7 +1,7 @@
-// The library file reader's quick pass against Qt's reader, on any bytes:
-// whatever the quick pass accepts, Qt's reader accepts with the same tokens,
-// the pass answers alike whatever chunks the bytes come in, and a
-// description read either way answers the same. A difference aborts.
+// The library file reader's quick way (pugixml alone, on files of the plain
+// form) against the DOM, on any bytes: whatever pugixml reads alone the DOM
+// reads with the same elements, attributes and text, and a description read
+// either way answers the same. A difference aborts.
 #include "fuzzhost.h"
 
 #include "descanswers.h"
@@ -19,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = FuzzHost::scratchDirectory() + QStringLiteral("/input.subckt");
     FuzzHost::writeInput(path, data, size);
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QString difference = DescAnswers::tokenDifference(bytes);
-    if (difference.isEmpty())
-        difference = DescAnswers::chunkDifference(bytes);
+    QString difference = TreeLines::difference(bytes);
     if (difference.isEmpty())
         difference = DescAnswers::answerDifference(path, false);
     if (!difference.isEmpty()) {

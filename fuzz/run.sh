@@ -4,8 +4,8 @@
 # build-fuzz/artifacts/<target>/...; each one found becomes a row of a test
 # table. Corpora grow in build-fuzz/corpus/<target> from run to run.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# targets: description element project payload descreader spicevalue rawfile
-# deckwriter (default: all).
+# targets: description element project payload descreader xmltree spicevalue
+# rawfile deckwriter (default: all).
 # A target's fuzz/<target>.dict, when there is one, is its dictionary, and
 # fuzz/<target>.flags holds options of its own. BUILD_DIR
 # (default: build-fuzz) is honoured.
@@ -14,7 +14,7 @@ set -euo pipefail
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(description element project payload descreader spicevalue rawfile deckwriter)
+[ ${#targets[@]} -eq 0 ] && targets=(description element project payload descreader xmltree spicevalue rawfile deckwriter)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 
@@ -46,9 +46,11 @@ for data in "$root"/tests/*/data; do
     done
 done
 cp "$root"/examples/*.vmproj "$build/corpus/project/"
-# The differential reader target starts from the library files too.
-mkdir -p "$build/corpus/descreader"
+# The differential reader targets start from the library files too, and
+# the way into XML from the projects as well.
+mkdir -p "$build/corpus/descreader" "$build/corpus/xmltree"
 cp "$build"/corpus/description/* "$build/corpus/descreader/"
+cp "$build"/corpus/description/* "$build"/corpus/project/* "$build/corpus/xmltree/"
 # The deck writer reads projects; the raw-file reader starts from files
 # ngspice wrote (an operating point, a transient, a complex AC run).
 mkdir -p "$build/corpus/deckwriter" "$build/corpus/rawfile"

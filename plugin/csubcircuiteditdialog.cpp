@@ -4,15 +4,11 @@
 #include "csubcircuiteditor.h"
 #include "csubcircuititem.h"
 #include "csubcircuitnodeitem.h"
-#include "hostprojecttransfer.h"
 #include "subcircuitformat.h"
 
 #include <domaccess.h>
 #include <icircuit.h>
-#include <icircuiteditor.h>
 #include <icircuitelement.h>
-#include <icircuitsolver.h>
-#include <iprojectpart.h>
 #include <ixmlutils.h>
 
 #include <QDir>
@@ -50,8 +46,6 @@ ICircuitElementNode *terminalOf(ICircuitElement *element, const QString &origina
 class CSubCircuitEditDialogPrivate
 {
 public:
-    IProjectPart *project = nullptr; // the host's
-    bool projectOpen = false;        // the user's project is set aside
     QString error;
 };
 
@@ -64,7 +58,6 @@ CSubCircuitEditDialog::CSubCircuitEditDialog(QWidget *parent)
 
 CSubCircuitEditDialog::~CSubCircuitEditDialog()
 {
-    closeProject();
     delete d;
 }
 
@@ -76,12 +69,7 @@ QString CSubCircuitEditDialog::errorString() const
 bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
 {
     auto *xmlUtils = static_cast<IXmlUtils *>(CSubCircuitComponent::findHostObject("com.tarnwick.IXmlUtils/1.0"));
-    d->project = static_cast<IProjectPart *>(CSubCircuitComponent::findHostObject("com.tarnwick.IProjectPart/1.0"));
-    auto *editor =
-        static_cast<ICircuitEditor *>(CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitEditor/1.0"));
-    auto *solver =
-        static_cast<ICircuitSolver *>(CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitSolver/1.0"));
-    if (!xmlUtils || !d->project || !editor || !solver) {
+    if (!xmlUtils || !canOpenCircuit()) {
         d->error = tr("The host offers no way to edit a circuit.");
         return false;
     }
@@ -102,13 +90,9 @@ bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
 
     QByteArray bytes;
     xmlUtils->readBinaryData(access.query(QLatin1String(ProjectFilePath)).element(), bytes);
-    if (!HostProjectTransfer::loadProject(d->project, decompressProject(bytes), &d->error))
+    if (!openCircuit(decompressProject(bytes), &d->error))
         return false;
-    d->projectOpen = true;
-
-    ICircuit *circuit = solver->circuit();
-    setCircuitEditor(editor);
-    setCircuit(circuit);
+    ICircuit *circuit = this->circuit();
 
     CSubCircuitEditor *symbolEditor = subCircuitEditor();
     CSubCircuitItem *symbol = symbolEditor->symbolItem();
@@ -213,28 +197,3 @@ bool CSubCircuitEditDialog::loadSubCircuitFile(const QString &path)
     return true;
 }
 
-void CSubCircuitEditDialog::accept()
-{
-    CSubCircuitSaveDialog::accept();
-    if (result() == QDialog::Accepted)
-        closeProject();
-}
-
-void CSubCircuitEditDialog::reject()
-{
-    closeProject();
-    QDialog::reject();
-}
-
-void CSubCircuitEditDialog::closeProject()
-{
-    // Only what this dialog opened: closing more would drop a project the
-    // user had opened before.
-    if (!d->projectOpen)
-        return;
-    d->projectOpen = false;
-    // The lists point into the circuit that is about to go.
-    setCircuit(nullptr);
-    if (d->project)
-        d->project->closeProject();
-}

@@ -20,11 +20,6 @@ public:
     bool loadSubCircuitFile(const QString &path);
     QString errorString() const;
 
-    void accept() override;
-    void reject() override;
-
 private:
-    void closeProject();
-
     CSubCircuitEditDialogPrivate *const d;
 };

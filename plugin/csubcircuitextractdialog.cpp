@@ -1,18 +1,13 @@
 #include "csubcircuitextractdialog.h"
 
-#include "csubcircuitcomponent.h"
 #include "csubcircuiteditor.h"
 #include "csubcircuititem.h"
 #include "csubcircuitnodeitem.h"
-#include "hostprojecttransfer.h"
 
 #include <icircuit.h>
-#include <icircuiteditor.h>
 #include <icircuitelement.h>
 #include <icircuitelementnode.h>
 #include <icircuitnode.h>
-#include <icircuitsolver.h>
-#include <iprojectpart.h>
 
 #include <QSet>
 
@@ -39,8 +34,6 @@ ICircuitNode *nodeOf(ICircuit *circuit, ICircuitElementNode *terminal)
 class CSubCircuitExtractDialogPrivate
 {
 public:
-    IProjectPart *project = nullptr; // the host's
-    bool projectOpen = false;        // the user's project is set aside
     QString error;
     // Nets of the user's circuit that cross the part's edge.
     QSet<QString> crossing;
@@ -56,7 +49,6 @@ CSubCircuitExtractDialog::CSubCircuitExtractDialog(QWidget *parent)
 
 CSubCircuitExtractDialog::~CSubCircuitExtractDialog()
 {
-    closeProject();
     delete d;
 }
 
@@ -72,21 +64,9 @@ QMap<QString, QString> CSubCircuitExtractDialog::connections() const
 
 bool CSubCircuitExtractDialog::loadPart(const QByteArray &project, const QVariantList &terminals)
 {
-    d->project = static_cast<IProjectPart *>(CSubCircuitComponent::findHostObject("com.tarnwick.IProjectPart/1.0"));
-    auto *editor =
-        static_cast<ICircuitEditor *>(CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitEditor/1.0"));
-    auto *solver =
-        static_cast<ICircuitSolver *>(CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitSolver/1.0"));
-    if (!d->project || !editor || !solver) {
-        d->error = tr("The host offers no way to edit a circuit.");
+    if (!openCircuit(project, &d->error))
         return false;
-    }
-    if (!HostProjectTransfer::loadProject(d->project, project, &d->error))
-        return false;
-    d->projectOpen = true;
-    ICircuit *circuit = solver->circuit();
-    setCircuitEditor(editor);
-    setCircuit(circuit);
+    ICircuit *circuit = this->circuit();
 
     // Terminals by side: the outline grows to hold them.
     const auto sideOf = [](const QVariantMap &terminal) {
@@ -151,25 +131,6 @@ void CSubCircuitExtractDialog::accept()
             connections.insert(item->name(), node->nodeName());
     }
     CSubCircuitSaveDialog::accept();
-    if (result() != QDialog::Accepted)
-        return;
-    d->connections = connections;
-    closeProject();
-}
-
-void CSubCircuitExtractDialog::reject()
-{
-    closeProject();
-    QDialog::reject();
-}
-
-void CSubCircuitExtractDialog::closeProject()
-{
-    if (!d->projectOpen)
-        return;
-    d->projectOpen = false;
-    // The lists point into the circuit that is about to go.
-    setCircuit(nullptr);
-    if (d->project)
-        d->project->closeProject();
+    if (result() == QDialog::Accepted)
+        d->connections = connections;
 }

@@ -34,10 +34,7 @@ public:
     QMap<QString, QString> connections() const;
 
     void accept() override;
-    void reject() override;
 
 private:
-    void closeProject();
-
     CSubCircuitExtractDialogPrivate *const d;
 };

@@ -4,13 +4,16 @@
 #include "csubcircuitcomponent.h"
 #include "csubcircuitnodeitem.h"
 #include "csubcircuititem.h"
+#include "hostprojecttransfer.h"
 #include "itemdelegate.h"
 #include "ui_csubcircuitsavedialog.h"
 
 #include <icircuit.h>
 #include <icircuitelement.h>
 #include <icircuiteditor.h>
+#include <icircuitsolver.h>
 #include <icircuitview.h>
+#include <iprojectpart.h>
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -138,8 +141,54 @@ CSubCircuitSaveDialog::CSubCircuitSaveDialog(QWidget *parent)
 
 CSubCircuitSaveDialog::~CSubCircuitSaveDialog()
 {
+    closeProject();
     delete d->ui;
     delete d;
+}
+
+bool CSubCircuitSaveDialog::canOpenCircuit()
+{
+    return CSubCircuitComponent::findHostObject("com.tarnwick.IProjectPart/1.0")
+        && CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitEditor/1.0")
+        && CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitSolver/1.0");
+}
+
+bool CSubCircuitSaveDialog::openCircuit(const QByteArray &project, QString *error)
+{
+    auto *part = static_cast<IProjectPart *>(CSubCircuitComponent::findHostObject("com.tarnwick.IProjectPart/1.0"));
+    auto *editor =
+        static_cast<ICircuitEditor *>(CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitEditor/1.0"));
+    auto *solver =
+        static_cast<ICircuitSolver *>(CSubCircuitComponent::findHostObject("com.tarnwick.ICircuitSolver/1.0"));
+    if (!part || !editor || !solver) {
+        *error = tr("The host offers no way to edit a circuit.");
+        return false;
+    }
+    if (!HostProjectTransfer::loadProject(part, project, error))
+        return false;
+    d->project = part;
+    d->projectOpen = true;
+    ICircuit *opened = solver->circuit();
+    setCircuitEditor(editor);
+    setCircuit(opened);
+    return true;
+}
+
+void CSubCircuitSaveDialog::closeProject()
+{
+    if (!d->projectOpen)
+        return;
+    d->projectOpen = false;
+    // The lists point into the circuit that is about to go.
+    setCircuit(nullptr);
+    if (d->project)
+        d->project->closeProject();
+}
+
+void CSubCircuitSaveDialog::reject()
+{
+    closeProject();
+    QDialog::reject();
 }
 
 void CSubCircuitSaveDialog::setCircuitEditor(ICircuitEditor *editor)
@@ -304,4 +353,5 @@ void CSubCircuitSaveDialog::accept()
     }
     d->subCircuitName = name;
     QDialog::accept();
+    closeProject();
 }

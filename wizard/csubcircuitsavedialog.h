@@ -19,7 +19,9 @@ class QTreeWidgetItem;
 // The wizard that turns the edited circuit into a library sub-circuit: a
 // live preview of the circuit, the symbol editor or the exposure lists, and
 // the name. Accepting writes <library>/<name>.subckt; the dialog closes only
-// once the file is written.
+// once the file is written. A subclass may open the circuit it shows over
+// the user's project (openCircuit()); that project comes back however the
+// dialog ends.
 class SUBCIRCUIT_EXPORT CSubCircuitSaveDialog : public QDialog
 {
     Q_OBJECT
@@ -59,6 +61,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public slots:
+    void reject() override;
+
 protected slots:
     void slotPanelComboBoxActivated(int index);
     void accept() override;
@@ -66,6 +71,18 @@ protected slots:
     void slotExposedParameterCheckStateChanged(QTreeWidgetItem *item);
 
 protected:
+    // Whether the host offers what openCircuit() takes: its project, its
+    // circuit editor and its solver.
+    static bool canOpenCircuit();
+    // Opens project as the host's, the user's own set aside, and shows its
+    // circuit. False, with error set and the host's project as it was, when
+    // the host offers no way or refuses the project.
+    bool openCircuit(const QByteArray &project, QString *error);
+    // Brings the user's project back: the lists let go of the circuit that
+    // is about to go, and only the project this dialog opened is closed
+    // (closing more would drop one the user had opened before).
+    void closeProject();
+
     // The entry this dialog edits: OK writes it again without asking to
     // overwrite it (another entry of the new name still asks).
     void setEditedEntryName(const QString &name);

@@ -5,6 +5,7 @@
 
 class ICircuit;
 class ICircuitEditor;
+class IProjectPart;
 class QAction;
 class QComboBox;
 class QTreeWidgetItem;
@@ -19,6 +20,8 @@ class CSubCircuitSaveDialogPrivate
 public:
     ICircuitEditor *circuitEditor = nullptr; // the host's
     ICircuit *circuit = nullptr;             // the host's
+    IProjectPart *project = nullptr;         // the host's, when openCircuit() opened one
+    bool projectOpen = false;                // the user's project is set aside
     Ui::CSubCircuitSaveDialog *ui = nullptr; // widgets are children of the dialog
     QString subCircuitName;
     QString editedEntryName; // the entry being edited: OK rewrites it without asking

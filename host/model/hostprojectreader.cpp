@@ -15,7 +15,7 @@ namespace {
 
 QString text(const pugi::char_t *utf8)
 {
-    return QString::fromUtf8(utf8);
+    return Dorn::DomAccess::text(utf8);
 }
 
 // One saved item as a small DOM element of scratch, for the object loader's

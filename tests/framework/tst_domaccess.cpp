@@ -1,4 +1,5 @@
 #include <domaccess.h>
+#include <treelines.h>
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -41,6 +42,9 @@ private slots:
     void parse();
     void parseTree_data();
     void parseTree();
+    void parseTreeReadsAsTheDom_data();
+    void parseTreeReadsAsTheDom();
+    void entitiesBounded();
     void noOtherWayIntoXml();
 };
 
@@ -139,6 +143,7 @@ void tst_DomAccess::parse_data()
     QTest::newRow("plain text") << QByteArray("plain") << "not XML: ";
     QTest::newRow("mismatched tags") << QByteArray("<a><b></a>") << "not XML: ";
     QTest::newRow("two roots") << QByteArray("<a/><b/>") << "not XML: ";
+    QTest::newRow("character 0 in an attribute name") << QByteArray("<a b\0c=\"1\"/>", 13) << "not XML: ";
 }
 
 void tst_DomAccess::parse()
@@ -186,10 +191,124 @@ void tst_DomAccess::parseTree()
     QCOMPARE(DomAccess::parseTree(content, nullptr), parsed);
 }
 
-// Library entries and projects are read through parse() alone, which stops a
-// deeply nested file before the DOM parser spends minutes on it. The only
-// other reader is the entry description's stream reader, which stops at the
-// same depth.
+void tst_DomAccess::parseTreeReadsAsTheDom_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("quick"); // pugixml alone vouches for it
+
+    // Of the plain form: read by pugixml alone.
+    QTest::newRow("elements, attributes, text") << QByteArray("<r a=\"1\" b='2'><x>t</x><y/>u</r>") << true;
+    QTest::newRow("predefined and character references")
+        << QByteArray("<r a=\"&lt;&gt;&amp;&apos;&quot;&#10;&#x41;&#x1F600;\">x&amp;y&#xe9;&#65;</r>") << true;
+    QTest::newRow("white space in values made spaces, CR LF one")
+        << QByteArray("<r a=\"a\tb\nc\r\nd\re\"/>") << true;
+    QTest::newRow("CR LF and CR in text") << QByteArray("<r>a\r\nb\rc</r>") << true;
+    QTest::newRow("CDATA holding markup") << QByteArray("<r><![CDATA[<a> &b; ]]]></r>") << true;
+    QTest::newRow("comments around and inside") << QByteArray("<!-- a --><r>x<!-- b -->y</r><!-- c -->") << true;
+    QTest::newRow("declaration and document type")
+        << QByteArray("<?xml version='1.0' encoding='utf-8' standalone='no'?>\n<!DOCTYPE r>\n<r/>") << true;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<r>\xC2\xB5</r>") << true;
+    QTest::newRow("white space between elements dropped") << QByteArray("<r>\n  <x/>\n  <y> </y>\n</r>") << true;
+    QTest::newRow("text starting with a no-break space") << QByteArray("<r>\xC2\xA0x</r>") << true;
+    QTest::newRow("many attributes") << QByteArray("<r a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\"/>") << true;
+
+    // Well-formed but not of the plain form: the DOM's read, copied.
+    QTest::newRow("internal entity") << QByteArray("<!DOCTYPE r [<!ENTITY e \"2k\">]><r a=\"&e;\">&e;</r>") << false;
+    QTest::newRow("document type with a system identifier") << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r/>") << false;
+    QTest::newRow("processing instruction") << QByteArray("<r><?app data?>x</r>") << false;
+    QTest::newRow("namespace declared") << QByteArray("<r xmlns:x=\"urn:x\"><x:b x:c=\"1\"/></r>") << false;
+    QTest::newRow("Latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xB5\"/>") << false;
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0r\0/\0>\0", 10) << false;
+    QTest::newRow("name beyond ASCII") << QByteArray("<r\xC3\xB6/>") << false;
+    QTest::newRow("text of references to white space") << QByteArray("<r>&#32;&#x9;</r>") << false;
+    QTest::newRow("text of a C1 space between elements") << QByteArray("<r><a/>\xC2\x85\n  <b/></r>") << false;
+    QTest::newRow("text of a referenced no-break space") << QByteArray("<r>&#160;</r>") << false;
+    QTest::newRow("U+FEFF past the start") << QByteArray("<r a=\"\xEF\xBB\xBFx\">\xEF\xBB\xBF\xEF\xBB\xBFy</r>") << false;
+
+    // Not well-formed, though pugixml itself takes each: the DOM refuses.
+    QTest::newRow("repeated attribute") << QByteArray("<r a=\"1\" a=\"2\"/>") << false;
+    QTest::newRow("'<' in a value") << QByteArray("<r a=\"x<y\"/>") << false;
+    QTest::newRow("'&' alone") << QByteArray("<r a=\"x & y\"/>") << false;
+    QTest::newRow("undeclared entity") << QByteArray("<r>&nbsp;</r>") << false;
+    QTest::newRow("reference to character 0") << QByteArray("<r>&#0;</r>") << false;
+    QTest::newRow("reference to a surrogate") << QByteArray("<r>&#xD800;</r>") << false;
+    QTest::newRow("reference with a capital X") << QByteArray("<r>&#X41;</r>") << false;
+    QTest::newRow("]]> in text") << QByteArray("<r>a]]>b</r>") << false;
+    QTest::newRow("text after the root") << QByteArray("<r/>text") << false;
+    QTest::newRow("one character after the root") << QByteArray("<r/>;") << false;
+    QTest::newRow("'>' after the root") << QByteArray("<r></r>\n>") << false;
+    QTest::newRow("text before the root") << QByteArray("text<r/>") << false;
+    QTest::newRow("double hyphen in a comment") << QByteArray("<r><!-- a -- b --></r>") << false;
+    QTest::newRow("comment ending in a hyphen") << QByteArray("<r><!-- a ---></r>") << false;
+    QTest::newRow("no space after DOCTYPE") << QByteArray("<!DOCTYPEr><r/>") << false;
+    QTest::newRow("declaration not at the start") << QByteArray(" <?xml version=\"1.0\"?><r/>") << false;
+    QTest::newRow("second declaration") << QByteArray("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><r/>") << false;
+    QTest::newRow("declaration: unknown attribute") << QByteArray("<?xml version=\"1.0\" foo=\"1\"?><r/>") << false;
+    QTest::newRow("declaration: no version") << QByteArray("<?xml encoding=\"UTF-8\"?><r/>") << false;
+    QTest::newRow("overlong UTF-8") << QByteArray("<r>\xC0\xAF</r>") << false;
+    QTest::newRow("UTF-8 of U+FFFF") << QByteArray("<r>\xEF\xBF\xBF</r>") << false;
+    QTest::newRow("UTF-8 cut short") << QByteArray("<r>\xE2\x82</r>") << false;
+    QTest::newRow("control character") << QByteArray("<r>\x1F</r>") << false;
+    QTest::newRow("byte 0 inside") << QByteArray("<r>a\0b</r>", 11) << false;
+    QTest::newRow("one beyond the depth limit") << nested(DomAccess::MaxNestingDepth + 1) << false;
+}
+
+// Whichever way parseTree() goes, its tree holds what Qt's DOM reads, and it
+// refuses what the DOM refuses; the plain form goes the quick way.
+void tst_DomAccess::parseTreeReadsAsTheDom()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, quick);
+
+    QDomDocument dom;
+    const bool domParsed = DomAccess::parse(content, &dom);
+    pugi::xml_document tree;
+    bool readQuickly = !quick;
+    QString why;
+    const bool parsed = DomAccess::parseTree(content, &tree, &why, &readQuickly);
+    QCOMPARE(parsed, domParsed);
+    QCOMPARE(readQuickly, quick);
+    QCOMPARE(TreeLines::of(tree), TreeLines::of(dom));
+    if (!parsed)
+        QVERIFY(!tree.first_child());
+
+    // The DOM's read, copied, whatever the form.
+    pugi::xml_document through;
+    QCOMPARE(DomAccess::parseTreeThroughDom(content, &through), domParsed);
+    QCOMPARE(TreeLines::of(through), TreeLines::of(dom));
+}
+
+// No file is read for an external entity, and nested entities that would
+// expand to a billion characters are refused, not expanded.
+void tst_DomAccess::entitiesBounded()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET");
+    secret.close();
+    const QByteArray external = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + QFile::encodeName(secret.fileName())
+        + "\">]><r a=\"1\">&x;</r>";
+    pugi::xml_document tree;
+    if (DomAccess::parseTree(external, &tree))
+        QVERIFY(!QByteArray(tree.document_element().text().get()).contains("SECRET"));
+
+    QByteArray laughs = "<!DOCTYPE r [<!ENTITY x0 \"ha\">";
+    for (int i = 1; i <= 10; ++i) {
+        laughs += "<!ENTITY x" + QByteArray::number(i) + " \"" + ("&x" + QByteArray::number(i - 1) + ";").repeated(10)
+            + "\">";
+    }
+    laughs += "]><r a=\"&x10;\">&x10;</r>";
+    QString why;
+    QVERIFY(!DomAccess::parseTree(laughs, &tree, &why));
+    QVERIFY2(why.startsWith(QLatin1String("not XML: ")), qPrintable(why));
+    QVERIFY(!tree.first_child());
+}
+
+// Library entries and projects are read through parse() and parseTree()
+// alone, which stop a deeply nested file before the DOM parser spends
+// minutes on it and refuse what the DOM refuses.
 void tst_DomAccess::noOtherWayIntoXml()
 {
     const QDir source(QStringLiteral(SUBCKT_SOURCE_DIR));
@@ -197,7 +316,7 @@ void tst_DomAccess::noOtherWayIntoXml()
                                                    "|\\bload_(buffer|buffer_inplace|buffer_inplace_own|file|string)\\s*\\("));
     const QHash<QString, QString> allowed{
         {QStringLiteral("framework/domaccess.cpp"), QStringLiteral("the way in")},
-        {QStringLiteral("element/csubcircuitdesc.cpp"), QStringLiteral("stops at DomAccess::MaxNestingDepth")},
+        {QStringLiteral("framework/plaintreereader.cpp"), QStringLiteral("parseTree()'s quick way")},
     };
     QStringList offenders;
     int files = 0;

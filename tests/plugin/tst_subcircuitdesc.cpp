@@ -85,6 +85,9 @@ private slots:
     void damageAnywhereReadsEmpty_data();
     void damageAnywhereReadsEmpty();
     void quickPassAnswersAsQtReader_data();
+    void leadingFeffKept();
+    void pictureInAnyForm_data();
+    void pictureInAnyForm();
     void firstNodeOfANameGivesTheType_data();
     void firstNodeOfANameGivesTheType();
     void typesAskedInListingOrder_data();
@@ -602,13 +605,13 @@ QByteArray utf16(const QByteArray &utf8)
 
 } // namespace
 
-// The quick pass either answers exactly what Qt's reader answers or leaves
-// the file to it: rows it reads itself (quick) and rows it must leave.
+// pugixml either answers exactly what the DOM answers or leaves the file to
+// it: rows it reads alone (quick) and rows it must leave.
 void tst_SubCircuitDesc::quickPassAnswersAsQtReader_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("quick");
-    QTest::addColumn<bool>("wellFormed"); // as Qt's reader judges
+    QTest::addColumn<bool>("wellFormed"); // as the DOM judges
     bool wellFormed = true;
     auto row = [&wellFormed](const char *name, const QByteArray &bytes, bool quick) {
         QTest::newRow(name) << bytes << quick << wellFormed;
@@ -643,27 +646,45 @@ void tst_SubCircuitDesc::quickPassAnswersAsQtReader_data()
     row("empty values", changed(value, "ParameterValue=\"\""), true);
     row("a second SubCircuitInfo and Nodes", changed("</SubCircuitInfo>", "<Nodes><Node ElementNodeName=\"x\"/></Nodes></SubCircuitInfo>"
                                         "<SubCircuitInfo><Nodes><Node ElementNodeName=\"y\"/></Nodes></SubCircuitInfo>"), true);
-
-    // Left to Qt's reader: what the quick pass does not know...
-    row("document type with declarations", changed("<!DOCTYPE SubCircuit>", "<!DOCTYPE SubCircuit [<!ENTITY r \"2k\">]>").replace("1k", "&r;"), false);
-    row("document type with a system identifier", changed("<!DOCTYPE SubCircuit>", "<!DOCTYPE SubCircuit SYSTEM \"subcircuit.dtd\">"), false);
-    row("processing instruction", changed("<Elements/>", "<?app data?>"), false);
-    row("byte order mark", QByteArray("\xEF\xBB\xBF") + Plain, false);
-    row("UTF-16", utf16(Plain), false);
-    row("Latin-1 declared", QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + changed(value, "ParameterValue=\"1\xB5\""), false);
-    row("carriage return in a value", changed(value, "ParameterValue=\"a\r\nb\rc\""), false);
-    row("reference in the picture's text", changed(picture, "AAAA&#47;wAAAP8AAAD/AAAA/w=="), false);
-    row("CDATA in the picture", changed(picture, "<![CDATA[AAAA/wAAAP8AAAD/AAAA/w==]]>"), false);
-    row("CR LF in the picture's text", changed(picture, "AAAA/wAA\r\nAP8AAAD/AAAA/w=="), false);
-    row("namespace prefix", changed("<Elements/>", "<x:Elements/>"), false);
-    row("namespace declaration", changed("<Elements/>", "<Elements xmlns=\"urn:x\"/>"), false);
-    row("name beyond ASCII", changed("<Elements/>", "<Gr\xC3\xB6\xC3\x9F" "e/>"), false);
+    row("byte order mark", QByteArray("\xEF\xBB\xBF") + Plain, true);
+    row("byte order mark and declaration", QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>") + Plain, true);
+    row("declaration: standalone", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>") + Plain, true);
+    row("references in text", changed("<Elements/>", "<Elements>a&lt;&#x42;&#67;&amp;</Elements>"), true);
+    row("carriage return in a value", changed(value, "ParameterValue=\"a\r\nb\rc\""), true);
+    row("reference in the picture's text", changed(picture, "AAAA&#47;wAAAP8AAAD/AAAA/w=="), true);
+    row("CDATA in the picture", changed(picture, "<![CDATA[AAAA/wAAAP8AAAD/AAAA/w==]]>"), true);
+    row("CR LF in the picture's text", changed(picture, "AAAA/wAA\r\nAP8AAAD/AAAA/w=="), true);
     QByteArray many = "<Elements";
     for (int i = 0; i < 33; ++i)
         many += " a" + QByteArray::number(i) + "=\"\"";
-    row("33 attributes", changed("<Elements/>", many + "/>"), false);
+    row("33 attributes", changed("<Elements/>", many + "/>"), true);
+
+    // Left to the DOM: what pugixml alone does not vouch for...
+    row("document type with declarations", changed("<!DOCTYPE SubCircuit>", "<!DOCTYPE SubCircuit [<!ENTITY r \"2k\">]>").replace("1k", "&r;"), false);
+    row("document type with a system identifier", changed("<!DOCTYPE SubCircuit>", "<!DOCTYPE SubCircuit SYSTEM \"subcircuit.dtd\">"), false);
+    row("processing instruction", changed("<Elements/>", "<?app data?>"), false);
+    row("UTF-16", utf16(Plain), false);
+    row("Latin-1 declared", QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + changed(value, "ParameterValue=\"1\xB5\""), false);
+    row("namespace declaration", changed("<Elements/>", "<Elements xmlns=\"urn:x\"/>"), false);
+    row("name beyond ASCII", changed("<Elements/>", "<Gr\xC3\xB6\xC3\x9F" "e/>"), false);
+    row("ASCII declared", QByteArray("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>") + Plain, false);
+    row("white space only from references", changed("<Elements/>", "<Elements>&#32;&#x20;</Elements>"), false);
     // ... and files that are not well-formed.
     wellFormed = false;
+    // The DOM reads namespaces: its document of such an entry was empty.
+    row("namespace prefix undeclared", changed("<Elements/>", "<x:Elements/>"), false);
+    row("no space after DOCTYPE", changed("<!DOCTYPE SubCircuit>", "<!DOCTYPESubCircuit>"), false);
+    row("declaration after a comment", QByteArray("<!-- c --><?xml version=\"1.0\"?>") + Plain, false);
+    row("declaration: encoding before version", QByteArray("<?xml encoding=\"UTF-8\" version=\"1.0\"?>") + Plain, false);
+    row("declaration: version 1.1", QByteArray("<?xml version=\"1.1\"?>") + Plain, false);
+    row("text before the root", changed("<!DOCTYPE SubCircuit>\n", "<!DOCTYPE SubCircuit>\nx"), false);
+    row("CDATA after the root", Plain + "<![CDATA[x]]>", false);
+    row("reference to a surrogate", changed(value, "ParameterValue=\"&#xD800;\""), false);
+    row("reference beyond Unicode", changed(value, "ParameterValue=\"&#x110000;\""), false);
+    row("reference of many digits", changed(value, "ParameterValue=\"&#0000000000000000000065;&#99999999999999999999;\""), false);
+    row("reference without its semicolon", changed(value, "ParameterValue=\"&#65 \""), false);
+    row("'&lt' without its semicolon", changed("<Elements/>", "<Elements>&lt</Elements>"), false);
+    row("byte 0", changed(value, QByteArray("ParameterValue=\"a\0b\"", 19)), false);
     row("Latin-1 byte undeclared", changed(value, "ParameterValue=\"1\xB5\""), false);
     row("undeclared entity", changed(value, "ParameterValue=\"&nbsp;\""), false);
     row("repeated attribute", changed(inName, "ElementNodeName=\"in\" ElementNodeName=\"x\""), false);
@@ -704,13 +725,53 @@ void tst_SubCircuitDesc::quickPassAnswersAsQtReader()
     CSubCircuitDesc::setQuickPass(true);
     QVERIFY(!byQt->readQuickly());
     QCOMPARE(DescAnswers::of(*quickly), DescAnswers::of(*byQt));
-    const QString tokens = DescAnswers::tokenDifference(bytes);
-    QVERIFY2(tokens.isEmpty(), qPrintable(tokens));
-    const QString chunks = DescAnswers::chunkDifference(bytes);
-    QVERIFY2(chunks.isEmpty(), qPrintable(chunks));
+    const QString trees = TreeLines::difference(bytes);
+    QVERIFY2(trees.isEmpty(), qPrintable(trees));
     const QString error = byQt->readError();
     const bool refused = error.startsWith(QLatin1String("not XML")) || error.startsWith(QLatin1String("nested"));
     QVERIFY2(refused != wellFormed, qPrintable(error));
+}
+
+// A value may start with U+FEFF: the DOM keeps it, and so does the
+// description (UTF-8 decoding would take it for a byte order mark).
+void tst_SubCircuitDesc::leadingFeffKept()
+{
+    const QString path = writeLibraryFile(QStringLiteral("feff.subckt"),
+                                          changed("ParameterValue=\"1k\"", "ParameterValue=\"\xEF\xBB\xBF\xEF\xBB\xBF" "1k\"")
+                                              .replace("ElementNodeName=\"in\"", "ElementNodeName=\"\xEF\xBB\xBFin\""));
+    QVERIFY(!path.isEmpty());
+    DescPtr desc(new CSubCircuitDesc(path));
+    const QString feff(QChar(0xFEFF));
+    QCOMPARE(desc->rParams().value(QStringLiteral("R")).toString(), feff + feff + QStringLiteral("1k"));
+    QCOMPARE(desc->nodeNames().first(), feff + QStringLiteral("in"));
+    const QDomElement parameter = desc->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"))
+                                      .firstChildElement(QStringLiteral("Parameters")).firstChildElement();
+    QCOMPARE(parameter.attribute(QStringLiteral("ParameterValue")), desc->rParams().value(QStringLiteral("R")).toString());
+}
+
+void tst_SubCircuitDesc::pictureInAnyForm_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray picture = "AAAA/wAAAP8AAAD/AAAA/w==";
+    QTest::newRow("CDATA") << changed(picture, "<![CDATA[AAAA/wAAAP8AAAD/AAAA/w==]]>");
+    QTest::newRow("text and CDATA") << changed(picture, "AAAA/wAA<![CDATA[AP8AAAD/]]>AAAA/w==");
+    QTest::newRow("a reference") << changed(picture, "AAAA&#47;wAAAP8AAAD/AAAA/w==");
+    QTest::newRow("inside other elements") << changed(picture, "AAAA/wAA<b>AP8A<c>AAD/</c></b>AAAA/w==");
+}
+
+// The picture's bytes are the text of everything inside the element, as the
+// DOM's text() gives it: the symbol is the one of the plain form.
+void tst_SubCircuitDesc::pictureInAnyForm()
+{
+    QFETCH(QByteArray, bytes);
+    const QString plainPath = writeLibraryFile(QStringLiteral("plain.subckt"), Plain);
+    const QString path = writeLibraryFile(QStringLiteral("picture.subckt"), bytes);
+    QVERIFY(!plainPath.isEmpty() && !path.isEmpty());
+    DescPtr plain(new CSubCircuitDesc(plainPath));
+    DescPtr desc(new CSubCircuitDesc(path));
+    const QImage expected = plain->symbolPixmap().toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(desc->symbolPixmap().toImage(), expected);
 }
 
 void tst_SubCircuitDesc::firstNodeOfANameGivesTheType_data()
