@@ -12,7 +12,7 @@
 // undo makes elements anew, and the steps around it still find them.
 
 // An element as the project file writes it, and its place in the list.
-struct HostSavedElement
+struct HostKeptElement
 {
     int index = -1;
     QString caption;
@@ -20,7 +20,7 @@ struct HostSavedElement
 };
 
 // A net: its terminals in order ("caption", "terminal") and its drawing.
-struct HostSavedNode
+struct HostKeptNode
 {
     int index = -1;
     QString name;
@@ -30,19 +30,19 @@ struct HostSavedNode
     QList<QPointF> labels;
 };
 
-struct HostSavedGlobal
+struct HostKeptGlobal
 {
     QString name;
     QString value;
     bool flagged = false;
     bool isString = false;
-    bool operator==(const HostSavedGlobal &o) const
+    bool operator==(const HostKeptGlobal &o) const
     {
         return name == o.name && value == o.value && flagged == o.flagged && isString == o.isString;
     }
 };
 
-struct HostSavedOutput
+struct HostKeptOutput
 {
     QString name;
     QString caption; // of its element
@@ -53,16 +53,16 @@ struct HostSavedOutput
 struct HostCircuitSide
 {
     // Taken out and made anew (added, removed, renamed, of another type).
-    QList<HostSavedElement> rebuilt; // by index
+    QList<HostKeptElement> rebuilt; // by index
     // Same caption: their saved properties are loaded again (connections too).
-    QList<HostSavedElement> changed;
+    QList<HostKeptElement> changed;
     // Nets made anew, by index; nets whose drawing alone changed.
-    QList<HostSavedNode> nodes;
-    QList<HostSavedNode> redrawn;
+    QList<HostKeptNode> nodes;
+    QList<HostKeptNode> redrawn;
     // The variables, whole, when the step touched them.
     bool hasVariables = false;
-    QList<HostSavedGlobal> globals;
-    QList<HostSavedOutput> outputs;
+    QList<HostKeptGlobal> globals;
+    QList<HostKeptOutput> outputs;
 };
 
 struct HostCircuitChange

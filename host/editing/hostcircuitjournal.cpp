@@ -99,7 +99,7 @@ public:
     QHash<QString, ICircuitNode *> nodeByName;
     QList<ICircuitElement *> elementOrder;
     QList<ICircuitNode *> nodeOrder;
-    QList<HostSavedGlobal> globals;
+    QList<HostKeptGlobal> globals;
     QList<OutputForm> outputs;
     // Elements now, by object and by caption (the elements an undo names).
     QHash<QObject *, ICircuitElement *> elementOf;
@@ -119,21 +119,21 @@ public:
     void watchNode(ICircuitNode *node);
     ElementForm elementForm(ICircuitElement *element) const;
     NodeForm nodeForm(ICircuitNode *node) const;
-    QList<HostSavedGlobal> globalsNow() const;
+    QList<HostKeptGlobal> globalsNow() const;
     QList<OutputForm> outputsNow() const;
     void keep(ICircuitElement *element, const ElementForm &form);
     void forget(ICircuitElement *element);
     void keep(ICircuitNode *node, const NodeForm &form);
     void forget(ICircuitNode *node);
     QString keptCaption(ICircuitElement *element) const;
-    HostSavedNode saved(int index, const NodeForm &form, bool kept) const;
-    QList<HostSavedOutput> saved(const QList<OutputForm> &list, bool kept) const;
+    HostKeptNode saved(int index, const NodeForm &form, bool kept) const;
+    QList<HostKeptOutput> saved(const QList<OutputForm> &list, bool kept) const;
     QByteArray keptProject() const;
     void applyWhole(const QByteArray &form);
     void applySides(const HostCircuitSide &from, const HostCircuitSide &to);
-    ICircuitElement *makeElement(const HostSavedElement &saved);
-    void loadInPlace(ICircuitElement *element, const HostSavedElement &saved);
-    void makeNode(const HostSavedNode &saved);
+    ICircuitElement *makeElement(const HostKeptElement &saved);
+    void loadInPlace(ICircuitElement *element, const HostKeptElement &saved);
+    void makeNode(const HostKeptNode &saved);
 };
 
 void HostCircuitJournalPrivate::watchElement(ICircuitElement *element)
@@ -231,9 +231,9 @@ NodeForm HostCircuitJournalPrivate::nodeForm(ICircuitNode *node) const
     return form;
 }
 
-QList<HostSavedGlobal> HostCircuitJournalPrivate::globalsNow() const
+QList<HostKeptGlobal> HostCircuitJournalPrivate::globalsNow() const
 {
-    QList<HostSavedGlobal> list;
+    QList<HostKeptGlobal> list;
     for (int i = 0; i < circuit->globalVariableCount(); ++i)
         list.append({circuit->globalVariableName(i), circuit->globalVariableValue(i).toString(),
                      circuit->isGlobalVariableFlagged(i), circuit->isStringGlobalVariable(i)});
@@ -293,9 +293,9 @@ QString HostCircuitJournalPrivate::keptCaption(ICircuitElement *element) const
 
 // kept: the form after the last step, whose elements are named by the
 // captions kept with them; otherwise the circuit now.
-HostSavedNode HostCircuitJournalPrivate::saved(int index, const NodeForm &form, bool kept) const
+HostKeptNode HostCircuitJournalPrivate::saved(int index, const NodeForm &form, bool kept) const
 {
-    HostSavedNode node;
+    HostKeptNode node;
     node.index = index;
     node.name = form.name;
     node.bendDistance = form.bendDistance;
@@ -307,9 +307,9 @@ HostSavedNode HostCircuitJournalPrivate::saved(int index, const NodeForm &form, 
     return node;
 }
 
-QList<HostSavedOutput> HostCircuitJournalPrivate::saved(const QList<OutputForm> &list, bool kept) const
+QList<HostKeptOutput> HostCircuitJournalPrivate::saved(const QList<OutputForm> &list, bool kept) const
 {
-    QList<HostSavedOutput> out;
+    QList<HostKeptOutput> out;
     for (const OutputForm &o : list)
         out.append({o.name, kept ? keptCaption(o.element) : (o.element ? o.element->caption() : QString()),
                     o.variable, o.ac});
@@ -364,7 +364,7 @@ QByteArray HostCircuitJournalPrivate::keptProject() const
     }
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("GlobalVariables"));
-    for (const HostSavedGlobal &g : globals) {
+    for (const HostKeptGlobal &g : globals) {
         w.writeStartElement(QStringLiteral("GlobalVariable"));
         w.writeAttribute(QStringLiteral("Name"), g.name);
         w.writeAttribute(QStringLiteral("Value"), g.value);
@@ -397,14 +397,14 @@ void HostCircuitJournalPrivate::applyWhole(const QByteArray &form)
 }
 
 // As a project file's element is read, at the place it had.
-ICircuitElement *HostCircuitJournalPrivate::makeElement(const HostSavedElement &saved)
+ICircuitElement *HostCircuitJournalPrivate::makeElement(const HostKeptElement &saved)
 {
     QDomDocument doc;
     if (!Dorn::DomAccess::parse(saved.xml, &doc))
         return nullptr;
     const int before = circuit->elementCount();
     HostProjectApplier applier(circuit, loadSave);
-    applier.addElement(doc, doc.documentElement());
+    applier.addElement(doc.documentElement());
     if (circuit->elementCount() != before + 1)
         return nullptr;
     ICircuitElement *element = circuit->element(before);
@@ -415,7 +415,7 @@ ICircuitElement *HostCircuitJournalPrivate::makeElement(const HostSavedElement &
 
 // Same caption: its position, model and saved properties; its "Nodes"
 // properties move its terminals to the nets of those names.
-void HostCircuitJournalPrivate::loadInPlace(ICircuitElement *element, const HostSavedElement &saved)
+void HostCircuitJournalPrivate::loadInPlace(ICircuitElement *element, const HostKeptElement &saved)
 {
     QDomDocument doc;
     if (!element || !Dorn::DomAccess::parse(saved.xml, &doc))
@@ -433,7 +433,7 @@ void HostCircuitJournalPrivate::loadInPlace(ICircuitElement *element, const Host
 }
 
 // The net with its terminals in their former order, at its former place.
-void HostCircuitJournalPrivate::makeNode(const HostSavedNode &saved)
+void HostCircuitJournalPrivate::makeNode(const HostKeptNode &saved)
 {
     // Elements made anew joined it by name as they were read, in their order.
     if (HostNode *made = circuit->nodeNamed(saved.name))
@@ -457,25 +457,25 @@ void HostCircuitJournalPrivate::makeNode(const HostSavedNode &saved)
 void HostCircuitJournalPrivate::applySides(const HostCircuitSide &from, const HostCircuitSide &to)
 {
     // Out first, so that every caption and net name the other side holds is free.
-    for (const HostSavedElement &e : from.rebuilt) {
+    for (const HostKeptElement &e : from.rebuilt) {
         if (ICircuitElement *element = byCaption.value(e.caption)) {
             byCaption.remove(e.caption);
             circuit->removeElement(element);
         }
     }
     // In place before the nets are made anew, which puts their terminals in order.
-    for (const HostSavedElement &e : to.changed)
+    for (const HostKeptElement &e : to.changed)
         loadInPlace(byCaption.value(e.caption), e);
-    for (const HostSavedNode &n : from.nodes) {
+    for (const HostKeptNode &n : from.nodes) {
         if (HostNode *node = circuit->nodeNamed(n.name))
             circuit->dissolveNode(node);
     }
     // By index: each goes where it was, the ones before it being in place.
-    for (const HostSavedElement &e : to.rebuilt)
+    for (const HostKeptElement &e : to.rebuilt)
         makeElement(e);
-    for (const HostSavedNode &n : to.nodes)
+    for (const HostKeptNode &n : to.nodes)
         makeNode(n);
-    for (const HostSavedNode &n : to.redrawn) {
+    for (const HostKeptNode &n : to.redrawn) {
         if (HostNode *node = circuit->nodeNamed(n.name)) {
             node->setBendDistance(n.bendDistance);
             node->setWires(n.wires);
@@ -486,7 +486,7 @@ void HostCircuitJournalPrivate::applySides(const HostCircuitSide &from, const Ho
         return;
     while (circuit->globalVariableCount() > 0)
         circuit->removeGlobalVariable(circuit->globalVariableName(0));
-    for (const HostSavedGlobal &g : to.globals) {
+    for (const HostKeptGlobal &g : to.globals) {
         if (g.isString)
             circuit->addStringGlobalVariable(g.name, g.value);
         else
@@ -494,7 +494,7 @@ void HostCircuitJournalPrivate::applySides(const HostCircuitSide &from, const Ho
     }
     while (circuit->outputVariableCount() > 0)
         circuit->removeOutputVariable(circuit->outputVariableName(0));
-    for (const HostSavedOutput &o : to.outputs) {
+    for (const HostKeptOutput &o : to.outputs) {
         if (ICircuitElement *element = byCaption.value(o.caption))
             circuit->addOutputVariable(o.name, element, o.variable, o.ac);
     }
@@ -668,7 +668,7 @@ HostCircuitChange HostCircuitJournal::take()
     }
 
     // The variables, whole; an element made anew takes its outputs with it.
-    const QList<HostSavedGlobal> globalsNow = d->globalsNow();
+    const QList<HostKeptGlobal> globalsNow = d->globalsNow();
     const QList<OutputForm> outputsNow = d->outputsNow();
     if (globalsNow != d->globals || outputsNow != d->outputs
         || (!rebuilt.isEmpty() && (!outputsNow.isEmpty() || !d->outputs.isEmpty()))) {
