@@ -315,7 +315,8 @@ void tst_OpenInstance::initTestCase()
     }
 
     // section.subckt: Ra 1k from in to m, Rb 2k from m to out, Rc 4k7 from
-    // m to gnd; in, out and gnd are open terminals the symbol exposes.
+    // m to gnd; in, out and gnd are open terminals the symbol exposes, and
+    // m is a net inside named "out" too.
     {
         ICircuitElement *ra = place(QStringLiteral("resistor"), QStringLiteral("Ra"), QPointF(0, 0));
         ICircuitElement *rb = place(QStringLiteral("resistor"), QStringLiteral("Rb"), QPointF(200, 0));
@@ -324,9 +325,9 @@ void tst_OpenInstance::initTestCase()
         PluginHost::setParameter(ra, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
         PluginHost::setParameter(rb, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k"));
         PluginHost::setParameter(rc, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("4k7"));
-        wire(ra, QStringLiteral("n"), QStringLiteral("m"));
-        wire(rb, QStringLiteral("p"), QStringLiteral("m"));
-        wire(rc, QStringLiteral("p"), QStringLiteral("m"));
+        wire(ra, QStringLiteral("n"), QStringLiteral("out"));
+        wire(rb, QStringLiteral("p"), QStringLiteral("out"));
+        wire(rc, QStringLiteral("p"), QStringLiteral("out"));
         SubCircuitContents section;
         section.symbol.size = QSize(6, 4);
         section.symbol.nodes = {node(ra, QStringLiteral("p"), QStringLiteral("in"), QPointF(-30, 0)),
@@ -498,8 +499,9 @@ void tst_OpenInstance::openTerminalsShowNetsOutside_data()
 }
 
 // A terminal on no net inside that the symbol exposes is on the net outside
-// the holder's terminal is on: labelled by its name inside, it shows that
-// net's voltage as ngspice gives it for the circuit written by hand, 0 V on
+// the holder's terminal is on: labelled by its name inside (its element's
+// and its own where a net inside has that name), it shows that net's
+// voltage as ngspice gives it for the circuit written by hand, 0 V on
 // ground, a click on it plots it, and once the circuit changed it shows no
 // number.
 void tst_OpenInstance::openTerminalsShowNetsOutside()
@@ -534,12 +536,13 @@ void tst_OpenInstance::openTerminalsShowNetsOutside()
     QVERIFY(runOperatingPoint());
     QVERIFY2(near(shownVoltage(QStringLiteral("in")), 1.0), qPrintable(inside->netLabel(QStringLiteral("in"))));
     QVERIFY(inside->netLabel(QStringLiteral("in")).startsWith(QStringLiteral("X3.in = ")));
-    QVERIFY2(near(shownVoltage(QStringLiteral("out")), hand.value(QStringLiteral("v(out)"))),
-             qPrintable(inside->netLabel(QStringLiteral("out"))));
+    QVERIFY2(near(shownVoltage(QStringLiteral("Rb_n")), hand.value(QStringLiteral("v(out)"))),
+             qPrintable(inside->netLabel(QStringLiteral("Rb_n"))));
+    QVERIFY(inside->netLabel(QStringLiteral("Rb_n")).startsWith(QStringLiteral("X3.Rb_n = ")));
     QCOMPARE(inside->netLabel(QStringLiteral("gnd")), QStringLiteral("X3.gnd = 0 V"));
-    QVERIFY2(near(shownVoltage(QStringLiteral("m")), hand.value(QStringLiteral("v(m)"))), qPrintable(inside->netLabel(QStringLiteral("m"))));
+    QVERIFY2(near(shownVoltage(QStringLiteral("out")), hand.value(QStringLiteral("v(m)"))), qPrintable(inside->netLabel(QStringLiteral("out"))));
 
-    // A click on Rb's open terminal plots the voltage of out.
+    // A click on Rb's open terminal plots the voltage of the net outside.
     ICircuitElement *rb = inside->shownCircuit()->elementByCaption(QStringLiteral("Rb"));
     QVERIFY(rb);
     HostTerminalItem *end = inside->scene()->terminalItem(rb->elementNode(QStringLiteral("n")));
@@ -547,7 +550,7 @@ void tst_OpenInstance::openTerminalsShowNetsOutside()
     QGraphicsView *view = inside->graphicsView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(end->sceneBoundingRect().center()));
     QVERIFY(inside->resultsWindow());
-    const double plotted = valueOf(inside->resultsWindow()->result(), QStringLiteral("V(X3.out)"));
+    const double plotted = valueOf(inside->resultsWindow()->result(), QStringLiteral("V(X3.Rb_n)"));
     QVERIFY2(near(plotted, hand.value(QStringLiteral("v(out)"))), qPrintable(QString::number(plotted)));
 
     // Once the circuit changed: names, no numbers.
@@ -556,9 +559,9 @@ void tst_OpenInstance::openTerminalsShowNetsOutside()
     document->commit(QStringLiteral("Rl"));
     QVERIFY(!inside->hasCurrentResults());
     QCOMPARE(inside->netLabel(QStringLiteral("in")), QStringLiteral("X3.in"));
-    QCOMPARE(inside->netLabel(QStringLiteral("out")), QStringLiteral("X3.out"));
+    QCOMPARE(inside->netLabel(QStringLiteral("Rb_n")), QStringLiteral("X3.Rb_n"));
     QCOMPARE(inside->netLabel(QStringLiteral("gnd")), QStringLiteral("X3.gnd"));
-    QVERIFY(!inside->plotNet(QStringLiteral("out")));
+    QVERIFY(!inside->plotNet(QStringLiteral("Rb_n")));
     window->findChild<HostSimulationController *>()->resultsWindow()->close();
     inside->resultsWindow()->close();
     inside->goUp(0);
