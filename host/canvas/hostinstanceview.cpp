@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -146,6 +147,10 @@ public:
     QStringList levelNames;
     QList<QGraphicsSimpleTextItem *> labels;
     QMap<QString, QString> labelText; // net -> label
+    // Terminals on no net inside that the entry exposes: each is on the net
+    // outside that the holder's terminal is on, named as the symbol names
+    // the terminal ("in"), or "R1_p" when a net inside has that name.
+    QMap<QString, ICircuitElementNode *> openTerminals;
     QPointer<HostCircuit> simulated;      // the user's
     QPointer<HostSimulation> simulation; // the window's
     HostDeckWriter::Form runForm = HostDeckWriter::Form::Flat;
@@ -170,6 +175,9 @@ public:
     // set when the net is on ground (0 V, no vector).
     const HostSimulationVector *netVector(const QString &net, bool *ground = nullptr) const;
     QString netExpression(const QString &net) const;
+    QString terminalExpression(ICircuitElementNode *terminal) const;
+    void findOpenTerminals();
+    void addLabel(const QString &text, const QPointF &at);
     QString currentExpression(ICircuitElement *shown) const;
     void showCursor();
     void refreshPlot();
@@ -266,19 +274,45 @@ QString HostInstanceViewPrivate::netExpression(const QString &net) const
 {
     if (!writer)
         return {};
-    for (ICircuitNode *node : circuit->findNodes(net)) {
+    const QList<ICircuitNode *> nodes = circuit->findNodes(net);
+    if (nodes.isEmpty())
+        return terminalExpression(openTerminals.value(net));
+    for (ICircuitNode *node : nodes) {
         for (int k = 0; k < node->elementNodeCount(); ++k) {
-            ICircuitElementNode *terminal = node->elementNode(k);
-            ICircuitElement *placed = terminal && terminal->hasElement() ? placedFor(terminal->element()) : nullptr;
-            const QString hostNet = placed ? placedNet(placed, terminal->nodeName()) : QString();
-            const QString deckNode = hostNet.isEmpty() ? QString() : writer->netNode(hostNet);
-            if (deckNode == QLatin1String("0"))
-                return deckNode;
-            if (!deckNode.isEmpty())
-                return QStringLiteral("v(%1)").arg(deckNode).toLower();
+            const QString expression = terminalExpression(node->elementNode(k));
+            if (!expression.isEmpty())
+                return expression;
         }
     }
     return {};
+}
+
+// The expression of the net the placed element's terminal is on.
+QString HostInstanceViewPrivate::terminalExpression(ICircuitElementNode *terminal) const
+{
+    ICircuitElement *placed = writer && terminal && terminal->hasElement() ? placedFor(terminal->element()) : nullptr;
+    const QString hostNet = placed ? placedNet(placed, terminal->nodeName()) : QString();
+    const QString deckNode = hostNet.isEmpty() ? QString() : writer->netNode(hostNet);
+    if (deckNode.isEmpty() || deckNode == QLatin1String("0"))
+        return deckNode;
+    return QStringLiteral("v(%1)").arg(deckNode).toLower();
+}
+
+void HostInstanceViewPrivate::findOpenTerminals()
+{
+    openTerminals.clear();
+    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(elements.constLast())) {
+        // The drawing's elements are in the order of their IDs (see placedFor).
+        ICircuitElement *shown = t.elementId >= 0 && t.elementId < circuit->elementCount() ? circuit->element(t.elementId)
+                                                                                           : nullptr;
+        ICircuitElementNode *terminal = shown ? shown->elementNode(t.internalTerminal) : nullptr;
+        if (!terminal || circuit->nodeOf(terminal) || !openTerminals.key(terminal).isEmpty())
+            continue;
+        QString name = t.name;
+        if (name.isEmpty() || !circuit->findNodes(name).isEmpty() || openTerminals.contains(name))
+            name = shown->caption() + QLatin1Char('_') + t.internalTerminal;
+        openTerminals.insert(name, terminal);
+    }
 }
 
 QString HostInstanceViewPrivate::currentExpression(ICircuitElement *shown) const
@@ -369,6 +403,7 @@ bool HostInstanceViewPrivate::show()
 {
     dropLabels();
     circuit->clear();
+    openTerminals.clear();
     plotted.clear();
     plottedExpression.clear();
     if (results)
@@ -383,6 +418,7 @@ bool HostInstanceViewPrivate::show()
     ICircuit *inside = insideOf(placed);
     for (int i = 0; i < circuit->elementCount(); ++i)
         copyValues(HostEntryFile::elementById(inside, i), circuit->element(i));
+    findOpenTerminals();
     editEntry->setText(HostInstanceView::tr("Edit Entry %1…").arg(placed->elementDesc()->elementTypeName()));
     rebuildPathBar();
     check();
@@ -417,30 +453,44 @@ void HostInstanceViewPrivate::relabel()
 {
     dropLabels();
     const int at = cursor->value();
-    for (int i = 0; i < circuit->nodeCount(); ++i) {
-        ICircuitNode *node = circuit->node(i);
-        QString text = q->netName(node->nodeName());
+    const auto textOf = [&](const QString &net) {
+        QString text = q->netName(net);
         bool ground = false;
-        if (const HostSimulationVector *v = netVector(node->nodeName(), &ground); v && v->size() > 0)
+        if (const HostSimulationVector *v = netVector(net, &ground); v && v->size() > 0)
             // An AC run's values are complex: the magnitude, as the results table shows.
             text += QStringLiteral(" = ") + formatVolts(v->value(qBound(0, at, int(v->size()) - 1)));
         else if (ground)
             text += QStringLiteral(" = ") + formatVolts(0);
-    labelText.insert(node->nodeName(), text);
+        labelText.insert(net, text);
+        return text;
+    };
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        ICircuitNode *node = circuit->node(i);
+        const QString text = textOf(node->nodeName());
         HostNodeItem *item = scene->nodeItem(node);
         if (!item)
             continue;
-        auto *label = new QGraphicsSimpleTextItem(text);
-        label->setBrush(QColor(0, 0, 160));
         // Centred under the net, below the parts' values (captions sit above).
-        QFont font = label->font();
-        font.setPointSizeF(8);
-        label->setFont(font);
         const QRectF net = item->sceneBoundingRect();
-        label->setPos(net.center().x() - label->boundingRect().width() / 2, net.bottom() + 28);
-        label->setZValue(4);
-        scene->addItem(label);
-        labels.append(label);
+        addLabel(text, QPointF(net.center().x(), net.bottom() + 28));
+    }
+    for (auto it = openTerminals.constBegin(); it != openTerminals.constEnd(); ++it) {
+        const QString text = textOf(it.key());
+        HostTerminalItem *item = scene->terminalItem(it.value());
+        HostElementItem *element = item ? scene->elementItem(it.value()->element()) : nullptr;
+        if (!element)
+            continue;
+        // Beyond the terminal, away from its element: clear of the labels
+        // under the nets between the parts.
+        const QRectF end = item->sceneBoundingRect();
+        const QPointF away = end.center() - element->sceneBoundingRect().center();
+        addLabel(text, end.center());
+        QGraphicsSimpleTextItem *added = labels.constLast();
+        const QRectF box = added->boundingRect();
+        if (std::abs(away.x()) >= std::abs(away.y()))
+            added->setPos(away.x() < 0 ? end.left() - 4 - box.width() : end.right() + 4, end.center().y() - box.height() / 2);
+        else
+            added->setPos(end.center().x() - box.width() / 2, away.y() < 0 ? end.top() - 4 - box.height() : end.bottom() + 4);
     }
     // Labels grow with their voltages: everything stays in sight.
     view->setSceneRect(scene->itemsBoundingRect().adjusted(-40, -40, 40, 40));
@@ -448,6 +498,20 @@ void HostInstanceViewPrivate::relabel()
     // A small drawing is not blown up: its labels stay the size of the canvas's.
     if (view->transform().m11() > 1.25)
         view->setTransform(QTransform::fromScale(1.25, 1.25));
+}
+
+// A label in the net colour, its top centred on at.
+void HostInstanceViewPrivate::addLabel(const QString &text, const QPointF &at)
+{
+    auto *label = new QGraphicsSimpleTextItem(text);
+    label->setBrush(QColor(0, 0, 160));
+    QFont font = label->font();
+    font.setPointSizeF(8);
+    label->setFont(font);
+    label->setPos(at.x() - label->boundingRect().width() / 2, at.y());
+    label->setZValue(4);
+    scene->addItem(label);
+    labels.append(label);
 }
 
 HostInstanceView::HostInstanceView(HostElementFactory *factory, QWidget *parent)
@@ -691,6 +755,13 @@ bool HostInstanceView::eventFilter(QObject *watched, QEvent *event)
                 node = d->circuit->nodeOf(static_cast<HostTerminalItem *>(item)->terminal());
             if (node) {
                 plotNet(node->nodeName());
+                return true;
+            }
+            const QString open = item->type() == HostTerminalItem::Type
+                                     ? d->openTerminals.key(static_cast<HostTerminalItem *>(item)->terminal())
+                                     : QString();
+            if (!open.isEmpty()) {
+                plotNet(open);
                 return true;
             }
         }

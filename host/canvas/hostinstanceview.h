@@ -52,6 +52,9 @@ public:
     // results name its current ("I(X1.X2.R1)").
     QString elementName(ICircuitElement *shown) const;
     // A net's label as shown ("X1.mid = 2.5 V"); empty when there is no such net.
+    // A terminal on no net inside that the entry exposes is on the net
+    // outside the holder's terminal is on: it is labelled, plotted and
+    // clicked as a net named as the symbol names the terminal ("X1.in").
     QString netLabel(const QString &net) const;
 
     // The user's circuit, whose runs the view reads.

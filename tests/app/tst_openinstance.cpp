@@ -63,6 +63,8 @@ private slots:
 
     void nestedTwoLevels_data();
     void nestedTwoLevels();
+    void openTerminalsShowNetsOutside_data();
+    void openTerminalsShowNetsOutside();
     void noNumbersOfAnotherCircuit_data();
     void noNumbersOfAnotherCircuit();
     void nothingEditable_data();
@@ -312,6 +314,31 @@ void tst_OpenInstance::initTestCase()
         circuit->clear();
     }
 
+    // section.subckt: Ra 1k from in to m, Rb 2k from m to out, Rc 4k7 from
+    // m to gnd; in, out and gnd are open terminals the symbol exposes, and
+    // m is a net inside named "out" too.
+    {
+        ICircuitElement *ra = place(QStringLiteral("resistor"), QStringLiteral("Ra"), QPointF(0, 0));
+        ICircuitElement *rb = place(QStringLiteral("resistor"), QStringLiteral("Rb"), QPointF(200, 0));
+        ICircuitElement *rc = place(QStringLiteral("resistor"), QStringLiteral("Rc"), QPointF(100, 80));
+        QVERIFY(ra && rb && rc);
+        PluginHost::setParameter(ra, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+        PluginHost::setParameter(rb, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k"));
+        PluginHost::setParameter(rc, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("4k7"));
+        wire(ra, QStringLiteral("n"), QStringLiteral("out"));
+        wire(rb, QStringLiteral("p"), QStringLiteral("out"));
+        wire(rc, QStringLiteral("p"), QStringLiteral("out"));
+        SubCircuitContents section;
+        section.symbol.size = QSize(6, 4);
+        section.symbol.nodes = {node(ra, QStringLiteral("p"), QStringLiteral("in"), QPointF(-30, 0)),
+                                node(rb, QStringLiteral("n"), QStringLiteral("out"), QPointF(30, 0)),
+                                node(rc, QStringLiteral("n"), QStringLiteral("gnd"), QPointF(0, 20))};
+        const QString written = PluginHost::writeSubCircuit(QStringLiteral("section"), section);
+        QVERIFY(!written.isEmpty());
+        CSubCircuitComponent::instance()->registerSubCircuitFile(written);
+        circuit->clear();
+    }
+
     // outer.subckt: Rs (exposed as Rser) from IN to a, the tee X2 from a to OUT and GND.
     ICircuitElement *rs = place(QStringLiteral("resistor"), QStringLiteral("Rs"), QPointF(0, 0));
     ICircuitElement *x2 = place(QStringLiteral("tee.subckt"), QStringLiteral("X2"), QPointF(150, 0));
@@ -461,6 +488,83 @@ void tst_OpenInstance::nestedTwoLevels()
     QVERIFY(!table->findItems(QStringLiteral("V(X1.X2.m)"), Qt::MatchExactly).isEmpty());
     QVERIFY(!table->findItems(QStringLiteral("I(X1.X2.R3)"), Qt::MatchExactly).isEmpty());
     controller->resultsWindow()->close();
+    window->findChild<QAction *>(QStringLiteral("deckForm_flat"))->trigger();
+}
+
+void tst_OpenInstance::openTerminalsShowNetsOutside_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("flat deck") << QStringLiteral("flat");
+    QTest::newRow("hierarchical deck") << QStringLiteral("hierarchical");
+}
+
+// A terminal on no net inside that the symbol exposes is on the net outside
+// the holder's terminal is on: labelled by its name inside (its element's
+// and its own where a net inside has that name), it shows that net's
+// voltage as ngspice gives it for the circuit written by hand, 0 V on
+// ground, a click on it plots it, and once the circuit changed it shows no
+// number.
+void tst_OpenInstance::openTerminalsShowNetsOutside()
+{
+    QFETCH(QString, form);
+    QVERIFY(window->newProject());
+    window->findChild<QAction *>(QStringLiteral("deckForm_") + form)->trigger();
+    ICircuitElement *v = place(QStringLiteral("voltage_source"), QStringLiteral("V1"), QPointF(0, 100));
+    ICircuitElement *g = place(QStringLiteral("ground"), QStringLiteral("G1"), QPointF(0, 250));
+    ICircuitElement *x = place(QStringLiteral("section.subckt"), QStringLiteral("X3"), QPointF(250, 100));
+    ICircuitElement *load = place(QStringLiteral("resistor"), QStringLiteral("Rl"), QPointF(450, 180));
+    QVERIFY(v && g && x && load);
+    PluginHost::setParameter(v, QStringLiteral("rparams"), QStringLiteral("DC"), QStringLiteral("1"));
+    PluginHost::setParameter(load, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("5k"));
+    wire(v, QStringLiteral("p"), QStringLiteral("in"));
+    wire(v, QStringLiteral("n"), QStringLiteral("gnd"));
+    wire(g, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    wire(x, QStringLiteral("in"), QStringLiteral("in"));
+    wire(x, QStringLiteral("out"), QStringLiteral("out"));
+    wire(x, QStringLiteral("gnd"), QStringLiteral("gnd"));
+    wire(load, QStringLiteral("p"), QStringLiteral("out"));
+    wire(load, QStringLiteral("n"), QStringLiteral("gnd"));
+    document->commit(QStringLiteral("Build"));
+    const QMap<QString, double> hand = handDeckOperatingPoint(
+        QStringLiteral("V1 in 0 DC 1\nRa in m 1k\nRb m out 2k\nRc m 0 4.7k\nRl out 0 5k\n"),
+        {QStringLiteral("v(m)"), QStringLiteral("v(out)")});
+    QCOMPARE(hand.size(), 2);
+    const auto near = [](double shown, double expected) { return std::abs(shown - expected) <= 1e-9 + 1e-5 * std::abs(expected); };
+
+    QVERIFY(inside->open(x));
+    stack->setCurrentWidget(inside);
+    QVERIFY(runOperatingPoint());
+    QVERIFY2(near(shownVoltage(QStringLiteral("in")), 1.0), qPrintable(inside->netLabel(QStringLiteral("in"))));
+    QVERIFY(inside->netLabel(QStringLiteral("in")).startsWith(QStringLiteral("X3.in = ")));
+    QVERIFY2(near(shownVoltage(QStringLiteral("Rb_n")), hand.value(QStringLiteral("v(out)"))),
+             qPrintable(inside->netLabel(QStringLiteral("Rb_n"))));
+    QVERIFY(inside->netLabel(QStringLiteral("Rb_n")).startsWith(QStringLiteral("X3.Rb_n = ")));
+    QCOMPARE(inside->netLabel(QStringLiteral("gnd")), QStringLiteral("X3.gnd = 0 V"));
+    QVERIFY2(near(shownVoltage(QStringLiteral("out")), hand.value(QStringLiteral("v(m)"))), qPrintable(inside->netLabel(QStringLiteral("out"))));
+
+    // A click on Rb's open terminal plots the voltage of the net outside.
+    ICircuitElement *rb = inside->shownCircuit()->elementByCaption(QStringLiteral("Rb"));
+    QVERIFY(rb);
+    HostTerminalItem *end = inside->scene()->terminalItem(rb->elementNode(QStringLiteral("n")));
+    QVERIFY(end);
+    QGraphicsView *view = inside->graphicsView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(end->sceneBoundingRect().center()));
+    QVERIFY(inside->resultsWindow());
+    const double plotted = valueOf(inside->resultsWindow()->result(), QStringLiteral("V(X3.Rb_n)"));
+    QVERIFY2(near(plotted, hand.value(QStringLiteral("v(out)"))), qPrintable(QString::number(plotted)));
+
+    // Once the circuit changed: names, no numbers.
+    PluginHost::setParameter(circuit->elementByCaption(QStringLiteral("Rl")), QStringLiteral("rparams"), QStringLiteral("R"),
+                             QStringLiteral("6k"));
+    document->commit(QStringLiteral("Rl"));
+    QVERIFY(!inside->hasCurrentResults());
+    QCOMPARE(inside->netLabel(QStringLiteral("in")), QStringLiteral("X3.in"));
+    QCOMPARE(inside->netLabel(QStringLiteral("Rb_n")), QStringLiteral("X3.Rb_n"));
+    QCOMPARE(inside->netLabel(QStringLiteral("gnd")), QStringLiteral("X3.gnd"));
+    QVERIFY(!inside->plotNet(QStringLiteral("Rb_n")));
+    window->findChild<HostSimulationController *>()->resultsWindow()->close();
+    inside->resultsWindow()->close();
+    inside->goUp(0);
     window->findChild<QAction *>(QStringLiteral("deckForm_flat"))->trigger();
 }
 
