@@ -112,7 +112,8 @@ void HostResultsWindowPrivate::fillChart()
 {
     auto *chart = new QChart;
     chart->setTitle(result.analysis.title());
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // A column on the right keeps every name whole; a row below cuts them once a circuit has a few nets.
+    chart->legend()->setAlignment(Qt::AlignRight);
     const bool ac = result.analysis.kind == HostAnalysis::Ac;
 
     double largestX = 0;
