@@ -43,7 +43,8 @@ qint64 bucketOf(qint64 v)
 
 qint64 bucketKey(qint64 bx, qint64 by)
 {
-    return (bx << 32) ^ (by & 0xffffffff);
+    // Shifted unsigned: a bucket left or above the origin is negative.
+    return qint64((quint64(bx) << 32) ^ (quint64(by) & 0xffffffffu));
 }
 
 qint64 unit(qreal v)
