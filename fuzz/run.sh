@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 
 for tool in clang clang++; do
-    command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool is missing (apt-get install clang libfuzzer-14-dev)" >&2; exit 2; }
+    command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
 done
 
 launcher=()
