@@ -201,6 +201,10 @@ struct SavedNames
     // "ID\nterminal" -> the local name of the net it is on: the symbol
     // terminal bound to it, else the net's name in the file.
     QHash<QString, QString> net;
+    // The same by the net's name in the file alone, whatever terminal is
+    // bound to it: a net whose terminal is open outside is the entry's own,
+    // named alike by every version of the file that keeps the net.
+    QHash<QString, QString> inside;
 
     static QString key(int id, const QString &terminal) { return QString::number(id) + QLatin1Char('\n') + terminal; }
 
@@ -249,8 +253,10 @@ SavedNames savedNamesOf(ICircuitElement *holder)
         for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
             const int id = en.attribute(QStringLiteral("ElementID")).toInt();
             const QString terminal = HostEntryFile::terminalName(byId.value(id), en.attribute(QStringLiteral("ElementNodeName")));
-            if (!terminal.isEmpty() && !names.net.contains(SavedNames::key(id, terminal)))
+            if (!terminal.isEmpty() && !names.net.contains(SavedNames::key(id, terminal))) {
                 names.net.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
+                names.inside.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
+            }
         }
     }
     for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder, doc)) {
@@ -269,6 +275,7 @@ struct Scope
     int parent = -1;
     QString prefix;
     QHash<QString, QString> own; // host name -> local name
+    QSet<QString> carried;       // the holder's terminals' nets, open ones too
     SavedNames saved;
 };
 
@@ -399,9 +406,13 @@ public:
     QString joinedNode(QString hostNode) const;
     void collectJoins(ICircuit *c, int depth);
     void collectGround(ICircuit *c, int depth);
+    // Terminals on each net of each circuit, by the net's joined name.
+    QHash<QPair<const ICircuit *, QString>, int> references;
+    void collectReferences(ICircuit *c, int depth);
+    bool isOpenOutside(ICircuitElement *holder, const ICircuit *outside, const QString &node, int parent) const;
     void collectElements(ICircuit *c, int depth, const QString &path = QString(), ICircuitElement *holder = nullptr,
                          int scope = -1);
-    int addScope(ICircuitElement *holder, int parent, const QString &label);
+    int addScope(ICircuitElement *holder, const ICircuit *outside, int parent, const QString &label);
     QString openNode(const DeckElement &e, const QString &terminal);
     QString unique(QSet<QString> &taken, const QString &prefix, const QString &base) const;
     QString deckNode(const QString &hostNode, int scope = -1);
@@ -450,6 +461,7 @@ void HostDeckWriterPrivate::reset()
     saves.clear();
     terminals.clear();
     joined.clear();
+    references.clear();
     definitions.clear();
     topDefinitions.clear();
     topByKey.clear();
@@ -514,6 +526,38 @@ void HostDeckWriterPrivate::collectGround(ICircuit *c, int depth)
     }
 }
 
+void HostDeckWriterPrivate::collectReferences(ICircuit *c, int depth)
+{
+    for (int i = 0; depth <= maxDepth && i < c->elementCount(); ++i) {
+        ICircuitElement *element = c->element(i);
+        for (const QString &terminal : element->elementNodeNames()) {
+            const QString node = propertyText(element, true, terminal);
+            if (!node.isEmpty())
+                ++references[{c, joinedNode(node)}];
+        }
+        if (ICircuit *inner = innerCircuitOf(element))
+            collectReferences(inner, depth + 1);
+    }
+}
+
+// Whether the holder's net node joins nothing in outside, where the holder
+// sits: no other element's terminal, no terminal of the holder's own
+// holder, not ground. Its name is then only the placeholder the open
+// terminal drew.
+bool HostDeckWriterPrivate::isOpenOutside(ICircuitElement *holder, const ICircuit *outside, const QString &node,
+                                          int parent) const
+{
+    const QString net = joinedNode(node);
+    if (node.isEmpty() || net == QLatin1String("0") || groundNodes.contains(net))
+        return false;
+    if (parent >= 0 && scopes.at(parent).carried.contains(node))
+        return false;
+    int mine = 0;
+    for (const QString &terminal : holder->elementNodeNames())
+        mine += joinedNode(propertyText(holder, true, terminal)) == net ? 1 : 0;
+    return references.value({outside, net}) == mine;
+}
+
 QString HostDeckWriterPrivate::unique(QSet<QString> &taken, const QString &prefix, const QString &base) const
 {
     QString candidate = base;
@@ -564,7 +608,7 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QStrin
             elements.append(e);
         } else if (ICircuit *inner = innerCircuitOf(element)) {
             if (depth < maxDepth)
-                collectElements(inner, depth + 1, elementPath, element, addScope(element, scope, label));
+                collectElements(inner, depth + 1, elementPath, element, addScope(element, c, scope, label));
             else
                 problems << QStringLiteral("%1: sub-circuits nest deeper than %2 levels").arg(elementPath).arg(maxDepth);
         } else {
@@ -578,7 +622,7 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QStrin
 
 // The scope of a placed sub-circuit: the nets inside it that are its own,
 // each by its local name.
-int HostDeckWriterPrivate::addScope(ICircuitElement *holder, int parent, const QString &label)
+int HostDeckWriterPrivate::addScope(ICircuitElement *holder, const ICircuit *outside, int parent, const QString &label)
 {
     const SavedNames saved = savedNamesOf(holder);
     Scope scope;
@@ -587,20 +631,34 @@ int HostDeckWriterPrivate::addScope(ICircuitElement *holder, int parent, const Q
                           parent >= 0 ? scopes.at(parent).prefix + QLatin1Char('.') + safeName(label) : safeName(label));
     if (scope.prefix.isEmpty())
         scope.prefix = unique(takenScopes, QString(), QStringLiteral("x"));
-    // A terminal carries the name of its net in: one open outside the
-    // placeholder it registered, which the project saves and undo restores.
+    // A terminal carries the name of its net in. One open outside carries
+    // only the placeholder it drew: its net is the entry's own, named as the
+    // file names it inside, so a version of the entry without that terminal
+    // (an update undone, the element made anew) names it alike.
     QSet<QString> carried;
-    for (const QString &terminal : holder->elementNodeNames())
-        carried.insert(propertyText(holder, true, terminal));
+    QSet<QString> open;
+    for (const QString &terminal : holder->elementNodeNames()) {
+        const QString node = propertyText(holder, true, terminal);
+        scope.carried.insert(node);
+        if (isOpenOutside(holder, outside, node, parent))
+            open.insert(node);
+        else
+            carried.insert(node);
+    }
     ICircuit *inner = innerCircuitOf(holder);
     for (int i = 0; inner && i < inner->elementCount(); ++i) {
         ICircuitElement *element = inner->element(i);
         const int id = HostEntryFile::elementId(element);
         for (const QString &terminal : element->elementNodeNames()) {
-            const QString node = propertyText(element, true, terminal);
+            QString node = propertyText(element, true, terminal);
+            const bool isOpen = open.contains(node);
+            // Inside, either placeholder of two terminals joined may name the net.
+            if (isOpen)
+                node = joinedNode(node);
             if (node.isEmpty() || carried.contains(node) || scope.own.contains(node))
                 continue;
-            QString local = saved.net.value(SavedNames::key(id, terminal));
+            const QString key = SavedNames::key(id, terminal);
+            QString local = isOpen ? saved.inside.value(key) : saved.net.value(key);
             if (local.isEmpty())
                 local = saved.labelOf(element) + QLatin1Char('_') + terminal;
             scope.own.insert(node, local);
@@ -817,14 +875,14 @@ void HostDeckWriterPrivate::addNetVectors(bool currents)
     QSet<QString> listed; // deck nodes with a vector, lower case as ngspice reads them
     for (int i = 0; i < circuit->nodeCount(); ++i) {
         const QString net = circuit->node(i)->nodeName();
-        const QString hostNode = joinedNode(net);
-        const auto node = nodeNames.constFind(hostNode);
-        if (node == nodeNames.constEnd() || groundNodes.contains(hostNode))
+        // A net open outside a sub-circuit has its node named inside it.
+        const QString node = netNodeOf(net);
+        if (node.isEmpty() || node == QLatin1String("0"))
             continue;
-        listed.insert(node.value().toLower());
+        listed.insert(node.toLower());
         const QString name = QStringLiteral("V(%1)").arg(net);
         if (!vectorNames.contains(name.toLower()))
-            pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node.value()));
+            pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node));
     }
     // ngspice's write takes at most 999 vectors: what is inside comes
     // whole, without its currents, or not at all, and the run still runs.
@@ -1017,6 +1075,7 @@ void HostDeckWriterPrivate::writeCircuit(QTextStream &stream)
     }
     collectJoins(circuit, 0);
     collectGround(circuit, 0);
+    collectReferences(circuit, 0);
     collectElements(circuit, 0);
     // Terminals name nodes; without the voltages they wait until the lines
     // have named theirs, so the deck reads as it always did.

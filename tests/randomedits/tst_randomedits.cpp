@@ -32,17 +32,7 @@ bool hierarchicalFromEditedFile(const EditSession *session, const QString &check
     return session->updateUndone() && check == QLatin1String("deck forms");
 }
 
-// The decks of one circuit differ by names only, and an entry was updated.
-bool namesAfterUpdate(const EditSession *session, const QString &, const QString &answer)
-{
-    return session->entryUpdated() && answer.startsWith(QLatin1String(CircuitChecks::onlyNamesDiffer));
-}
-
 const KnownFault knownFaults[] = {
-    {"once an entry was updated, undo and redo may bring back elements of another version of its file, or with "
-     "an open terminal's placeholder dropped: the flat deck names a net inside after the terminal of one version, "
-     "or after the net of another (same circuit, other names)",
-     namesAfterUpdate},
     {"after an entry's update is undone the elements brought back differ from the entry's edited file: the "
      "hierarchical deck, written from the file, refuses them while the flat deck simulates them",
      hierarchicalFromEditedFile},
@@ -311,10 +301,13 @@ void tst_RandomEdits::fixedSequences_data()
     QTest::newRow("seed 1288: no ground, one form solves")
         << QStringLiteral("place-entry 259 125 436; place 91 915 381; wire 676 753 684")
         << QString();
+    // The element made anew from the edited entry lacks the open terminal
+    // its former version had: the net inside was named after that
+    // terminal's placeholder in one deck, by its name inside in the other.
     QTest::newRow("seed 1018: an undone update redone and undone, a terminal open")
         << QStringLiteral("place 301 789 841; make-entry 949 244 321; place-entry 411 179 251; update-entry 230 386 289; "
                           "undo 470 343 195")
-        << QString::fromLatin1(knownFaults[0].name);
+        << QString();
     QTest::newRow("seed 1025: nodes named after placeholders deleted")
         << QStringLiteral("place 779 916 203; set 264 934 949; place 52 899 383; place-entry 907 334 458; set 252 802 465; "
                           "set 973 516 90; make-entry 432 108 176; wire 521 580 421; wire-name 76 942 540; redo 997 55 674; "
