@@ -7,6 +7,7 @@
 #include <ielementdescnodeinfo.h>
 #include <isubcircuitelementdesc.h>
 #include <objectiterator.h>
+#include <domaccess.h>
 
 #include <QCommandLineParser>
 #include <QHash>
@@ -34,9 +35,9 @@ QHash<QString, QString> parameterGroups(ISubCircuitElementDesc *desc)
     LibraryEntryCheck::readEntry(desc, &tree);
     const pugi::xml_node list = tree.document_element().child("SubCircuitInfo").child("Parameters");
     for (pugi::xml_node p = list.child("Parameter"); p; p = p.next_sibling("Parameter")) {
-        groups.insert(QString::fromUtf8(p.attribute("ParameterType").value()) + QLatin1Char('/')
-                          + QString::fromUtf8(p.attribute("Name").value()),
-                      QString::fromUtf8(p.attribute("Group").value()));
+        groups.insert(Dorn::DomAccess::text(p.attribute("ParameterType").value()) + QLatin1Char('/')
+                          + Dorn::DomAccess::text(p.attribute("Name").value()),
+                      Dorn::DomAccess::text(p.attribute("Group").value()));
     }
     return groups;
 }

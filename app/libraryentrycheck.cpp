@@ -36,7 +36,7 @@ LibraryEntryCheck::Problem walk(IElementDescDict *dict, ISubCircuitElementDesc *
     const pugi::xml_node elements = tree.document_element().child("CircuitInfo").child("Elements");
     QStringList seen;
     for (pugi::xml_node e = elements.child("Element"); e; e = e.next_sibling("Element")) {
-        const QString type = QString::fromUtf8(e.attribute("ElementType").value());
+        const QString type = Dorn::DomAccess::text(e.attribute("ElementType").value());
         if (type.isEmpty() || seen.contains(type))
             continue;
         seen.append(type);

@@ -82,6 +82,8 @@ bool writeLibrary(const QString &folder, const QStringList &files)
             bytes = entryHolding({QStringLiteral("resistor"), QStringLiteral("ping.subckt")});
         else if (name == QLatin1String("lost.subckt"))
             bytes = entryHolding({QStringLiteral("resistor"), QStringLiteral("missing_inner.subckt")});
+        else if (name == QLatin1String("bom.subckt"))
+            bytes = entryHolding({QChar(0xFEFF) + QStringLiteral("resistor")});
         else if (name == QLatin1String("outer.subckt"))
             bytes = entryHolding({QStringLiteral("bad.subckt")});
         else if (name.startsWith(QLatin1String("deep")))
@@ -137,6 +139,12 @@ void tst_CommandLine::exitCodeAndReason_data()
     QTest::newRow("library: inner type missing") << host << QStringList{"lost.subckt"} << QStringList{"--library"} << 1
                                                  << "lost.subckt\n  incomplete: holds an element of type missing_inner.subckt"
                                                  << "lost.subckt: holds an element of type missing_inner.subckt, which the host does not know";
+    // The loader reads the name with its leading U+FEFF, a type the host
+    // does not know; the check reads it the same way.
+    QTest::newRow("library: inner type starting with a byte order mark")
+        << host << QStringList{"bom.subckt"} << QStringList{"--library"} << 1
+        << QString::fromUtf8("bom.subckt\n  incomplete: holds an element of type \xEF\xBB\xBFresistor")
+        << QString::fromUtf8("bom.subckt: holds an element of type \xEF\xBB\xBFresistor, which the host does not know");
     QTest::newRow("library: inner entry damaged") << host << QStringList{"outer.subckt", "bad.subckt"} << QStringList{"--library"} << 1
                                                   << "outer.subckt\n  incomplete: holds bad.subckt, which is damaged: not XML"
                                                   << "outer.subckt: holds bad.subckt, which is damaged";
