@@ -3,6 +3,7 @@
 #include "hostcircuit.h"
 #include "hostdeckwriter.h"
 #include "hostentryfile.h"
+#include "hostvaluecheck.h"
 
 #include <icircuit.h>
 #include <icircuitelement.h>
@@ -130,6 +131,9 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
                      [](const HostDeckTerminal &t) { return t.node == QLatin1String("0") && !t.reference; }))
         found.append({HostCheckFinding::Severity::Error,
                       QStringLiteral("the circuit has no ground: place a ground element on the net that is 0 V")});
+
+    for (const QString &doubt : HostValueCheck(d->circuit).doubts())
+        found.append({HostCheckFinding::Severity::Warning, doubt});
 
     for (int i = 0; i < d->circuit->elementCount(); ++i) {
         ICircuitElement *element = d->circuit->element(i);

@@ -26,7 +26,8 @@ struct SUBCKTHOST_EXPORT HostCheckFinding
 // terminal of a library entry bound to nothing inside it (a wire drawn to
 // it goes nowhere), no ground. Warnings: a terminal of a placed sub-circuit
 // or of any element inside or outside one that shares its net with no other
-// terminal (an open terminal, a net with one connection).
+// terminal (an open terminal, a net with one connection), a value SPICE
+// reads otherwise than a person most likely meant ("1M" is milli).
 class SUBCKTHOST_EXPORT HostCircuitCheck final
 {
 public:

@@ -7,6 +7,8 @@
 #include <ieditableproperties.h>
 #include <ielementdesc.h>
 
+#include <QRegularExpression>
+
 
 namespace {
 
@@ -73,6 +75,31 @@ bool holdsOutOfRange(const QString &text)
     return false;
 }
 
+// A number with a capital M ("1M", "2.2MOhm"): SPICE reads M as milli, while
+// a person writing it for a resistor most likely means mega ("Meg").
+bool isCapitalMilli(const QString &word)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?M(?![eE][gG]|[iI][lL])\\p{L}*$"));
+    return pattern.match(word).hasMatch();
+}
+
+bool holdsCapitalMilli(const QString &text)
+{
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size() || endsWord(text.at(i));
+        if (!end && start < 0)
+            start = i;
+        if (end && start >= 0) {
+            if (isCapitalMilli(text.mid(start, i - start)))
+                return true;
+            start = -1;
+        }
+    }
+    return false;
+}
+
 QString shown(const QString &text)
 {
     QString result = text;
@@ -88,10 +115,11 @@ public:
     ICircuit *circuit = nullptr;
     QStringList globals; // of the circuit: a value naming one stands for it, at any depth
 
-    void check(ICircuit *c, const QString &where, int depth, QStringList *problems) const;
+    void check(ICircuit *c, const QString &where, int depth, QStringList *problems, QStringList *doubts) const;
 };
 
-void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, QStringList *problems) const
+void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, QStringList *problems,
+                                  QStringList *doubts) const
 {
     for (int i = 0; i < c->elementCount(); ++i) {
         ICircuitElement *element = c->element(i);
@@ -102,7 +130,8 @@ void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, 
             if (inner && depth < maxDepth) {
                 IElementDesc *desc = element->elementDesc();
                 const QString entry = desc ? desc->elementTypeName() : QString();
-                check(inner, QStringLiteral("%1in %2 (%3) ").arg(where, entry, element->caption()), depth + 1, problems);
+                check(inner, QStringLiteral("%1in %2 (%3) ").arg(where, entry, element->caption()), depth + 1, problems,
+                      doubts);
             }
             continue;
         }
@@ -127,6 +156,9 @@ void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, 
                 *problems << (value.trimmed().isEmpty()
                                   ? QStringLiteral("%1: %2 has no value").arg(label, name)
                                   : QStringLiteral("%1: the value of %2, \"%3\", is refused by the element").arg(label, name, shown(value)));
+            else if (doubts && holdsCapitalMilli(value))
+                *doubts << QStringLiteral("%1: the value of %2, \"%3\", is read as milli (M is 1e-3 to SPICE); for mega write Meg")
+                               .arg(label, name, shown(value));
         }
     }
 }
@@ -150,6 +182,19 @@ QStringList HostValueCheck::problems() const
     d->globals.clear();
     for (int i = 0; i < d->circuit->globalVariableCount(); ++i)
         d->globals << d->circuit->globalVariableName(i);
-    d->check(d->circuit, QString(), 0, &problems);
+    d->check(d->circuit, QString(), 0, &problems, nullptr);
     return problems;
+}
+
+QStringList HostValueCheck::doubts() const
+{
+    QStringList problems;
+    QStringList doubts;
+    if (!d->circuit)
+        return doubts;
+    d->globals.clear();
+    for (int i = 0; i < d->circuit->globalVariableCount(); ++i)
+        d->globals << d->circuit->globalVariableName(i);
+    d->check(d->circuit, QString(), 0, &problems, &doubts);
+    return doubts;
 }

@@ -23,6 +23,10 @@ public:
     HostValueCheck &operator=(const HostValueCheck &) = delete;
 
     QStringList problems() const;
+    // Values ngspice takes, but reads otherwise than a person most likely
+    // meant ("1M" is 1 milli, not mega): each names the entry, the element
+    // and the parameter, for a warning.
+    QStringList doubts() const;
 
 private:
     HostValueCheckPrivate *const d;

@@ -140,6 +140,37 @@ void tst_CircuitCheck::findings_data()
         wire(c, load, QStringLiteral("p"), QStringLiteral("out"));
         wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
     }) << QStringList{"error: in voltage_divider.subckt (X1) element "};
+    // SPICE reads M as milli: typed on a resistor it most likely meant mega.
+    // The run goes on with SPICE's reading, which the warning names.
+    const QList<QPair<QString, QString>> typed = {
+        {QStringLiteral("1M"), QStringLiteral("warning: Rl: the value of R, \"1M\", is read as milli")},
+        {QStringLiteral("2.2MOhm"), QStringLiteral("warning: Rl: the value of R, \"2.2MOhm\", is read as milli")},
+        {QStringLiteral("1e3M"), QStringLiteral("warning: Rl: the value of R, \"1e3M\", is read as milli")},
+        {QStringLiteral("1Meg"), QString()},
+        {QStringLiteral("1MEG"), QString()},
+        {QStringLiteral("1m"), QString()},
+        {QStringLiteral("10Mil"), QString()},
+        {QStringLiteral("10k"), QString()},
+    };
+    for (const auto &[value, warning] : typed) {
+        QTest::addRow("a resistor of %s", qPrintable(value)) << Builder([value = value](HostCircuit *c) {
+            source(c);
+            ICircuitElement *load = place(c, QStringLiteral("resistor"), QStringLiteral("Rl"));
+            wire(c, load, QStringLiteral("p"), QStringLiteral("in"));
+            wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
+            setParameter(load, QStringLiteral("rparams"), QStringLiteral("R"), value);
+        }) << (warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
+    QTest::newRow("a capital M inside an entry, in a waveform") << Builder([](HostCircuit *c) {
+        source(c);
+        setParameter(c->element(0), QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 0 1M 1n 1)"));
+        ICircuitElement *x = instance(c, QStringLiteral("voltage_divider.subckt"), QStringLiteral("X1"), QStringLiteral("out"));
+        setParameter(x, QStringLiteral("rparams"), QStringLiteral("Rtop"), QStringLiteral("4.7M"));
+        ICircuitElement *load = place(c, QStringLiteral("resistor"), QStringLiteral("Rl"));
+        wire(c, load, QStringLiteral("p"), QStringLiteral("out"));
+        wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    }) << QStringList{"warning: V1: the value of Waveform, \"PULSE(0 1 0 1M 1n 1)\", is read as milli",
+                      "warning: in voltage_divider.subckt (X1) element "};
     QTest::newRow("errors before warnings") << Builder([](HostCircuit *c) {
         ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
         wire(c, r, QStringLiteral("p"), QStringLiteral("a"));
