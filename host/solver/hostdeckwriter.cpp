@@ -540,15 +540,16 @@ void HostDeckWriterPrivate::collectReferences(ICircuit *c, int depth)
     }
 }
 
-// Whether the holder's net node joins nothing in outside, where the holder
-// sits: no other element's terminal, no terminal of the holder's own
-// holder, not ground. Its name is then only the placeholder the open
-// terminal drew.
+// Whether the holder's net node is the placeholder its open terminal drew
+// ("sc_e$3") and joins nothing in outside, where the holder sits: no other
+// element's terminal, no terminal of the holder's own holder, not ground.
+// A name the user gave a net stays the net's name.
 bool HostDeckWriterPrivate::isOpenOutside(ICircuitElement *holder, const ICircuit *outside, const QString &node,
                                           int parent) const
 {
+    static const QRegularExpression placeholder(QStringLiteral("^sc_[^$]*\\$\\d+$"));
     const QString net = joinedNode(node);
-    if (node.isEmpty() || net == QLatin1String("0") || groundNodes.contains(net))
+    if (node.isEmpty() || net == QLatin1String("0") || groundNodes.contains(net) || !placeholder.match(node).hasMatch())
         return false;
     if (parent >= 0 && scopes.at(parent).carried.contains(node))
         return false;
