@@ -78,6 +78,35 @@ bool editedEntryFile(const CircuitChecks::Context &c)
     return c.session->updateUndone();
 }
 
+// Whether every net has a path to ground at the operating point: through
+// resistors and voltage sources, not through a capacitor or a current
+// source.
+bool everyNetGrounded(const CircuitSnapshot &s)
+{
+    QHash<int, int> parent;
+    const auto find = [&parent](int net) {
+        while (parent.contains(net) && parent.value(net) != net)
+            net = parent.value(net);
+        return net;
+    };
+    for (const CircuitSnapshot::Leaf &leaf : s.leaves) {
+        if (leaf.type != QLatin1String("resistor") && leaf.type != QLatin1String("voltage_source"))
+            continue;
+        int first = -1;
+        for (const QString &terminal : leaf.terminals) {
+            const auto net = s.graphNet.constFind(leaf.path + QLatin1Char(':') + terminal);
+            if (net == s.graphNet.constEnd())
+                continue;
+            if (first < 0)
+                first = find(net.value());
+            else
+                parent.insert(find(net.value()), first);
+        }
+    }
+    const int ground = find(s.graphGround);
+    return std::all_of(s.graphNet.cbegin(), s.graphNet.cend(), [&find, ground](int net) { return find(net) == ground; });
+}
+
 QString deckOf(CircuitChecks::Context &c, HostDeckWriter::Form form)
 {
     QString deck;
@@ -205,12 +234,10 @@ QList<CircuitChecks::Check> CircuitChecks::all()
                        const QString differs = OperatingPoint::difference(flat, hierarchical, 1e-9, 1e-12);
                        if (differs.isEmpty())
                            return {};
-                       // With nothing on ground every node floats: whether
-                       // gmin stepping finds a point depends on the order
-                       // ngspice numbers the nodes in, not on the circuit.
-                       const bool grounded = std::any_of(c.snapshot.graphNet.cbegin(), c.snapshot.graphNet.cend(),
-                                                         [&c](int net) { return net == c.snapshot.graphGround; });
-                       if (!grounded && flat.solved != hierarchical.solved)
+                       // Where a net has no path to ground its node floats:
+                       // whether gmin stepping finds a point depends on the
+                       // order ngspice numbers the nodes in, not on the circuit.
+                       if (!everyNetGrounded(c.snapshot) && flat.solved != hierarchical.solved)
                            return {};
                        return QStringLiteral("flat and hierarchical decks: %1\n%2").arg(differs, deckOf(c, HostDeckWriter::Form::Hierarchical));
                    }});

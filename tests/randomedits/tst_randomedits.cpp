@@ -298,6 +298,11 @@ void tst_RandomEdits::fixedSequences_data()
                           "place-entry 337 825 156; place 456 915 698; delete 20 16 26; place-entry 509 341 726; "
                           "wire 378 319 450; set 337 648 577; wire 684 621 406")
         << QString();
+    QTest::newRow("seed 1099: a part floats beside a grounded one, one form solves")
+        << QStringLiteral("place-entry 780 42 911; place 980 989 421; make-entry 5 889 814; place-entry 5 778 955; "
+                          "place-entry 337 825 156; place 456 915 698; wire-name 436 63 970; delete 20 16 26; "
+                          "place-entry 509 341 726; wire 378 319 450; set 337 648 577; wire 684 621 406")
+        << QString();
     QTest::newRow("seed 1288: no ground, one form solves")
         << QStringLiteral("place-entry 259 125 436; place 91 915 381; wire 676 753 684")
         << QString();
