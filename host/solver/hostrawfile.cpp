@@ -171,7 +171,7 @@ bool HostRawFile::read(QIODevice *device, QList<HostSimulationVector> *vectors, 
         }
     }
     if (!atValues || variableCount <= 0 || pointCount < 0 || found.size() != variableCount
-        || variableCount * pointCount > maxValues)
+        || pointCount > maxValues / variableCount)
         return fail(QStringLiteral("the results are no complete raw file"));
 
     // The lists grow with the points read; room for the number announced is

@@ -7,8 +7,10 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -85,25 +87,48 @@ bool HostSimulationPrivate::readResults(const QString &errorOutput)
     QList<HostSimulationVector> found;
     if (!HostRawFile::read(&file, &found, &error))
         return false;
-    // Ours stand last; before them the plot's scale (an operating point has
-    // none, but ngspice still writes its first vector there).
-    if (found.size() < vectors.size() + 1) {
-        error = QStringLiteral("ngspice wrote fewer vectors than the deck asked for");
-        return false;
-    }
     HostSimulationResult r;
     r.analysis = analysis;
+    // The plot's scale comes first (an operating point has none, but
+    // ngspice still writes a vector there).
     if (analysis.kind != HostAnalysis::OperatingPoint) {
         r.scale = found.first();
         r.scale.name = analysis.scaleName();
         r.scale.unit = scaleUnit;
         r.scale.imag.clear();
     }
-    const qsizetype first = found.size() - vectors.size();
-    for (qsizetype i = 0; i < vectors.size(); ++i) {
-        HostSimulationVector v = found.at(first + i);
-        v.name = vectors.at(i).name;
-        v.unit = vectors.at(i).unit;
+    // The file holds the whole plot: ours are found by the names ngspice
+    // gives them. A name it gave twice is refused rather than guessed.
+    QHash<QString, qsizetype> byName;
+    QSet<QString> twice;
+    byName.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString name = found.at(i).name.toLower();
+        if (byName.contains(name))
+            twice.insert(name);
+        else
+            byName.insert(name, i);
+    }
+    for (const HostDeckVector &asked : std::as_const(vectors)) {
+        qsizetype at = -1;
+        for (const QString &name : asked.rawNames) {
+            const auto it = byName.constFind(name);
+            if (it == byName.constEnd())
+                continue;
+            if (at >= 0 || twice.contains(name)) {
+                error = QStringLiteral("ngspice wrote more than one vector that could be %1 (%2): its numbers could be another's")
+                            .arg(asked.name, name);
+                return false;
+            }
+            at = it.value();
+        }
+        if (at < 0) {
+            error = QStringLiteral("ngspice wrote no vector for %1 (%2)").arg(asked.name, asked.rawNames.value(0));
+            return false;
+        }
+        HostSimulationVector v = found.at(at);
+        v.name = asked.name;
+        v.unit = asked.unit;
         // Magnitudes and phases come complex with no imaginary part.
         if (std::all_of(v.imag.cbegin(), v.imag.cend(), [](double x) { return x == 0; }))
             v.imag.clear();
@@ -162,9 +187,12 @@ HostSimulation::HostSimulation(HostCircuit *circuit, QObject *parent)
                     }
                     d->succeeded = d->readResults(errorOutput);
                     if (!d->succeeded) {
+                        // What ngspice said, after what was wrong with its file.
                         const QString said = solverErrorText(output, errorOutput);
-                        d->error = said.isEmpty() ? (d->error.isEmpty() ? QStringLiteral("ngspice wrote no results.") : d->error)
-                                                  : said;
+                        if (d->error.isEmpty())
+                            d->error = said.isEmpty() ? QStringLiteral("ngspice wrote no results.") : said;
+                        else if (!said.isEmpty())
+                            d->error += QLatin1Char('\n') + said;
                     }
                     break;
                 }
