@@ -7,10 +7,8 @@
 
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -97,42 +95,12 @@ bool HostSimulationPrivate::readResults(const QString &errorOutput)
         r.scale.unit = scaleUnit;
         r.scale.imag.clear();
     }
-    // The file holds the whole plot: ours are found by the names ngspice
-    // gives them. A name it gave twice is refused rather than guessed.
-    QHash<QString, qsizetype> byName;
-    QSet<QString> twice;
-    byName.reserve(found.size());
-    for (qsizetype i = 0; i < found.size(); ++i) {
-        const QString name = found.at(i).name.toLower();
-        if (byName.contains(name))
-            twice.insert(name);
-        else
-            byName.insert(name, i);
-    }
-    for (const HostDeckVector &asked : std::as_const(vectors)) {
-        qsizetype at = -1;
-        for (const QString &name : asked.rawNames) {
-            const auto it = byName.constFind(name);
-            if (it == byName.constEnd())
-                continue;
-            if (at >= 0 || twice.contains(name)) {
-                error = QStringLiteral("ngspice wrote more than one vector that could be %1 (%2): its numbers could be another's")
-                            .arg(asked.name, name);
-                return false;
-            }
-            at = it.value();
-        }
-        if (at < 0) {
-            error = QStringLiteral("ngspice wrote no vector for %1 (%2)").arg(asked.name, asked.rawNames.value(0));
-            return false;
-        }
-        HostSimulationVector v = found.at(at);
-        v.name = asked.name;
-        v.unit = asked.unit;
-        // Magnitudes and phases come complex with no imaginary part.
+    if (!HostRawFile::pick(found, vectors, &r.vectors, &error))
+        return false;
+    // Magnitudes and phases come complex with no imaginary part.
+    for (HostSimulationVector &v : r.vectors) {
         if (std::all_of(v.imag.cbegin(), v.imag.cend(), [](double x) { return x == 0; }))
             v.imag.clear();
-        r.vectors.append(v);
     }
     // Without output variables, everything ngspice computed.
     if (vectors.isEmpty()) {
