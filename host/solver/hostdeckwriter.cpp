@@ -811,8 +811,10 @@ void HostDeckWriterPrivate::pushVector(const QString &name, const QString &unit,
     // ngspice's own vectors are read as its raw file names them: a "let"
     // each costs more the more vectors the plot holds.
     static const QRegularExpression own(QStringLiteral("^(v|i)\\(([A-Za-z0-9_.]+)\\)$|^@[A-Za-z0-9_.]+\\[[A-Za-z0-9_]+\\]$"));
-    const QRegularExpressionMatch m = own.match(expression);
-    const QString lower = expression.toLower();
+    // A voltage against ground reads "v(out)-0": the node's own vector.
+    const QString read = expression.endsWith(QLatin1String("-0")) ? expression.chopped(2) : expression;
+    const QRegularExpressionMatch m = own.match(read);
+    const QString lower = read.toLower();
     if (m.hasMatch() && m.capturedStart(1) >= 0)
         vector.rawNames << lower;
     else if (m.hasMatch()) // a device's, typed by what it measures

@@ -8,9 +8,12 @@
 
 #include <icircuitelement.h>
 
+#include <QFile>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -31,6 +34,8 @@ private slots:
     void netsNamedAsNgspiceVectors();
     void pick_data();
     void pick();
+    void letsOnlyForExpressions_data();
+    void letsOnlyForExpressions();
 
 private:
     HostCircuit *circuit = nullptr;
@@ -90,6 +95,8 @@ void tst_HostVectors::initTestCase()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(),
              "ngspice is not installed: scripts/setup.sh installs it");
     PluginHost::cleanLibrary();
+    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"),
+                        PluginHost::libraryDirectory() + QStringLiteral("/rc_lowpass.subckt")));
     QString error;
     QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     circuit = PluginHost::circuit();
@@ -233,6 +240,67 @@ void tst_HostVectors::pick()
     QCOMPARE(picked.at(1).real, QList<double>{value});
     QCOMPARE(picked.at(0).real, found.constFirst().real);
     QCOMPARE(picked.at(2).name, QStringLiteral("first"));
+}
+
+void tst_HostVectors::letsOnlyForExpressions_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("flat") << QStringLiteral("flat");
+    QTest::newRow("hierarchical") << QStringLiteral("hierarchical");
+}
+
+// ngspice's let costs more the more vectors the plot holds (a thousand take
+// seconds): the deck asks for one only where a vector is an expression of
+// others, and reads the rest as ngspice names them.
+void tst_HostVectors::letsOnlyForExpressions()
+{
+    QFETCH(QString, form);
+    source(circuit, QStringLiteral("1"));
+    QVERIFY(instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out")));
+    ICircuitElement *r1 = resistor(circuit, QStringLiteral("R1"), QStringLiteral("1k"), QStringLiteral("out"), QStringLiteral("b"));
+    ICircuitElement *r2 = resistor(circuit, QStringLiteral("R2"), QStringLiteral("1k"), QStringLiteral("b"), QStringLiteral("gnd"));
+    circuit->addOutputVariable(QStringLiteral("across"), r1, QStringLiteral("v"), false); // v(out)-v(b)
+    circuit->addOutputVariable(QStringLiteral("below"), r2, QStringLiteral("v"), false);  // v(b)-0: b's own
+    HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
+    QVERIFY(HostDeckWriter::formFromName(form, &deckForm));
+    HostDeckWriter writer(circuit);
+    writer.setForm(deckForm);
+    writer.setNetVoltages(true);
+    QString deck;
+    QTextStream stream(&deck);
+    QVERIFY(writer.write(stream, HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("10u")), QStringLiteral("r.raw")));
+    QVERIFY2(writer.problems().isEmpty(), qPrintable(writer.problems().join(QLatin1Char('\n'))));
+    QStringList lets;
+    for (const HostDeckVector &v : writer.vectors()) {
+        if (!v.deckName.isEmpty())
+            lets << v.name;
+    }
+    QCOMPARE(lets, QStringList{QStringLiteral("across")});
+    QCOMPARE(deck.count(QLatin1String("\nlet ")), 1);
+    // And the numbers: R1 and R2 halve whatever X1 gives out, at every
+    // point of the step's rise: across == below == V(b), V(out) == 2 V(b).
+    HostSimulation simulation(circuit);
+    simulation.setDeckForm(deckForm);
+    simulation.setNetVoltages(true);
+    QVERIFY2(simulation.start(HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("10u"))) && simulation.waitForFinished(),
+             qPrintable(simulation.errorString()));
+    const HostSimulationResult result = simulation.result();
+    const auto find = [&result](const QString &name) {
+        const auto it = std::find_if(result.vectors.cbegin(), result.vectors.cend(),
+                                     [&name](const HostSimulationVector &v) { return v.name == name; });
+        return it == result.vectors.cend() ? HostSimulationVector() : *it;
+    };
+    const HostSimulationVector across = find(QStringLiteral("across")), below = find(QStringLiteral("below")),
+                               b = find(QStringLiteral("V(b)")), out = find(QStringLiteral("V(out)")),
+                               vout = find(QStringLiteral("X1.Vout"));
+    QVERIFY(across.size() > 2 && across.size() == result.scale.size());
+    for (qsizetype i = 0; i < across.size(); ++i) {
+        QVERIFY(std::fabs(across.value(i) - below.value(i)) < 1e-9);
+        QVERIFY(std::fabs(below.value(i) - b.value(i)) < 1e-12);
+        QVERIFY(std::fabs(vout.value(i) - out.value(i)) < 1e-12);
+        QVERIFY(std::fabs(out.value(i) - 2 * b.value(i)) < 1e-9);
+    }
+    QVERIFY(out.real.constLast() > 0.01);
 }
 
 QTEST_MAIN(tst_HostVectors)
