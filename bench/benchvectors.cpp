@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
 
     out << "The window's Simulate (operating point, every vector shown) on N RC instances with loads, wall time.\n"
         << "ratio: to ngspice alone on the deck the run wrote.\n\n";
-    Table table(out, QStringLiteral("to ngspice alone"), QStringLiteral("wall time, the best of 3 runs"));
+    Table table(out, QStringLiteral("to ngspice alone"), QStringLiteral("but here wall time: ngspice runs in a process of its own; the best of 3 runs"));
     int failed = 0;
     for (int count : counts) {
         build(circuit, count);
