@@ -12,7 +12,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 shift $(( $# > 0 ? 1 : 0 ))
-all="instances library terminals writer hierarchy project xml"
+all="instances library terminals writer hierarchy project xml vectors"
 chosen=${*:-$all}
 bench=$build/bin/bench
 report=$root/BENCHMARKS.md

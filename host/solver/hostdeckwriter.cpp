@@ -380,7 +380,8 @@ public:
     qsizetype circuitProblemCount = 0; // the first problems, the circuit's own
     bool written = false;
     QList<HostDeckVector> vectors;
-    QSet<QString> vectorNames;
+    QSet<QString> vectorNames; // lower case
+    QSet<QString> shownNames;  // as shown: nets whose names differ in case each have theirs
     QString scaleUnit;
     HostDeckWriter::Form form = HostDeckWriter::Form::Flat;
     bool terminalVoltages = false;
@@ -436,6 +437,7 @@ public:
                int depth);
     void addHierarchicalVector(const QString &name, ICircuitElement *element, const QString &variable);
     void pushVector(const QString &name, const QString &unit, const QString &expression);
+    void nameLets();
     void writeDefinition(QTextStream &stream, int index);
     void writeHierarchical(QTextStream &stream);
 };
@@ -457,6 +459,7 @@ void HostDeckWriterPrivate::reset()
     notes.clear();
     vectors.clear();
     vectorNames.clear();
+    shownNames.clear();
     scaleUnit.clear();
     saves.clear();
     terminals.clear();
@@ -473,6 +476,10 @@ void HostDeckWriterPrivate::reset()
     // ngspice takes a node named "gnd" for ground: a net of that name that
     // no ground terminal joins is named otherwise.
     takenNodes.insert(QStringLiteral("gnd"));
+    // Nor may a net take the name of a sweep's vector: a node named "time"
+    // or "frequency" is lost beside it in the raw file.
+    takenNodes.insert(QStringLiteral("time"));
+    takenNodes.insert(QStringLiteral("frequency"));
 }
 
 // Two terminals of an entry bound to one net inside it join the nets drawn
@@ -860,17 +867,43 @@ void HostDeckWriterPrivate::pushVector(const QString &name, const QString &unit,
     vector.name = name;
     vector.unit = unit;
     vector.expression = expression;
-    // "X1.Vout" is a fine ngspice vector name; anything else is made one.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*\\.[A-Za-z0-9_]+$"));
-    vector.deckName = plain.match(name).hasMatch() ? name : QStringLiteral("ov_") + safeName(name);
-    while (vectorNames.contains(vector.deckName.toLower()))
-        vector.deckName += QLatin1Char('_');
+    // ngspice's own vectors are read as its raw file names them: a "let"
+    // each costs more the more vectors the plot holds.
+    static const QRegularExpression own(QStringLiteral("^(v|i)\\(([A-Za-z0-9_.]+)\\)$|^@[A-Za-z0-9_.]+\\[[A-Za-z0-9_]+\\]$"));
+    // A voltage against ground reads "v(out)-0": the node's own vector.
+    const QString read = expression.endsWith(QLatin1String("-0")) ? expression.chopped(2) : expression;
+    const QRegularExpressionMatch m = own.match(read);
+    const QString lower = read.toLower();
+    if (m.hasMatch() && m.capturedStart(1) >= 0)
+        vector.rawNames << lower;
+    else if (m.hasMatch()) // a device's, typed by what it measures
+        vector.rawNames << lower << QStringLiteral("i(%1)").arg(lower) << QStringLiteral("v(%1)").arg(lower);
+    else
+        vector.deckName = name; // named once the deck's nodes are, see nameLets
     vectorNames.insert(name.toLower());
-    vectorNames.insert(vector.deckName.toLower());
+    shownNames.insert(name);
     vectors.append(vector);
 }
 
-// After the lines: only nets they put a node in the deck for.
+// Each expression gets a "let" whose name no node of the deck has: ngspice
+// keeps a node's voltage as a vector of the node's name, and a let of that
+// name would replace it. Nodes are all named once the lines are written.
+void HostDeckWriterPrivate::nameLets()
+{
+    QSet<QString> taken = takenNodes;
+    for (HostDeckVector &v : vectors) {
+        if (v.deckName.isEmpty())
+            continue;
+        v.deckName = QStringLiteral("ov_") + unique(taken, QStringLiteral("ov_"), safeName(v.deckName));
+        const QString lower = v.deckName.toLower();
+        // ngspice writes a voltage's or current's name inside v() or i().
+        v.rawNames = {lower, QStringLiteral("v(%1)").arg(lower), QStringLiteral("i(%1)").arg(lower)};
+    }
+}
+
+// After the lines: only nets they put a node in the deck for. Names are
+// kept as the canvas shows them: nets "A" and "a" are two nodes of the
+// deck, each with its vector.
 void HostDeckWriterPrivate::addNetVectors(bool currents)
 {
     QSet<QString> listed; // deck nodes with a vector, lower case as ngspice reads them
@@ -882,39 +915,14 @@ void HostDeckWriterPrivate::addNetVectors(bool currents)
             continue;
         listed.insert(node.toLower());
         const QString name = QStringLiteral("V(%1)").arg(net);
-        if (!vectorNames.contains(name.toLower()))
+        if (!shownNames.contains(name))
             pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node));
     }
-    // ngspice's write takes at most 999 vectors: what is inside comes
-    // whole, without its currents, or not at all, and the run still runs.
-    constexpr qsizetype mostWritten = 999;
-    const qsizetype before = vectors.size();
-    const qsizetype savesBefore = saves.size();
-    const QSet<QString> listedBefore = listed;
-    for (const bool withCurrents : {currents, false}) {
-        for (int i = 0; i < circuit->elementCount(); ++i) {
-            ICircuitElement *element = circuit->element(i);
-            if (innerCircuitOf(element))
-                addInsideVectors(element, element->caption(), listed, withCurrents, 0);
-        }
-        if (vectors.size() <= mostWritten) {
-            if (withCurrents != currents)
-                notes << QStringLiteral("the currents inside placed sub-circuits: ngspice writes at most %1 vectors at once")
-                             .arg(mostWritten);
-            return;
-        }
-        for (qsizetype i = before; i < vectors.size(); ++i) {
-            vectorNames.remove(vectors.at(i).name.toLower());
-            vectorNames.remove(vectors.at(i).deckName.toLower());
-        }
-        vectors.resize(before);
-        saves.resize(savesBefore);
-        listed = listedBefore;
-        if (!withCurrents)
-            break;
+    for (int i = 0; i < circuit->elementCount(); ++i) {
+        ICircuitElement *element = circuit->element(i);
+        if (innerCircuitOf(element))
+            addInsideVectors(element, element->caption(), listed, currents, 0);
     }
-    notes << QStringLiteral("the nets and currents inside placed sub-circuits: ngspice writes at most %1 vectors at once")
-                 .arg(mostWritten);
 }
 
 // The nets inside a placed sub-circuit at path ("X1.X2") that no vector
@@ -943,12 +951,12 @@ void HostDeckWriterPrivate::addInsideVectors(ICircuitElement *holder, const QStr
             if (local.isEmpty())
                 local = saved.labelOf(element) + QLatin1Char('_') + terminal;
             const QString name = QStringLiteral("V(%1.%2)").arg(path, local);
-            if (!vectorNames.contains(name.toLower()))
+            if (!shownNames.contains(name))
                 pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(node));
         }
         const QString device = currents ? deviceOf(element) : QString();
         const QString name = QStringLiteral("I(%1.%2)").arg(path, saved.labelOf(element));
-        if (!device.isEmpty() && !vectorNames.contains(name.toLower())) {
+        if (!device.isEmpty() && !shownNames.contains(name)) {
             saves << device;
             pushVector(name, QStringLiteral("A"), device);
         }
@@ -1022,7 +1030,7 @@ void HostDeckWriterPrivate::collectVectors()
         return;
     for (const HostDeckTerminal &t : std::as_const(terminals)) {
         const QString name = t.element + QLatin1Char(':') + t.terminal;
-        if (t.node != QLatin1String("0") && !vectorNames.contains(name.toLower()))
+        if (t.node != QLatin1String("0") && !shownNames.contains(name))
             pushVector(name, QStringLiteral("V"), QStringLiteral("v(%1)").arg(t.node));
     }
 }
@@ -1648,6 +1656,7 @@ bool HostDeckWriter::write(QTextStream &stream)
     d->writeCircuit(stream);
     d->circuitProblemCount = d->problems.size();
     d->written = true;
+    d->nameLets();
     for (const HostDeckVector &v : std::as_const(d->vectors))
         stream << "* " << commentText(v.name + QLatin1String(" = ") + v.expression + (v.unit.isEmpty() ? QString() : QLatin1String(" [") + v.unit + QLatin1Char(']'))) << '\n';
     for (const QString &note : std::as_const(d->notes))
@@ -1687,22 +1696,22 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     if (!wrong.isEmpty())
         d->problems << wrong;
 
+    d->nameLets();
+
     stream << ".control\n";
     // Device currents are kept only when asked; "save" lists add up, and
     // "all" keeps what ngspice keeps without them.
     for (qsizetype i = 0; i < d->saves.size(); i += 50)
         stream << (i == 0 ? "save all " : "save ") << d->saves.mid(i, 50).join(QLatin1Char(' ')) << '\n';
     stream << analysis.command(source) << '\n';
-    QStringList names;
     for (const HostDeckVector &v : std::as_const(d->vectors)) {
-        stream << "let " << v.deckName << " = " << v.expression << '\n';
-        names << v.deckName;
+        if (!v.deckName.isEmpty())
+            stream << "let " << v.deckName << " = " << v.expression << '\n';
     }
+    // The whole plot: a write that lists its vectors takes at most 999 and
+    // looks each one up in the plot, seconds for a thousand.
     stream << "set filetype=ascii\n"
-           << "write " << rawFile;
-    for (const QString &name : std::as_const(names))
-        stream << ' ' << name;
-    stream << "\n.endc\n.end\n";
+           << "write " << rawFile << "\n.endc\n.end\n";
     stream.flush();
     return stream.status() == QTextStream::Ok;
 }

@@ -20,7 +20,14 @@ struct SUBCKTHOST_EXPORT HostDeckVector
     QString name;
     QString unit;
     QString expression;
-    QString deckName; // the vector's name in the deck
+    // The name a "let" gives it in the deck when it is an expression of
+    // vectors; empty when it is one of ngspice's own (a node's voltage, a
+    // source's or device's current), read as ngspice names it.
+    QString deckName;
+    // The names ngspice's raw file may give it, lower case: "v(x1.mid)",
+    // "i(@rx1.r1[i])", "i(vamm_r1_p)"; a let's name bare or wrapped as its
+    // type has it. The file holds exactly one of them.
+    QStringList rawNames;
 };
 
 // One terminal of an element with a solver line, at any depth, and the deck
@@ -48,9 +55,11 @@ struct SUBCKTHOST_EXPORT HostDeckTerminal
 // host drew when it made the elements, so the same circuit gives the same
 // deck byte for byte (after undo and redo, a reopening, a project set aside
 // and brought back).
-// With an analysis it adds the control block that runs it and writes every
-// exposed output variable of each sub-circuit ("X1.Vout") and every output
-// variable of the circuit as a vector of that name into an ASCII raw file.
+// With an analysis it adds the control block that runs it and writes the
+// whole plot into an ASCII raw file: ngspice's own vectors under its own
+// names, and a "let" for each exposed output variable of each sub-circuit
+// ("X1.Vout") and each output variable of the circuit that is an expression
+// of them. vectors() says which vector of the file each one is.
 //
 // The hierarchical form writes the same circuit the way other circuit GUIs
 // do: one .subckt definition per library entry (its exposed parameters as

@@ -1,7 +1,11 @@
 #include "hostrawfile.h"
 
+#include "hostdeckwriter.h"
+
 #include <QByteArrayView>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QIODevice>
 
 #include <algorithm>
@@ -171,7 +175,7 @@ bool HostRawFile::read(QIODevice *device, QList<HostSimulationVector> *vectors, 
         }
     }
     if (!atValues || variableCount <= 0 || pointCount < 0 || found.size() != variableCount
-        || variableCount * pointCount > maxValues)
+        || pointCount > maxValues / variableCount)
         return fail(QStringLiteral("the results are no complete raw file"));
 
     // The lists grow with the points read; room for the number announced is
@@ -199,5 +203,51 @@ bool HostRawFile::read(QIODevice *device, QList<HostSimulationVector> *vectors, 
         }
     }
     *vectors = found;
+    return true;
+}
+
+bool HostRawFile::pick(const QList<HostSimulationVector> &found, const QList<HostDeckVector> &asked,
+                       QList<HostSimulationVector> *picked, QString *error)
+{
+    // ngspice reads names in any case and writes them in lower case; a name
+    // it wrote twice is refused rather than guessed.
+    QHash<QString, qsizetype> byName;
+    QSet<QString> twice;
+    byName.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString name = found.at(i).name.toLower();
+        if (byName.contains(name))
+            twice.insert(name);
+        else
+            byName.insert(name, i);
+    }
+    QList<HostSimulationVector> result;
+    result.reserve(asked.size());
+    for (const HostDeckVector &v : asked) {
+        qsizetype at = -1;
+        for (const QString &name : v.rawNames) {
+            const auto it = byName.constFind(name.toLower());
+            if (it == byName.constEnd())
+                continue;
+            if (at >= 0 || twice.contains(name.toLower())) {
+                if (error)
+                    *error = QStringLiteral("ngspice wrote more than one vector that could be %1 (%2): "
+                                            "its numbers could be another's")
+                                 .arg(v.name, name);
+                return false;
+            }
+            at = it.value();
+        }
+        if (at < 0) {
+            if (error)
+                *error = QStringLiteral("ngspice wrote no vector for %1 (%2)").arg(v.name, v.rawNames.join(QLatin1String(", ")));
+            return false;
+        }
+        HostSimulationVector vector = found.at(at);
+        vector.name = v.name;
+        vector.unit = v.unit;
+        result.append(vector);
+    }
+    *picked = result;
     return true;
 }

@@ -85,29 +85,22 @@ bool HostSimulationPrivate::readResults(const QString &errorOutput)
     QList<HostSimulationVector> found;
     if (!HostRawFile::read(&file, &found, &error))
         return false;
-    // Ours stand last; before them the plot's scale (an operating point has
-    // none, but ngspice still writes its first vector there).
-    if (found.size() < vectors.size() + 1) {
-        error = QStringLiteral("ngspice wrote fewer vectors than the deck asked for");
-        return false;
-    }
     HostSimulationResult r;
     r.analysis = analysis;
+    // The plot's scale comes first (an operating point has none, but
+    // ngspice still writes a vector there).
     if (analysis.kind != HostAnalysis::OperatingPoint) {
         r.scale = found.first();
         r.scale.name = analysis.scaleName();
         r.scale.unit = scaleUnit;
         r.scale.imag.clear();
     }
-    const qsizetype first = found.size() - vectors.size();
-    for (qsizetype i = 0; i < vectors.size(); ++i) {
-        HostSimulationVector v = found.at(first + i);
-        v.name = vectors.at(i).name;
-        v.unit = vectors.at(i).unit;
-        // Magnitudes and phases come complex with no imaginary part.
+    if (!HostRawFile::pick(found, vectors, &r.vectors, &error))
+        return false;
+    // Magnitudes and phases come complex with no imaginary part.
+    for (HostSimulationVector &v : r.vectors) {
         if (std::all_of(v.imag.cbegin(), v.imag.cend(), [](double x) { return x == 0; }))
             v.imag.clear();
-        r.vectors.append(v);
     }
     // Without output variables, everything ngspice computed.
     if (vectors.isEmpty()) {
@@ -162,9 +155,12 @@ HostSimulation::HostSimulation(HostCircuit *circuit, QObject *parent)
                     }
                     d->succeeded = d->readResults(errorOutput);
                     if (!d->succeeded) {
+                        // What ngspice said, after what was wrong with its file.
                         const QString said = solverErrorText(output, errorOutput);
-                        d->error = said.isEmpty() ? (d->error.isEmpty() ? QStringLiteral("ngspice wrote no results.") : d->error)
-                                                  : said;
+                        if (d->error.isEmpty())
+                            d->error = said.isEmpty() ? QStringLiteral("ngspice wrote no results.") : said;
+                        else if (!said.isEmpty())
+                            d->error += QLatin1Char('\n') + said;
                     }
                     break;
                 }

@@ -223,13 +223,15 @@ tst_MakeSubCircuit::Run tst_MakeSubCircuit::simulate(const HostAnalysis &analysi
     const QList<HostDeckVector> asked = writer.vectors();
     QFile raw(folder.filePath(QStringLiteral("out.raw")));
     QList<HostSimulationVector> found;
-    if (!raw.open(QIODevice::ReadOnly) || !HostRawFile::read(&raw, &found, &run.error) || found.size() < asked.size() + 1) {
+    QList<HostSimulationVector> picked;
+    if (!raw.open(QIODevice::ReadOnly) || !HostRawFile::read(&raw, &found, &run.error)
+        || !HostRawFile::pick(found, asked, &picked, &run.error)) {
         run.error += QStringLiteral("\nno results: ") + said;
         return run;
     }
     run.scale = found.first();
     for (qsizetype i = 0; i < asked.size(); ++i)
-        run.vectors.insert(asked.at(i).name, found.at(found.size() - asked.size() + i));
+        run.vectors.insert(asked.at(i).name, picked.at(i));
     return run;
 }
 

@@ -114,7 +114,8 @@ Run simulate(HostCircuit *circuit, const HostAnalysis &analysis, HostDeckWriter:
     const QString said = QString::fromLocal8Bit(ngspice.readAllStandardError() + ngspice.readAllStandardOutput());
     QFile raw(folder.filePath(QStringLiteral("out.raw")));
     QList<HostSimulationVector> found;
-    if (!raw.open(QIODevice::ReadOnly) || !HostRawFile::read(&raw, &found, &run.error) || found.size() < run.asked.size() + 1) {
+    if (!raw.open(QIODevice::ReadOnly) || !HostRawFile::read(&raw, &found, &run.error)
+        || !HostRawFile::pick(found, run.asked, &run.vectors, &run.error)) {
         run.error += QStringLiteral("\nno results: ") + said;
         return run;
     }
@@ -123,11 +124,6 @@ Run simulate(HostCircuit *circuit, const HostAnalysis &analysis, HostDeckWriter:
         return run;
     }
     run.scale = found.first();
-    for (qsizetype i = 0; i < run.asked.size(); ++i) {
-        HostSimulationVector v = found.at(found.size() - run.asked.size() + i);
-        v.name = run.asked.at(i).name;
-        run.vectors.append(v);
-    }
     run.ok = true;
     return run;
 }

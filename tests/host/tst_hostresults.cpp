@@ -4,6 +4,7 @@
 
 #include <hostanalysisdialog.h>
 #include <hostcircuit.h>
+#include <hostdeckwriter.h>
 #include <hostresultswindow.h>
 #include <hostsimulation.h>
 #include <hostsimulationcontroller.h>
@@ -28,6 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 // The window's side of simulating: the analysis dialog, the progress dialog
 // with Cancel, the results window with its table, plot and CSV export, and
@@ -339,34 +343,62 @@ void tst_HostResults::netsNamedAsOnTheCanvas()
 void tst_HostResults::manyInstancesStillRun_data()
 {
     QTest::addColumn<int>("count");
-    QTest::addColumn<bool>("currents");
-    // Each RC instance: its output variable, its net, two currents inside.
-    QTest::newRow("200 instances: 801 vectors") << 200 << true;
-    QTest::newRow("300 instances: 1201 with the currents, past ngspice's 999") << 300 << false;
+    QTest::addColumn<QString>("form");
+    // Each RC instance: its output variable, its net, two currents inside;
+    // a load of its own. ngspice's write took at most 999 names.
+    QTest::newRow("300 instances: 1201 vectors") << 300 << "flat";
+    QTest::newRow("1000 instances: 4001 vectors") << 1000 << "flat";
+    QTest::newRow("1000 instances: 4001 vectors, hierarchical") << 1000 << "hierarchical";
 }
 
-// ngspice writes at most 999 vectors at once: the currents inside are left
-// out, with a note, rather than the run failing.
+// Every vector of a large circuit is there, each with its own numbers: the
+// instances differ in R, so a vector read from another's place shows. Each
+// out_i is R_i = 100 (i + 1) against a 1k load from 1 V.
 void tst_HostResults::manyInstancesStillRun()
 {
     QFETCH(int, count);
-    QFETCH(bool, currents);
+    QFETCH(QString, form);
     source(circuit, QStringLiteral("1"));
-    for (int i = 0; i < count; ++i)
-        QVERIFY(instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X%1").arg(i), QStringLiteral("out%1").arg(i)));
+    for (int i = 0; i < count; ++i) {
+        const QString out = QStringLiteral("out%1").arg(i);
+        ICircuitElement *x = instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X%1").arg(i), out);
+        QVERIFY(x);
+        setParameter(x, QStringLiteral("rparams"), QStringLiteral("R"), QString::number(100 * (i + 1)));
+        ICircuitElement *load = place(circuit, QStringLiteral("resistor"), QStringLiteral("RL%1").arg(i));
+        setParameter(load, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("1k"));
+        wire(circuit, load, QStringLiteral("p"), out);
+        wire(circuit, load, QStringLiteral("n"), QStringLiteral("gnd"));
+    }
     HostSimulationController controller(circuit, nullptr);
+    HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
+    QVERIFY(HostDeckWriter::formFromName(form, &deckForm));
+    controller.simulation()->setDeckForm(deckForm);
     QSignalSpy finished(&controller, &HostSimulationController::finished);
     QVERIFY(controller.start(HostAnalysis::operatingPoint()));
     QString failure;
     QVERIFY2(waitForRun(finished, &failure), qPrintable(failure));
     const HostSimulationResult result = controller.resultsWindow()->result();
-    const auto listed = [&result](const QString &name) {
-        return std::any_of(result.vectors.cbegin(), result.vectors.cend(), [&name](const HostSimulationVector &v) { return v.name == name; });
-    };
-    QVERIFY(listed(QStringLiteral("V(out%1)").arg(count - 1)));
-    QCOMPARE(listed(QStringLiteral("I(X%1.resistor$2)").arg(count - 1)), currents);
-    QCOMPARE(result.vectors.size(), qsizetype(currents ? 4 * count + 1 : 2 * count + 1));
-    QCOMPARE(result.notes.join(QLatin1Char('\n')).contains(QStringLiteral("currents inside placed sub-circuits")), !currents);
+    QHash<QString, double> values;
+    for (const HostSimulationVector &v : result.vectors) {
+        QVERIFY2(!values.contains(v.name), qPrintable(v.name));
+        values.insert(v.name, v.value(0));
+    }
+    QCOMPARE(result.vectors.size(), qsizetype(4 * count + 1));
+    QVERIFY(result.notes.isEmpty());
+    QCOMPARE(values.value(QStringLiteral("V(in)")), 1.0);
+    for (int i = 0; i < count; ++i) {
+        const double r = 100.0 * (i + 1);
+        const double out = 1000 / (1000 + r);
+        const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+        const QString x = QStringLiteral("X%1").arg(i);
+        QVERIFY2(near(values.value(QStringLiteral("V(out%1)").arg(i), -1), out), qPrintable(x));
+        QVERIFY2(near(values.value(x + QStringLiteral(".Vout"), -1), out), qPrintable(x));
+        QVERIFY2(near(values.value(QStringLiteral("I(%1.resistor$2)").arg(x), -1), 1 / (1000 + r)), qPrintable(x));
+        QVERIFY2(near(values.value(QStringLiteral("I(%1.capacitor$0)").arg(x), -1), 0), qPrintable(x));
+    }
+    // The table shows them all.
+    auto *table = controller.resultsWindow()->findChild<QTableWidget *>(QStringLiteral("resultsTable"));
+    QCOMPARE(table->rowCount(), 4 * count + 1);
 }
 
 void tst_HostResults::solverErrorIsShown_data()

@@ -977,6 +977,24 @@ void tst_HostSimulation::damagedRawFile_data()
         << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 1\nVariables:\n\t0\ta\tv\n\t1\tb\tv\nValues:\n 0\t1\n\t2\n") << false;
     QTest::newRow("absurd size") << QByteArray("Flags: real\nNo. Variables: 1\nNo. Points: 9999999999999\nVariables:\n\t0\ta\tv\nValues:\n") << false;
     QTest::newRow("empty") << QByteArray() << false;
+    // Points times vectors past what 64 bits hold: the product wrapped
+    // round to a small number and the bound let it through.
+    QTest::newRow("points times vectors past 64 bits")
+        << QByteArray("Flags: real\nNo. Variables: 2\nNo. Points: 4611686018427387905\nVariables:\n\t0\ttime\ttime\n"
+                      "\t1\tv(x)\tvoltage\nValues:\n 0\t0\n\t0.5\n")
+        << false;
+    QTest::newRow("a negative count of points")
+        << QByteArray("Flags: real\nNo. Variables: 2\nNo. Points: -1\nVariables:\n\t0\ttime\ttime\n\t1\tv(x)\tvoltage\nValues:\n")
+        << false;
+    QTest::newRow("fewer vectors than announced")
+        << QByteArray("Flags: real\nNo. Variables: 3\nNo. Points: 1\nVariables:\n\t0\ttime\ttime\n\t1\tv(x)\tvoltage\n"
+                      "Values:\n 0\t0\n\t0.5\n")
+        << false;
+    QTest::newRow("binary values") << QByteArray("Flags: real\nNo. Variables: 2\nNo. Points: 1\nVariables:\n\t0\ttime\ttime\n"
+                                                 "\t1\tv(x)\tvoltage\nBinary:\n")
+                                          + QByteArray(8, '\0')
+                                   << false;
+    QTest::newRow("cut in its header") << QByteArray("Flags: real\nNo. Variables: 2\nNo. Points: 1\nVariables:\n\t0\tti") << false;
     // 150 bytes that claim 10^8 complex points of two vectors: the reader
     // took room for them all before reading one (the raw-file fuzz target's
     // allocation limit sees it; Qt leaves a failed reservation unsaid).

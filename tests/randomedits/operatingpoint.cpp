@@ -181,13 +181,12 @@ OperatingPoint OperatingPoint::ofDeck(HostCircuit *circuit, HostDeckWriter::Form
         op.failure = QStringLiteral("no raw file: ") + op.failure;
         return op;
     }
-    // The asked vectors come last, in the order asked.
-    if (found.size() < asked.size()) {
-        op.failure = QStringLiteral("the raw file holds %1 vectors for %2 asked").arg(found.size()).arg(asked.size());
+    // The asked vectors, found by the names ngspice gives them.
+    QList<HostSimulationVector> picked;
+    if (!HostRawFile::pick(found, asked, &picked, &op.failure))
         return op;
-    }
     for (qsizetype i = 0; i < asked.size(); ++i) {
-        const HostSimulationVector &v = found.at(found.size() - asked.size() + i);
+        const HostSimulationVector &v = picked.at(i);
         const double value = v.size() == 1 ? v.value(0) : qQNaN();
         // gmin's answer for a current forced into a floating net, not the
         // circuit's: no operating point.
