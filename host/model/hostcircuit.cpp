@@ -98,7 +98,8 @@ void notify(ICircuitElementNode *terminal, const char *method, const char *signa
 {
     ICircuitElement *element = terminal ? terminal->element() : nullptr;
     QObject *object = element ? element->containerObject() : nullptr;
-    if (object && object->metaObject()->indexOfMethod(signature) >= 0)
+    // The host's own elements, the many, have neither slot: no look-up by name.
+    if (object && !qobject_cast<HostElement *>(object) && object->metaObject()->indexOfMethod(signature) >= 0)
         QMetaObject::invokeMethod(object, method, Qt::DirectConnection, Q_ARG(ICircuitNode *, node));
 }
 
@@ -474,13 +475,17 @@ void HostCircuit::addElement(ICircuitElement *element)
 
     if (auto *ex = static_cast<ICircuitElementEx *>(object->qt_metacast("com.tarnwick.ICircuitElementEx/1.0")))
         ex->setCircuit(this);
-    if (object->metaObject()->indexOfSignal(nodeNameChangedSignature) >= 0) {
+    // The host's own elements, the many, are connected without looking
+    // signals up by name, and say who they are: finding the sender walks
+    // every connection into the circuit, one per element.
+    auto *host = qobject_cast<HostElement *>(object);
+    if (host) {
+        connect(host, &HostElement::nodeNameChanged, this, &HostCircuit::onNodeNameChanged);
+    } else if (object->metaObject()->indexOfSignal(nodeNameChangedSignature) >= 0) {
         connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*,QString)), this,
                 SLOT(onNodeNameChanged(ICircuitElementNode*,QString)));
     }
-    // The host's own elements, the many, say who they are: finding the
-    // sender walks every connection into the circuit, one per element.
-    if (auto *host = qobject_cast<HostElement *>(object)) {
+    if (host) {
         connect(host, &HostElement::elementChanged, this, [this, object] { d->elementChanged(object); });
         connect(host, &HostElement::propertyConfigurationChanged, this,
                 [this, object] { d->propertyConfigurationChanged(object); });
