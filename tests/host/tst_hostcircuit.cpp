@@ -4,6 +4,7 @@
 #include <hostcircuit.h>
 #include <hostelement.h>
 #include <hostelementfactory.h>
+#include <hostnameservice.h>
 #include <hostnode.h>
 #include <hostproject.h>
 #include <hostsolver.h>
@@ -36,6 +37,8 @@ private slots:
     void removalNotifiesOwnerFirst();
     void clearDestroysEachElementOnce_data();
     void clearDestroysEachElementOnce();
+    void clearReleasesEverything_data();
+    void clearReleasesEverything();
     void solverDeck();
 
 private:
@@ -346,6 +349,74 @@ void tst_HostCircuit::clearDestroysEachElementOnce()
     QCOMPARE(circuit->elementCount(), 0);
     QCOMPARE(circuit->nodeCount(), 0);
     QCOMPARE(circuit->globalVariableCount(), 0);
+}
+
+void tst_HostCircuit::clearReleasesEverything_data()
+{
+    QTest::addColumn<QString>("listener");
+    QTest::newRow("nobody listens (everything at once)") << QString();
+    QTest::newRow("the circuit's removals heard (one by one)") << QStringLiteral("circuit");
+    QTest::newRow("a node's changes heard (one by one)") << QStringLiteral("node");
+}
+
+// Whether clear() tells of each removal or not, the names, nodes and
+// elements all go, the owner and a connected plug-in element hear what
+// they always hear, and numbering starts again.
+void tst_HostCircuit::clearReleasesEverything()
+{
+    QFETCH(QString, listener);
+    auto *names = findService<INameService>("com.tarnwick.INameService/1.0");
+    auto *service = qobject_cast<HostNameService *>(names->containerObject());
+    QVERIFY(service);
+    const int namesBefore = service->registeredNameCount();
+
+    QList<ICircuitElement *> placed;
+    int destroyed = 0;
+    for (const char *type : {"resistor", "probe.test", "capacitor", "resistor", "ground"}) {
+        placed.append(circuit->placeElement(QString::fromLatin1(type)));
+        connect(placed.last()->containerObject(), &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+    }
+    auto *probe = qobject_cast<FakeElement *>(placed.at(1)->containerObject());
+    QVERIFY(probe);
+    ICircuitNode *in = circuit->connectTerminals(placed.at(0)->elementNode(QStringLiteral("p")), probe->terminal(0));
+    circuit->connectTerminal(placed.at(0)->elementNode(QStringLiteral("n")), QStringLiteral("mid"));
+    circuit->connectTerminal(placed.at(2)->elementNode(QStringLiteral("p")), QStringLiteral("mid"));
+    circuit->connectTerminal(placed.at(3)->elementNode(QStringLiteral("p")), QStringLiteral("mid"));
+    circuit->addOutputVariable(QStringLiteral("vmid"), placed.at(2), QStringLiteral("v"), false);
+    QVERIFY(in);
+    QCOMPARE(circuit->nodeCount(), 2);
+    QVERIFY(service->registeredNameCount() > namesBefore);
+
+    // A spy listens too: the first row has none on the circuit or its nodes.
+    QObject heard;
+    int elementsRemoved = 0;
+    int nodesRemoved = 0;
+    if (listener == QLatin1String("circuit")) {
+        connect(circuit, &HostCircuit::elementRemoved, &heard, [&elementsRemoved] { ++elementsRemoved; });
+        connect(circuit, &HostCircuit::nodeRemoved, &heard, [&nodesRemoved] { ++nodesRemoved; });
+    } else if (listener == QLatin1String("node")) {
+        connect(qobject_cast<HostNode *>(circuit->node(1)->containerObject()), &HostNode::nodeChanged, &heard, [] {});
+    }
+    QSignalSpy leaving(hostModel()->project(), &HostProject::elementLeaving);
+
+    circuit->clear();
+    QCOMPARE(destroyed, placed.size());
+    QCOMPARE(leaving.size(), placed.size());
+    QCOMPARE(FakeElement::liveCount, 0);
+    QCOMPARE(circuit->elementCount(), 0);
+    QCOMPARE(circuit->nodeCount(), 0);
+    QCOMPARE(circuit->outputVariableCount(), 0);
+    QCOMPARE(service->registeredNameCount(), namesBefore);
+    QVERIFY(!names->isNameRegistered(QStringLiteral("mid")));
+    if (listener == QLatin1String("circuit")) {
+        QCOMPARE(elementsRemoved, placed.size());
+        QCOMPARE(nodesRemoved, 2);
+    }
+
+    ICircuitElement *again = circuit->placeElement(QStringLiteral("resistor"));
+    QCOMPARE(again->caption(), QStringLiteral("R1"));
+    QCOMPARE(circuit->connectTerminal(again->elementNode(QStringLiteral("p")), QStringLiteral("mid"))->nodeName(),
+             QStringLiteral("mid"));
 }
 
 void tst_HostCircuit::solverDeck()
