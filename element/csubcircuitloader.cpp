@@ -12,6 +12,7 @@
 #include "icircuitelementfactory.h"
 #include "ielementdesc.h"
 #include "iqobjectloadsave.h"
+#include "iqobjectloadsaveext.h"
 #include "isubcircuitelementdesc.h"
 #include "ixmlutils.h"
 
@@ -44,7 +45,9 @@ LoadChain &chain()
 struct DocumentParts
 {
     QDomDocument document; // keeps the elements below alive
-    QList<QDomElement> elements, nodes, globals, outputs, parameters;
+    QList<SubCircuitInnerElement> elements;
+    QList<SubCircuitInnerNode> nodes;
+    QList<QDomElement> globals, outputs, parameters;
     QList<SubCircuitTerminalRecord> terminals;
     CSubCircuitFormerNames::Table formerNames;
 };
@@ -79,13 +82,50 @@ QList<SubCircuitTerminalRecord> readTerminals(const Dorn::DomAccess &access)
     return terminals;
 }
 
+int wholeNumber(const QDomElement &e, const QString &attribute)
+{
+    return e.attribute(attribute).toInt(nullptr, 10);
+}
+
+SubCircuitInnerElement readInnerElement(const QDomElement &e)
+{
+    SubCircuitInnerElement element;
+    element.dom = e;
+    element.type = e.attribute(QStringLiteral("ElementType"));
+    element.id = wholeNumber(e, QStringLiteral("ID"));
+    element.hasModel = e.hasAttribute(QStringLiteral("ModelName"));
+    element.model = e.attribute(QStringLiteral("ModelName"));
+    element.saved = SavedObjectRecord::fromDom(e);
+    return element;
+}
+
+SubCircuitInnerNode readInnerNode(const QDomElement &n)
+{
+    SubCircuitInnerNode node;
+    node.dom = n;
+    node.name = n.attribute(QStringLiteral("Name"));
+    const QString tag = QStringLiteral("ElementNode");
+    for (QDomElement ref = n.firstChildElement(tag); !ref.isNull(); ref = ref.nextSiblingElement(tag))
+        node.terminals.append({wholeNumber(ref, QStringLiteral("ElementID")), ref.attribute(QStringLiteral("ElementNodeName"))});
+    node.saved = SavedObjectRecord::fromDom(n);
+    return node;
+}
+
 DocumentParts readParts(ISubCircuitElementDesc *desc)
 {
     DocumentParts parts;
     parts.document = desc->subCircuitDocument();
     const Dorn::DomAccess access(parts.document);
-    parts.elements = access.query(QStringLiteral("CircuitInfo.Elements.Element")).elements();
-    parts.nodes = access.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements();
+    // What each element and net saved, read once here rather than from the
+    // document at every load.
+    const QList<QDomElement> elements = access.query(QStringLiteral("CircuitInfo.Elements.Element")).elements();
+    parts.elements.reserve(elements.size());
+    for (const QDomElement &e : elements)
+        parts.elements.append(readInnerElement(e));
+    const QList<QDomElement> nodes = access.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements();
+    parts.nodes.reserve(nodes.size());
+    for (const QDomElement &n : nodes)
+        parts.nodes.append(readInnerNode(n));
     parts.globals = access.query(QStringLiteral("CircuitInfo.GlobalVariables.GlobalVariable")).elements();
     parts.outputs = access.query(QStringLiteral("SubCircuitInfo.OutputVariables.OutputVariable")).elements();
     parts.parameters = access.query(QStringLiteral("SubCircuitInfo.Parameters.Parameter")).elements();
@@ -101,11 +141,6 @@ const DocumentParts &partsOf(ISubCircuitElementDesc *desc)
     if (it == cache.end())
         it = cache.insert(desc, readParts(desc));
     return it.value();
-}
-
-int wholeNumber(const QDomElement &e, const QString &attribute)
-{
-    return e.attribute(attribute).toInt(nullptr, 10);
 }
 
 ISubCircuitElementDesc *subCircuitDesc(IElementDesc *desc)
@@ -179,6 +214,10 @@ QString CSubCircuitLoader::loadContents(IElementDesc *desc)
         return QString();
 
     m_loadSave = CSubCircuitHostServices::cachedLoadSave();
+    QObject *loadSaveObject = m_loadSave ? m_loadSave->containerObject() : nullptr;
+    m_loadSaveExt = loadSaveObject ? static_cast<IQObjectLoadSaveExt *>(
+                        loadSaveObject->qt_metacast("com.tarnwick.IQObjectLoadSaveExt/1.0"))
+                                   : nullptr;
     m_xmlUtils = CSubCircuitHostServices::cachedXmlUtils();
     CSubCircuitHostServices::cachedNameService();
     m_factory = CSubCircuitHostServices::elementFactory();
@@ -189,12 +228,12 @@ QString CSubCircuitLoader::loadContents(IElementDesc *desc)
     const DocumentParts parts = partsOf(subDesc);
     d->formerNames = parts.formerNames;
 
-    for (const QDomElement &e : parts.elements) {
+    for (const SubCircuitInnerElement &e : parts.elements) {
         if (!loadElement(e))
             return chain().refusal;
     }
 
-    for (const QDomElement &n : parts.nodes)
+    for (const SubCircuitInnerNode &n : parts.nodes)
         loadNode(n);
 
     const QList<ICircuitElement *> loaded = d->elements;
@@ -233,14 +272,11 @@ QString CSubCircuitLoader::loadContents(IElementDesc *desc)
     return QString();
 }
 
-bool CSubCircuitLoader::loadElement(const QDomElement &e)
+bool CSubCircuitLoader::loadElement(const SubCircuitInnerElement &e)
 {
-    if (e.isNull())
+    if (e.type.isEmpty() || !m_factory)
         return true;
-    const QString type = e.attribute(QStringLiteral("ElementType"));
-    if (type.isEmpty() || !m_factory)
-        return true;
-    ICircuitElement *element = m_factory->createElement(type);
+    ICircuitElement *element = m_factory->createElement(e.type);
     // An unknown type is left out; a refused one refuses this element too.
     if (!element)
         return chain().refusal.isEmpty();
@@ -267,16 +303,18 @@ bool CSubCircuitLoader::loadElement(const QDomElement &e)
     if (ICircuitElementEx *ex = ElementCasts::elementEx(element))
         ex->setCircuit(m_element);
     if (object)
-        object->setProperty("_UniqueId_", QVariant(wholeNumber(e, QStringLiteral("ID"))));
-    if (e.hasAttribute(QStringLiteral("ModelName")))
-        element->setAssignedModel(e.attribute(QStringLiteral("ModelName")));
+        object->setProperty("_UniqueId_", QVariant(e.id));
+    if (e.hasModel)
+        element->setAssignedModel(e.model);
     // A nested element's nodes are named when it is added below: named
     // for the caption restored here too, they were named twice.
     auto *nested = qobject_cast<CSubCircuit *>(object);
     if (nested)
         nested->d->deferNodeNames = true;
-    if (m_loadSave && object)
-        m_loadSave->loadObject(object, e.ownerDocument(), nested ? withCurrentNames(nested, e) : e);
+    if (m_loadSaveExt && object)
+        m_loadSaveExt->loadSavedObject(object, nested ? withCurrentNames(nested, e.saved) : e.saved);
+    else if (m_loadSave && object)
+        m_loadSave->loadObject(object, e.dom.ownerDocument(), nested ? withCurrentNames(nested, e.dom) : e.dom);
     if (nested)
         nested->d->deferNodeNames = false;
     if (object)
@@ -301,9 +339,10 @@ QDomElement CSubCircuitLoader::withCurrentNames(CSubCircuit *nested, const QDomE
     if (nested->d->formerNames.isEmpty())
         return e;
     const auto renamed = [nested](const QDomElement &p) {
-        return nested->currentPropertyName(p.attribute(QStringLiteral("Group")), p.attribute(QStringLiteral("Name")));
+        return nested->currentPropertyName(p.attribute(SavedObjectForm::GroupAttribute),
+                                           p.attribute(SavedObjectForm::NameAttribute));
     };
-    const QString tag = QStringLiteral("EditableProperty");
+    const QString &tag = SavedObjectForm::EditableTag;
     bool any = false;
     for (QDomElement p = e.firstChildElement(tag); !p.isNull() && !any; p = p.nextSiblingElement(tag))
         any = !renamed(p).isEmpty();
@@ -314,22 +353,37 @@ QDomElement CSubCircuitLoader::withCurrentNames(CSubCircuit *nested, const QDomE
     for (QDomElement p = copy.firstChildElement(tag); !p.isNull(); p = p.nextSiblingElement(tag)) {
         const QString now = renamed(p);
         if (!now.isEmpty())
-            p.setAttribute(QStringLiteral("Name"), now);
+            p.setAttribute(SavedObjectForm::NameAttribute, now);
     }
     return copy;
 }
 
-void CSubCircuitLoader::loadNode(const QDomElement &n)
+// The same for what was read of it.
+SavedObjectRecord CSubCircuitLoader::withCurrentNames(CSubCircuit *nested, const SavedObjectRecord &saved)
+{
+    if (nested->d->formerNames.isEmpty())
+        return saved;
+    // The entry's record is shared by every load: a renamed one is a copy.
+    SavedObjectRecord copy = saved;
+    for (SavedObjectRecord::Editable &p : copy.editables) {
+        const QString now = nested->currentPropertyName(p.group, p.name);
+        if (!now.isEmpty())
+            p.name = now;
+    }
+    return copy;
+}
+
+void CSubCircuitLoader::loadNode(const SubCircuitInnerNode &n)
 {
     if (!m_xmlUtils)
         return;
-    const QList<QDomElement> refs = m_xmlUtils->childElements(n, QStringLiteral("ElementNode"));
+    const QList<SubCircuitInnerNode::Terminal> &refs = n.terminals;
     if (refs.size() < 2)
         return;
 
-    auto resolve = [this](const QDomElement &ref) -> ICircuitElementNode * {
-        ICircuitElement *element = m_element->elementByUniqueId(wholeNumber(ref, QStringLiteral("ElementID")));
-        return element ? element->elementNode(ref.attribute(QStringLiteral("ElementNodeName"))) : nullptr;
+    auto resolve = [this](const SubCircuitInnerNode::Terminal &ref) -> ICircuitElementNode * {
+        ICircuitElement *element = m_element->elementByUniqueId(ref.elementId);
+        return element ? element->elementNode(ref.name) : nullptr;
     };
 
     ICircuitElementNode *first = resolve(refs.at(0));
@@ -350,13 +404,15 @@ void CSubCircuitLoader::loadNode(const QDomElement &n)
         node->connectElementNode(terminal);
     }
 
-    if (m_loadSave)
-        m_loadSave->loadObject(node, n.ownerDocument(), n);
+    if (m_loadSaveExt)
+        m_loadSaveExt->loadSavedObject(node, n.saved);
+    else if (m_loadSave)
+        m_loadSave->loadObject(node, n.dom.ownerDocument(), n.dom);
     // Named as saved at once: the name addNode would give it first (the
     // caption and the name) was replaced on the next line, after every
     // terminal on the node had been written with it.
     m_element->insertNode(node);
-    node->setNodeName(n.attribute(QStringLiteral("Name")));
+    node->setNodeName(n.name);
 }
 
 void CSubCircuitLoader::loadOutputVariable(const QDomElement &o)

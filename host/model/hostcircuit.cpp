@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QMetaMethod>
 
+#include <utility>
+
 namespace {
 
 const QString nodesGroup = QStringLiteral("Nodes");
@@ -98,7 +100,8 @@ void notify(ICircuitElementNode *terminal, const char *method, const char *signa
 {
     ICircuitElement *element = terminal ? terminal->element() : nullptr;
     QObject *object = element ? element->containerObject() : nullptr;
-    if (object && object->metaObject()->indexOfMethod(signature) >= 0)
+    // The host's own elements, the many, have neither slot: no look-up by name.
+    if (object && !qobject_cast<HostElement *>(object) && object->metaObject()->indexOfMethod(signature) >= 0)
         QMetaObject::invokeMethod(object, method, Qt::DirectConnection, Q_ARG(ICircuitNode *, node));
 }
 
@@ -242,6 +245,8 @@ public:
     void forgetObject(QObject *object);
     void removeOutputsOf(ICircuitElement *element);
     void emitAll(Contents *contents, bool added);
+    bool removalsHeard() const;
+    void dropHostElementsUnheard();
     void followTerminals(Contents *c, QObject *object, ICircuitElement *element);
     void elementChanged(QObject *object);
     void propertyConfigurationChanged(QObject *object);
@@ -411,6 +416,84 @@ void HostCircuitPrivate::removeOutputsOf(ICircuitElement *element)
     }
 }
 
+// Whether anyone listens to what clear() takes out one by one: the
+// circuit's removal signals, a node's own.
+bool HostCircuitPrivate::removalsHeard() const
+{
+    static const QMetaMethod circuitSignals[] = {
+        QMetaMethod::fromSignal(&HostCircuit::elementRemoved), QMetaMethod::fromSignal(&HostCircuit::nodeRemoved),
+        QMetaMethod::fromSignal(&HostCircuit::outputVariableRemoved),
+        QMetaMethod::fromSignal(&HostCircuit::globalVariableRemoved)};
+    static const QMetaMethod nodeSignals[] = {
+        QMetaMethod::fromSignal(&HostNode::nodeChanged), QMetaMethod::fromSignal(&HostNode::elementNodeAdded),
+        QMetaMethod::fromSignal(&HostNode::elementNodeRemoved), QMetaMethod::fromSignal(&HostNode::drawingChanged)};
+    for (const QMetaMethod &m : circuitSignals) {
+        if (q->isSignalConnected(m))
+            return true;
+    }
+    for (ICircuitNode *n : std::as_const(current->nodes)) {
+        if (!ownsNode(n))
+            continue;
+        auto *node = static_cast<HostNode *>(n->containerObject());
+        for (const QMetaMethod &m : nodeSignals) {
+            if (node->isSignalConnected(m))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The host's own elements and every node of the circuit go at once, when
+// nobody listens: taking each terminal off its node, node by node, only
+// kept up records that go with them. Other elements, which may want to
+// hear of their connections going, are removed one by one first; the owner
+// hears of every element before it goes, as removeElement tells it.
+void HostCircuitPrivate::dropHostElementsUnheard()
+{
+    const QList<ICircuitElement *> all = current->elements;
+    for (ICircuitElement *element : all) {
+        if (!qobject_cast<HostElement *>(element->containerObject()))
+            q->removeElement(element);
+    }
+    if (owner) {
+        const QList<ICircuitElement *> leaving = current->elements;
+        for (ICircuitElement *element : leaving) {
+            if (holdsElement(element))
+                owner->elementAboutToBeRemoved(element);
+        }
+    }
+    const QList<ICircuitElement *> hostElements = std::exchange(current->elements, {});
+    const QList<ICircuitNode *> nodes = std::exchange(current->nodes, {});
+    // Before the elements: a node holds their terminals.
+    for (ICircuitNode *n : nodes) {
+        if (!ownsNode(n))
+            continue;
+        auto *node = static_cast<HostNode *>(n->containerObject());
+        releaseName(node);
+        delete node;
+    }
+    current->nodeOf.clear();
+    current->nodeByName.clear();
+    current->nodeNameCount.clear();
+    for (HostOutputVariable *var : std::exchange(current->outputs, {}))
+        delete var;
+    for (ICircuitElement *element : hostElements) {
+        QObject *object = element->containerObject();
+        if (names)
+            names->releaseName(current->captionOf.value(object));
+        current->elementOf.remove(object);
+        q->disconnect(object, nullptr, q, nullptr);
+        if (factory)
+            factory->destroyElement(element);
+        else
+            delete object;
+    }
+    current->captionOf.clear();
+    current->terminalOwner.clear();
+    current->terminalsOfObject.clear();
+    current->nodesProperties.clear();
+}
+
 void HostCircuitPrivate::emitAll(Contents *contents, bool added)
 {
     for (ICircuitElement *e : std::as_const(contents->elements))
@@ -474,13 +557,17 @@ void HostCircuit::addElement(ICircuitElement *element)
 
     if (auto *ex = static_cast<ICircuitElementEx *>(object->qt_metacast("com.tarnwick.ICircuitElementEx/1.0")))
         ex->setCircuit(this);
-    if (object->metaObject()->indexOfSignal(nodeNameChangedSignature) >= 0) {
+    // The host's own elements, the many, are connected without looking
+    // signals up by name, and say who they are: finding the sender walks
+    // every connection into the circuit, one per element.
+    auto *host = qobject_cast<HostElement *>(object);
+    if (host) {
+        connect(host, &HostElement::nodeNameChanged, this, &HostCircuit::onNodeNameChanged);
+    } else if (object->metaObject()->indexOfSignal(nodeNameChangedSignature) >= 0) {
         connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*,QString)), this,
                 SLOT(onNodeNameChanged(ICircuitElementNode*,QString)));
     }
-    // The host's own elements, the many, say who they are: finding the
-    // sender walks every connection into the circuit, one per element.
-    if (auto *host = qobject_cast<HostElement *>(object)) {
+    if (host) {
         connect(host, &HostElement::elementChanged, this, [this, object] { d->elementChanged(object); });
         connect(host, &HostElement::propertyConfigurationChanged, this,
                 [this, object] { d->propertyConfigurationChanged(object); });
@@ -599,6 +686,8 @@ void HostCircuit::clear()
     emit aboutToClear();
     // Names in use are skipped when numbering: an empty circuit counts from 1 again.
     d->nextNumber.clear();
+    if (!d->removalsHeard())
+        d->dropHostElementsUnheard();
     while (!d->current->elements.isEmpty()) {
         const int before = d->current->elements.size();
         removeElement(d->current->elements.constFirst());

@@ -64,6 +64,10 @@ bool isPlainSolverNumber(QStringView text)
 // ngspice would read another value.
 bool fitsDouble(const QString &text)
 {
+    // No exponent, nothing to overflow: most values, and a placement
+    // restores thousands of them.
+    if (!text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return true;
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+"));
     const QRegularExpressionMatch m = number.match(text);
     if (!m.hasMatch())

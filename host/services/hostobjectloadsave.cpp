@@ -11,13 +11,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace SavedObjectForm;
 
-const QString propertyTag = QStringLiteral("Property");
-const QString editableTag = QStringLiteral("EditableProperty");
-const QString nameAttribute = QStringLiteral("Name");
-const QString groupAttribute = QStringLiteral("Group");
-const QString valueAttribute = QStringLiteral("Value");
+namespace {
 
 IEditableProperties *editablePropertiesOf(QObject *object)
 {
@@ -80,17 +76,17 @@ bool HostObjectLoadSave::saveObject(QObject *object, QDomDocument doc, QDomEleme
             text = value.toString();
         else
             continue; // pointers and the like cannot be written as text
-        QDomElement e = doc.createElement(propertyTag);
-        e.setAttribute(nameAttribute, QString::fromLatin1(p.name()));
-        e.setAttribute(valueAttribute, text);
+        QDomElement e = doc.createElement(PropertyTag);
+        e.setAttribute(NameAttribute, QString::fromLatin1(p.name()));
+        e.setAttribute(ValueAttribute, text);
         element.appendChild(e);
     }
     if (IEditableProperties *props = editablePropertiesOf(object)) {
         for (int i = 0; i < props->propertyCount(); ++i) {
-            QDomElement e = doc.createElement(editableTag);
-            e.setAttribute(groupAttribute, props->propertyGroup(i));
-            e.setAttribute(nameAttribute, props->propertyName(i));
-            e.setAttribute(valueAttribute, props->propertyValueString(i));
+            QDomElement e = doc.createElement(EditableTag);
+            e.setAttribute(GroupAttribute, props->propertyGroup(i));
+            e.setAttribute(NameAttribute, props->propertyName(i));
+            e.setAttribute(ValueAttribute, props->propertyValueString(i));
             element.appendChild(e);
         }
     }

@@ -276,7 +276,13 @@ struct Scope
     QString prefix;
     QHash<QString, QString> own; // host name -> local name
     QSet<QString> carried;       // the holder's terminals' nets, open ones too
+    // Held while the holder's elements are collected, then read again only
+    // if an open terminal inside needs it: a hierarchy has thousands of
+    // scopes, and two hashes each held for the whole write were a third of
+    // its peak memory.
+    ICircuitElement *holder = nullptr;
     SavedNames saved;
+    bool savedHeld = true;
 };
 
 // A 0 V source put between a terminal and its node: it measures the
@@ -601,7 +607,11 @@ DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const Q
 void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path, ICircuitElement *holder, int scope)
 {
     // The holder's scope read its file's names already (a copy shares them).
-    const SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder) : SavedNames();
+    SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder) : SavedNames();
+    if (scope >= 0) {
+        scopes[scope].saved = SavedNames();
+        scopes[scope].savedHeld = false;
+    }
     for (int i = 0; i < c->elementCount(); ++i) {
         ICircuitElement *element = c->element(i);
         const QString label = scope >= 0 ? saved.labelOf(element) : element->caption();
@@ -672,6 +682,7 @@ int HostDeckWriterPrivate::addScope(ICircuitElement *holder, const ICircuit *out
             scope.own.insert(node, local);
         }
     }
+    scope.holder = holder;
     scope.saved = saved;
     scopes.append(scope);
     return int(scopes.size()) - 1;
@@ -737,7 +748,11 @@ QString HostDeckWriterPrivate::openNode(const DeckElement &e, const QString &ter
     const QString key = QChar(2) + e.name + QLatin1Char('\n') + terminal;
     auto it = nodeNames.constFind(key);
     if (it == nodeNames.constEnd()) {
-        const Scope &scope = scopes.at(e.scope);
+        Scope &scope = scopes[e.scope];
+        if (!scope.savedHeld) {
+            scope.saved = savedNamesOf(scope.holder);
+            scope.savedHeld = true;
+        }
         QString local = scope.saved.net.value(SavedNames::key(HostEntryFile::elementId(e.element), terminal));
         if (local.isEmpty())
             local = scope.saved.labelOf(e.element) + QLatin1Char('_') + terminal;

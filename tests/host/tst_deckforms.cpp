@@ -53,6 +53,7 @@ private slots:
     void aNetNamedGndIsNoGround();
     void sameCircuitSameDeck_data();
     void sameCircuitSameDeck();
+    void openTerminalInsideByTheEntrysName();
 
 private:
     HostCircuit *circuit = nullptr;
@@ -685,6 +686,42 @@ void tst_DeckForms::sameCircuitSameDeck()
         HostDeckWriter again(circuit);
         QCOMPARE(deckOf(nullptr, &again).split(QLatin1Char('\n')), deck.split(QLatin1Char('\n')));
     }
+}
+
+// A terminal left open inside an entry is a net of its own, named by the
+// holder and what the entry's file calls its element: the same deck however
+// often the entry was placed before (the host's names move on).
+void tst_DeckForms::openTerminalInsideByTheEntrysName()
+{
+    ICircuitElement *dangling = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rdangling"));
+    ICircuitElement *path = place(circuit, QStringLiteral("resistor"), QStringLiteral("Rpath"));
+    wire(circuit, dangling, QStringLiteral("p"), QStringLiteral("a"));
+    wire(circuit, path, QStringLiteral("p"), QStringLiteral("a"));
+    wire(circuit, path, QStringLiteral("n"), QStringLiteral("b"));
+    SubCircuitContents contents;
+    contents.symbol.nodes = {symbolNode(path, QStringLiteral("p"), QStringLiteral("a")),
+                             symbolNode(path, QStringLiteral("n"), QStringLiteral("b"))};
+    QVERIFY(!PluginHost::writeSubCircuit(QStringLiteral("dangling"), contents).isEmpty());
+    circuit->clear();
+
+    const auto deckOfOne = [this] {
+        circuit->clear();
+        source(circuit, QStringLiteral("1"));
+        ICircuitElement *x = place(circuit, QStringLiteral("dangling.subckt"), QStringLiteral("X1"));
+        wire(circuit, x, QStringLiteral("a"), QStringLiteral("in"));
+        wire(circuit, x, QStringLiteral("b"), QStringLiteral("gnd"));
+        HostDeckWriter writer(circuit);
+        QString deck;
+        QTextStream stream(&deck);
+        writer.write(stream, HostAnalysis::operatingPoint(), QStringLiteral("out.raw"));
+        return deck;
+    };
+    QTRY_VERIFY(circuit->placeElement(QStringLiteral("dangling.subckt")));
+    const QString deck = deckOfOne();
+    QVERIFY2(deck.contains(QLatin1String("X1.Rdangling_n")), qPrintable(deck));
+    for (int i = 0; i < 3; ++i)
+        place(circuit, QStringLiteral("dangling.subckt"), QStringLiteral("Y%1").arg(i));
+    QCOMPARE(deckOfOne().split(QLatin1Char('\n')), deck.split(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(tst_DeckForms)

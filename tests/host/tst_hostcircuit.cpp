@@ -4,6 +4,7 @@
 #include <hostcircuit.h>
 #include <hostelement.h>
 #include <hostelementfactory.h>
+#include <hostnameservice.h>
 #include <hostnode.h>
 #include <hostproject.h>
 #include <hostsolver.h>
@@ -11,6 +12,7 @@
 
 #include <icircuitelementfactorycollection.h>
 #include <icircuitnode.h>
+#include <icircuitowner.h>
 #include <inameservice.h>
 
 #include <QSignalSpy>
@@ -36,6 +38,8 @@ private slots:
     void removalNotifiesOwnerFirst();
     void clearDestroysEachElementOnce_data();
     void clearDestroysEachElementOnce();
+    void clearReleasesEverything_data();
+    void clearReleasesEverything();
     void solverDeck();
 
 private:
@@ -346,6 +350,92 @@ void tst_HostCircuit::clearDestroysEachElementOnce()
     QCOMPARE(circuit->elementCount(), 0);
     QCOMPARE(circuit->nodeCount(), 0);
     QCOMPARE(circuit->globalVariableCount(), 0);
+}
+
+namespace {
+
+// Counts what an owner is told of.
+class CountingOwner final : public ICircuitOwner
+{
+public:
+    QString ownerName() const override { return QStringLiteral("counting"); }
+    QString fileName() const override { return QString(); }
+    ICircuit *ownedCircuit() const override { return nullptr; }
+    bool isModified() const override { return false; }
+    void setModified(bool) override {}
+    void elementAdded(ICircuitElement *) override {}
+    void nodeNamesChanged() override {}
+    void elementAboutToBeRemoved(ICircuitElement *) override { ++leaving; }
+    int leaving = 0;
+};
+
+} // namespace
+
+void tst_HostCircuit::clearReleasesEverything_data()
+{
+    QTest::addColumn<QString>("listener");
+    QTest::newRow("nobody listens (everything at once)") << QString();
+    QTest::newRow("the circuit's removals heard (one by one)") << QStringLiteral("circuit");
+    QTest::newRow("a node's changes heard (one by one)") << QStringLiteral("node");
+}
+
+// Whether clear() tells of each removal or not, the names, nodes and
+// elements all go, the owner hears of each element, and numbering starts
+// again. A circuit of its own: the host's has the editor's scene listening.
+void tst_HostCircuit::clearReleasesEverything()
+{
+    QFETCH(QString, listener);
+    HostNameService names;
+    HostCircuit own(hostModel()->elementFactory(), &names);
+    CountingOwner owner;
+    own.setCircuitOwner(&owner);
+
+    QList<ICircuitElement *> placed;
+    int destroyed = 0;
+    for (const char *type : {"resistor", "probe.test", "capacitor", "resistor", "ground"}) {
+        placed.append(own.placeElement(QString::fromLatin1(type)));
+        QVERIFY(placed.last());
+        connect(placed.last()->containerObject(), &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+    }
+    auto *probe = qobject_cast<FakeElement *>(placed.at(1)->containerObject());
+    QVERIFY(probe);
+    QVERIFY(own.connectTerminals(placed.at(0)->elementNode(QStringLiteral("p")), probe->terminal(0)));
+    own.connectTerminal(placed.at(0)->elementNode(QStringLiteral("n")), QStringLiteral("mid"));
+    own.connectTerminal(placed.at(2)->elementNode(QStringLiteral("p")), QStringLiteral("mid"));
+    own.connectTerminal(placed.at(3)->elementNode(QStringLiteral("p")), QStringLiteral("mid"));
+    own.addOutputVariable(QStringLiteral("vmid"), placed.at(2), QStringLiteral("v"), false);
+    QCOMPARE(own.nodeCount(), 2);
+    QVERIFY(names.isNameRegistered(QStringLiteral("mid")));
+    QVERIFY(names.registeredNameCount() >= placed.size() + 1);
+
+    QObject heard;
+    int elementsRemoved = 0;
+    int nodesRemoved = 0;
+    if (listener == QLatin1String("circuit")) {
+        connect(&own, &HostCircuit::elementRemoved, &heard, [&elementsRemoved] { ++elementsRemoved; });
+        connect(&own, &HostCircuit::nodeRemoved, &heard, [&nodesRemoved] { ++nodesRemoved; });
+    } else if (listener == QLatin1String("node")) {
+        connect(qobject_cast<HostNode *>(own.node(1)->containerObject()), &HostNode::nodeChanged, &heard, [] {});
+    }
+
+    own.clear();
+    QCOMPARE(destroyed, placed.size());
+    QCOMPARE(owner.leaving, placed.size());
+    QCOMPARE(FakeElement::liveCount, 0);
+    QCOMPARE(own.elementCount(), 0);
+    QCOMPARE(own.nodeCount(), 0);
+    QCOMPARE(own.outputVariableCount(), 0);
+    QCOMPARE(names.registeredNameCount(), 0);
+    if (listener == QLatin1String("circuit")) {
+        QCOMPARE(elementsRemoved, placed.size());
+        QCOMPARE(nodesRemoved, 2);
+    }
+
+    ICircuitElement *again = own.placeElement(QStringLiteral("resistor"));
+    QCOMPARE(again->caption(), QStringLiteral("R1"));
+    QCOMPARE(own.connectTerminal(again->elementNode(QStringLiteral("p")), QStringLiteral("mid"))->nodeName(),
+             QStringLiteral("mid"));
+    own.clear();
 }
 
 void tst_HostCircuit::solverDeck()

@@ -27,6 +27,7 @@
 #include <inameservice.h>
 #include <iprojectpart.h>
 #include <iqobjectloadsave.h>
+#include <iqobjectloadsaveext.h>
 #include <ixmlutils.h>
 
 #include <QContextMenuEvent>
@@ -367,6 +368,24 @@ void tst_HostServices::objectLoadSaveRoundTrip()
     QCOMPARE(static_cast<HostElement *>(target->containerObject())->comment(), QStringLiteral("a comment"));
     QCOMPARE(describeProperties(target), describeProperties(source));
     QVERIFY(describeProperties(target).contains(QLatin1String("Nodes/p=net1")));
+
+    // The same saved children as a record (what the plug-in reads once per
+    // entry) restore what the DOM element restores, and write back as saved.
+    auto *records = qobject_cast<IQObjectLoadSaveExt *>(loadSave->containerObject());
+    QVERIFY(records);
+    const SavedObjectRecord record = SavedObjectRecord::fromDom(reread.documentElement());
+    ICircuitElement *fromRecord = factory->createElement(QStringLiteral("capacitor"));
+    QVERIFY(records->loadSavedObject(fromRecord->containerObject(), record));
+    QCOMPARE(fromRecord->caption(), QStringLiteral("Cload"));
+    QCOMPARE(fromRecord->rotation(), 2);
+    QCOMPARE(static_cast<HostElement *>(fromRecord->containerObject())->comment(), QStringLiteral("a comment"));
+    QCOMPARE(describeProperties(fromRecord), describeProperties(source));
+    QDomDocument written(QStringLiteral("Doc"));
+    QDomElement again = written.createElement(QStringLiteral("Element"));
+    written.appendChild(again);
+    record.appendTo(written, again);
+    QCOMPARE(written.toString(1), doc.toString(1).replace(QLatin1String(" ID=\"7\""), QString()));
+    QVERIFY(factory->destroyElement(fromRecord));
     QVERIFY(factory->destroyElement(target));
 }
 
