@@ -43,10 +43,19 @@ IQObjectLoadSave *loadSave()
 }
 
 // Elements on a grid, as a person would have drawn them: the window draws
-// what it opens.
-void placeOnGrid(ICircuitElement *element, int index)
+// what it opens. Placed there at once: the window's canvas follows this
+// circuit while the projects are written, and an element placed without a
+// place is set out in rows of a few, far below the drawing; the scene's
+// area only grows, and its index was built over a column hundreds of times
+// the drawing's height, which no project a person opens has.
+QPointF gridPoint(int index)
 {
-    HostElementPlacement::setPosition(element, QPointF((index % 200) * 60.0, (index / 200) * 60.0));
+    return QPointF((index % 200) * 60.0, (index / 200) * 60.0);
+}
+
+ICircuitElement *placeOnGrid(HostCircuit *circuit, const QString &type, int index)
+{
+    return circuit->placeElement(type, gridPoint(index));
 }
 
 // IN - R - n1 - R - ... - R - 0, a source on IN and, when asked, one RC
@@ -54,14 +63,12 @@ void placeOnGrid(ICircuitElement *element, int index)
 bool writeChainProject(HostCircuit *circuit, int count, bool withEntry, const QString &path)
 {
     circuit->clear();
-    ICircuitElement *source = circuit->placeElement(QStringLiteral("voltage_source"));
-    placeOnGrid(source, 0);
+    ICircuitElement *source = placeOnGrid(circuit, QStringLiteral("voltage_source"), 0);
     circuit->connectTerminal(source->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
     circuit->connectTerminal(source->elementNode(QStringLiteral("n")), QStringLiteral("0"));
     ICircuitElement *previous = nullptr;
     for (int i = 0; i < count; ++i) {
-        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
-        placeOnGrid(r, i + 1);
+        ICircuitElement *r = placeOnGrid(circuit, QStringLiteral("resistor"), i + 1);
         if (previous)
             circuit->connectTerminals(previous->elementNode(QStringLiteral("n")), r->elementNode(QStringLiteral("p")));
         else
@@ -71,10 +78,9 @@ bool writeChainProject(HostCircuit *circuit, int count, bool withEntry, const QS
     if (previous)
         circuit->connectTerminal(previous->elementNode(QStringLiteral("n")), QStringLiteral("0"));
     if (withEntry) {
-        ICircuitElement *rc = circuit->placeElement(rcEntry + QStringLiteral(".subckt"));
+        ICircuitElement *rc = placeOnGrid(circuit, rcEntry + QStringLiteral(".subckt"), count + 1);
         if (!rc)
             return false;
-        placeOnGrid(rc, count + 1);
         circuit->connectTerminal(rc->elementNode(QStringLiteral("in")), QStringLiteral("IN"));
         circuit->connectTerminal(rc->elementNode(QStringLiteral("gnd")), QStringLiteral("0"));
     }
@@ -92,10 +98,9 @@ bool writeInstancesProject(HostCircuit *circuit, const QString &type, int count,
     circuit->connectTerminal(source->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
     circuit->connectTerminal(source->elementNode(QStringLiteral("n")), QStringLiteral("0"));
     for (int k = 0; k < count; ++k) {
-        ICircuitElement *x = circuit->placeElement(type);
+        ICircuitElement *x = placeOnGrid(circuit, type, k + 1);
         if (!x)
             return false;
-        placeOnGrid(x, k + 1);
         circuit->connectTerminal(x->elementNode(QStringLiteral("in")),
                                  k == 0 ? QStringLiteral("IN") : QStringLiteral("L%1").arg(k - 1));
         circuit->connectTerminal(x->elementNode(QStringLiteral("out")), QStringLiteral("L%1").arg(k));
