@@ -175,7 +175,7 @@ public:
         QGraphicsItem *current = nullptr; // taking new items
         int taken = 0;                    // by current, gone ones too
     };
-    static constexpr int layerSize = 256;
+    static constexpr int layerSize = 64;
     Layer terminalLayer{2};
     Layer nodeLayer{1};
     QHash<QGraphicsItem *, int> layerItems; // every layer, with its number of items
@@ -217,13 +217,17 @@ public:
     // index's by a question (which brings it up to date). Items are taken
     // out of the scene before they are deleted (discard), so an index up to
     // date has no deleted items to sweep its whole tree for afterwards.
-    bool addedSinceRemoval = false;
-    void added() { addedSinceRemoval = true; }
+    // A few items waiting cost a removal little, while the question costs
+    // a look at every terminal and node: the layers sit at the origin, and
+    // the index hands out all of a layer's children once it finds it.
+    int addedSinceRemoval = 0;
+    static constexpr int fewAdded = 64;
+    void added() { ++addedSinceRemoval; }
     void beforeRemoval()
     {
-        if (!addedSinceRemoval)
+        if (addedSinceRemoval < fewAdded)
             return;
-        addedSinceRemoval = false;
+        addedSinceRemoval = 0;
         QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
         const QList<QObject *> helpers = q->children(); // the index among them
         for (QObject *helper : helpers)
@@ -892,7 +896,7 @@ void HostCircuitScenePrivate::dropEverything()
     marksOf.clear();
     layoutOf.clear();
     pendingSync.clear();
-    addedSinceRemoval = false;
+    addedSinceRemoval = 0;
     placedInRow = 0;
     rowTop = rowHeight = cursorX = 0;
     q->clear(); // the index emptied first, then every item from the front
