@@ -16,7 +16,11 @@
 #include "benchsupport.h"
 
 #include "ccircuiteditorcomponent.h"
+#include "hostcanvasview.h"
 #include "hostcircuitdocument.h"
+#include "hostcircuiteditor.h"
+#include "hostcircuitscene.h"
+#include "hostelementitem.h"
 #include "hostelementplacement.h"
 #include "hostmainwindow.h"
 #include "hostprojectfile.h"
@@ -26,6 +30,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QTest>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -202,10 +207,13 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
     Dorn::AbstractComponent::setMainWindow(&window);
     window.show();
     HostCircuitDocument *document = nullptr;
+    HostCircuitEditor *canvas = nullptr;
     if (auto *editor = qobject_cast<CCircuitEditorComponent *>(
-            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent"))))
+            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")))) {
         document = editor->document();
-    if (!document) {
+        canvas = editor->circuitEditor();
+    }
+    if (!document || !canvas) {
         err << "subckt-bench-project: the window has no document\n";
         return -1;
     }
@@ -241,6 +249,9 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
         const int middle = circuit->elementCount() / 2;
         const auto element = [circuit, middle](int offset) { return circuit->element(middle + offset); };
         const int repeats = 5;
+        canvas->canvasView()->resetTransform();
+        canvas->canvasView()->centerOn(canvas->circuitScene()->elementItem(element(3))->pos());
+        settle();
         QList<QPair<QString, std::function<void(int)>>> edits = {
             {QStringLiteral("move"),
              [&](int i) {
@@ -252,6 +263,20 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
              [&](int i) {
                  PluginHost::setParameter(element(1), QStringLiteral("rparams"), QStringLiteral("R"), QString::number(2000 + i));
                  document->commit(QStringLiteral("Set R"));
+             }},
+            // As a person drags a part on the window's canvas: the press
+            // selects it (the property editor shows it), the release keeps
+            // its place as one step; then the view is painted.
+            {QStringLiteral("drag"),
+             [&](int) {
+                 HostCanvasView *view = canvas->canvasView();
+                 HostElementItem *item = canvas->circuitScene()->elementItem(element(3));
+                 const QPoint from = view->mapFromScene(item->sceneBoundingRect().center());
+                 const QPoint to = from + QPoint(0, 20);
+                 QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+                 QTest::mouseMove(view->viewport(), to);
+                 QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+                 view->viewport()->repaint();
              }},
             {QStringLiteral("wire"),
              [&](int) {

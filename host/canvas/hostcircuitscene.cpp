@@ -311,7 +311,8 @@ public:
     void emitEdited(const QString &text);
 
     void setDangling(ICircuitElementNode *terminal);
-    void commitMoves();
+    // grabbed is the element the press took: a drag moves it with the selection.
+    void commitMoves(ICircuitElement *grabbed);
     QGraphicsItem *wireTargetAt(const QPointF &pos) const;
 
     void addElement(ICircuitElement *element);
@@ -931,15 +932,22 @@ void HostCircuitScenePrivate::mark(bool on)
         n->setHighlighted(on);
 }
 
-// Elements the user dragged keep their new place.
-void HostCircuitScenePrivate::commitMoves()
+// Elements the user dragged keep their new place. Only those a drag moves
+// are looked at, not every element of the project.
+void HostCircuitScenePrivate::commitMoves(ICircuitElement *grabbed)
 {
+    QList<QGraphicsItem *> moving = q->selectedItems();
+    if (HostElementItem *item = elements.value(grabbed); item && !moving.contains(item))
+        moving.append(item);
     bool moved = false;
-    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
-        const QPointF at = it.value()->pos();
-        if (HostElementPlacement::position(it.key()) == at)
+    for (QGraphicsItem *item : std::as_const(moving)) {
+        if (item->type() != HostElementItem::Type)
             continue;
-        HostElementPlacement::setPosition(it.key(), at);
+        ICircuitElement *element = static_cast<HostElementItem *>(item)->element();
+        const QPointF at = item->pos();
+        if (elements.value(element) != item || HostElementPlacement::position(element) == at)
+            continue;
+        HostElementPlacement::setPosition(element, at);
         moved = true;
     }
     if (moved)
@@ -1690,9 +1698,13 @@ void HostCircuitScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
             }
         }
     }
+    QGraphicsItem *grabber = mouseGrabberItem();
+    ICircuitElement *grabbed = grabber && grabber->type() == HostElementItem::Type
+        ? static_cast<HostElementItem *>(grabber)->element()
+        : nullptr;
     QGraphicsScene::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
-        d->commitMoves();
+        d->commitMoves(grabbed);
 }
 
 void HostCircuitScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
