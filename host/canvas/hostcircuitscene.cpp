@@ -217,22 +217,25 @@ public:
     // index's by a question (which brings it up to date). Items are taken
     // out of the scene before they are deleted (discard), so an index up to
     // date has no deleted items to sweep its whole tree for afterwards.
-    // A few items waiting cost a removal little, while the question costs
-    // a look at every terminal and node: the layers sit at the origin, and
-    // the index hands out all of a layer's children once it finds it.
+    // A few items waiting in the index cost a removal little, while the
+    // question costs a look at every terminal and node: the layers sit at
+    // the origin, and the index hands out all of a layer's children once it
+    // finds it. The queued work (nets settled among it) is done each time,
+    // so that it belongs to the edit that queued it.
     int addedSinceRemoval = 0;
     static constexpr int fewAdded = 64;
     void added() { ++addedSinceRemoval; }
     void beforeRemoval()
     {
-        if (addedSinceRemoval < fewAdded)
+        if (addedSinceRemoval == 0)
             return;
+        const bool many = addedSinceRemoval >= fewAdded;
         addedSinceRemoval = 0;
         QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
         const QList<QObject *> helpers = q->children(); // the index among them
         for (QObject *helper : helpers)
             QCoreApplication::sendPostedEvents(helper, QEvent::MetaCall);
-        if (q->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
+        if (many && q->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
             q->items(QRectF(QPointF(), QSizeF(1, 1)));
     }
 
