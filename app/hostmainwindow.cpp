@@ -68,7 +68,23 @@ public:
 
     HostMainWindow *q;
     QPlainTextEdit *deck = nullptr;
+    QDockWidget *deckDock = nullptr;
+    // The deck is the whole circuit written out: after each change it is
+    // written again only while it can be seen, once the change has settled
+    // (an edit of a large project costs milliseconds; its deck, tens of
+    // them); a deck not seen is written when it comes into view.
     QTimer deckRefresh;
+    bool deckStale = false;
+    static constexpr int deckSettleMs = 150;
+    void deckChanged()
+    {
+        if (deck->isVisible()) {
+            deckRefresh.start();
+        } else {
+            deckRefresh.stop();
+            deckStale = true;
+        }
+    }
     QPointer<HostSolver> solver; // the model component may go first
     QPointer<HostProject> project;
     QPointer<HostCircuitDocument> document;
@@ -101,6 +117,7 @@ public:
 
     void refreshDeck()
     {
+        deckStale = false;
         if (!solver)
             return;
         QString text;
@@ -365,10 +382,14 @@ HostMainWindow::HostMainWindow(QWidget *parent)
     d->deck = new QPlainTextEdit;
     d->deck->setReadOnly(true);
     d->deck->setObjectName(QStringLiteral("solverInput"));
-    d->addDock(tr("Solver Input"), QStringLiteral("solverInputDock"), d->deck, Qt::BottomDockWidgetArea);
+    d->deckDock = d->addDock(tr("Solver Input"), QStringLiteral("solverInputDock"), d->deck, Qt::BottomDockWidgetArea);
     d->deckRefresh.setSingleShot(true);
-    d->deckRefresh.setInterval(0);
+    d->deckRefresh.setInterval(HostMainWindowPrivate::deckSettleMs);
     connect(&d->deckRefresh, &QTimer::timeout, this, [this] { d->refreshDeck(); });
+    connect(d->deckDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && d->deckStale)
+            d->refreshDeck();
+    });
 
     auto &factory = Dorn::ComponentFactory::instance();
     if (Dorn::AbstractComponent *properties = factory.findComponent(QStringLiteral("PropertyEditorComponent"))) {
@@ -409,7 +430,7 @@ HostMainWindow::HostMainWindow(QWidget *parent)
         d->solver = model->solver();
         d->project = model->project();
         HostCircuit *circuit = model->circuit();
-        const auto refresh = [this] { d->deckRefresh.start(); };
+        const auto refresh = [this] { d->deckChanged(); };
         connect(circuit, &HostCircuit::elementAdded, this, refresh);
         connect(circuit, &HostCircuit::elementRemoved, this, refresh);
         connect(circuit, &HostCircuit::nodeAdded, this, refresh);
@@ -420,16 +441,16 @@ HostMainWindow::HostMainWindow(QWidget *parent)
         connect(circuit, &HostCircuit::globalVariableAdded, this, refresh);
         connect(circuit, &HostCircuit::globalVariableRemoved, this, refresh);
         connect(d->project, &HostProject::projectChanged, this, [this] {
-            d->deckRefresh.start();
+            d->deckChanged();
             d->updateTitle();
         });
         // Opening an internal circuit over the user's asks first.
         d->project->setLoadGuard([this] { return d->partOpen || d->maybeSave(); });
-        d->refreshDeck();
+        d->deckChanged();
     }
     if (d->document) {
         // Every recorded change, property edits included, shows in the deck.
-        connect(d->document, &HostCircuitDocument::contentsChanged, this, [this] { d->deckRefresh.start(); });
+        connect(d->document, &HostCircuitDocument::contentsChanged, this, [this] { d->deckChanged(); });
         connect(d->document, &HostCircuitDocument::modifiedChanged, this, [this] { d->updateTitle(); });
     }
 

@@ -16,7 +16,11 @@
 #include "benchsupport.h"
 
 #include "ccircuiteditorcomponent.h"
+#include "hostcanvasview.h"
 #include "hostcircuitdocument.h"
+#include "hostcircuiteditor.h"
+#include "hostcircuitscene.h"
+#include "hostelementitem.h"
 #include "hostelementplacement.h"
 #include "hostmainwindow.h"
 #include "hostprojectfile.h"
@@ -26,6 +30,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QTest>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -43,10 +48,19 @@ IQObjectLoadSave *loadSave()
 }
 
 // Elements on a grid, as a person would have drawn them: the window draws
-// what it opens.
-void placeOnGrid(ICircuitElement *element, int index)
+// what it opens. Placed there at once: the window's canvas follows this
+// circuit while the projects are written, and an element placed without a
+// place is set out in rows of a few, far below the drawing; the scene's
+// area only grows, and its index was built over a column hundreds of times
+// the drawing's height, which no project a person opens has.
+QPointF gridPoint(int index)
 {
-    HostElementPlacement::setPosition(element, QPointF((index % 200) * 60.0, (index / 200) * 60.0));
+    return QPointF((index % 200) * 60.0, (index / 200) * 60.0);
+}
+
+ICircuitElement *placeOnGrid(HostCircuit *circuit, const QString &type, int index)
+{
+    return circuit->placeElement(type, gridPoint(index));
 }
 
 // IN - R - n1 - R - ... - R - 0, a source on IN and, when asked, one RC
@@ -54,14 +68,12 @@ void placeOnGrid(ICircuitElement *element, int index)
 bool writeChainProject(HostCircuit *circuit, int count, bool withEntry, const QString &path)
 {
     circuit->clear();
-    ICircuitElement *source = circuit->placeElement(QStringLiteral("voltage_source"));
-    placeOnGrid(source, 0);
+    ICircuitElement *source = placeOnGrid(circuit, QStringLiteral("voltage_source"), 0);
     circuit->connectTerminal(source->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
     circuit->connectTerminal(source->elementNode(QStringLiteral("n")), QStringLiteral("0"));
     ICircuitElement *previous = nullptr;
     for (int i = 0; i < count; ++i) {
-        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
-        placeOnGrid(r, i + 1);
+        ICircuitElement *r = placeOnGrid(circuit, QStringLiteral("resistor"), i + 1);
         if (previous)
             circuit->connectTerminals(previous->elementNode(QStringLiteral("n")), r->elementNode(QStringLiteral("p")));
         else
@@ -71,10 +83,9 @@ bool writeChainProject(HostCircuit *circuit, int count, bool withEntry, const QS
     if (previous)
         circuit->connectTerminal(previous->elementNode(QStringLiteral("n")), QStringLiteral("0"));
     if (withEntry) {
-        ICircuitElement *rc = circuit->placeElement(rcEntry + QStringLiteral(".subckt"));
+        ICircuitElement *rc = placeOnGrid(circuit, rcEntry + QStringLiteral(".subckt"), count + 1);
         if (!rc)
             return false;
-        placeOnGrid(rc, count + 1);
         circuit->connectTerminal(rc->elementNode(QStringLiteral("in")), QStringLiteral("IN"));
         circuit->connectTerminal(rc->elementNode(QStringLiteral("gnd")), QStringLiteral("0"));
     }
@@ -92,10 +103,9 @@ bool writeInstancesProject(HostCircuit *circuit, const QString &type, int count,
     circuit->connectTerminal(source->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
     circuit->connectTerminal(source->elementNode(QStringLiteral("n")), QStringLiteral("0"));
     for (int k = 0; k < count; ++k) {
-        ICircuitElement *x = circuit->placeElement(type);
+        ICircuitElement *x = placeOnGrid(circuit, type, k + 1);
         if (!x)
             return false;
-        placeOnGrid(x, k + 1);
         circuit->connectTerminal(x->elementNode(QStringLiteral("in")),
                                  k == 0 ? QStringLiteral("IN") : QStringLiteral("L%1").arg(k - 1));
         circuit->connectTerminal(x->elementNode(QStringLiteral("out")), QStringLiteral("L%1").arg(k));
@@ -197,10 +207,13 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
     Dorn::AbstractComponent::setMainWindow(&window);
     window.show();
     HostCircuitDocument *document = nullptr;
+    HostCircuitEditor *canvas = nullptr;
     if (auto *editor = qobject_cast<CCircuitEditorComponent *>(
-            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent"))))
+            Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitEditorComponent")))) {
         document = editor->document();
-    if (!document) {
+        canvas = editor->circuitEditor();
+    }
+    if (!document || !canvas) {
         err << "subckt-bench-project: the window has no document\n";
         return -1;
     }
@@ -236,6 +249,9 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
         const int middle = circuit->elementCount() / 2;
         const auto element = [circuit, middle](int offset) { return circuit->element(middle + offset); };
         const int repeats = 5;
+        canvas->canvasView()->resetTransform();
+        canvas->canvasView()->centerOn(canvas->circuitScene()->elementItem(element(3))->pos());
+        settle();
         QList<QPair<QString, std::function<void(int)>>> edits = {
             {QStringLiteral("move"),
              [&](int i) {
@@ -247,6 +263,20 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
              [&](int i) {
                  PluginHost::setParameter(element(1), QStringLiteral("rparams"), QStringLiteral("R"), QString::number(2000 + i));
                  document->commit(QStringLiteral("Set R"));
+             }},
+            // As a person drags a part on the window's canvas: the press
+            // selects it (the property editor shows it), the release keeps
+            // its place as one step; then the view is painted.
+            {QStringLiteral("drag"),
+             [&](int) {
+                 HostCanvasView *view = canvas->canvasView();
+                 HostElementItem *item = canvas->circuitScene()->elementItem(element(3));
+                 const QPoint from = view->mapFromScene(item->sceneBoundingRect().center());
+                 const QPoint to = from + QPoint(0, 20);
+                 QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+                 QTest::mouseMove(view->viewport(), to);
+                 QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+                 view->viewport()->repaint();
              }},
             {QStringLiteral("wire"),
              [&](int) {

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <cmath>
 #include <utility>
 
@@ -92,7 +93,34 @@ public:
     QHash<ICircuitElementNode *, HostTerminalItem *> terminals;
     QHash<HostElementItem *, QList<HostTerminalItem *>> terminalsOf;
     QHash<ICircuitNode *, HostNodeItem *> nodes;
-    QList<HostNodeItem *> nodeOrder;
+    // Nodes without terminals sit in a column on the left, each in the
+    // lowest place free. Every net of a project being read is such a node
+    // for a moment: placed by its number among all nodes, the column ran
+    // far below the drawing, and the scene's area (which only grows) and
+    // the index built over it with it, so that each question about a spot
+    // of the drawing cost a look at thousands of items.
+    QHash<HostNodeItem *, int> looseSlot;
+    std::set<int> freeSlots;
+    int slotsTaken = 0;
+    int takeSlot(HostNodeItem *item)
+    {
+        if (const auto held = looseSlot.constFind(item); held != looseSlot.constEnd())
+            return held.value();
+        int slot = slotsTaken;
+        if (!freeSlots.empty())
+            slot = *freeSlots.begin(), freeSlots.erase(freeSlots.begin());
+        else
+            ++slotsTaken;
+        looseSlot.insert(item, slot);
+        return slot;
+    }
+    void releaseSlot(HostNodeItem *item)
+    {
+        if (const auto held = looseSlot.find(item); held != looseSlot.end()) {
+            freeSlots.insert(held.value());
+            looseSlot.erase(held);
+        }
+    }
     // What each node's wires were drawn to, and back.
     QHash<HostNodeItem *, QList<ICircuitElementNode *>> wiredTerminals;
     QHash<ICircuitElementNode *, HostNodeItem *> wiredNode;
@@ -132,37 +160,53 @@ public:
     }
     void syncPending();
 
-    // Terminal and node items are the children of one layer item each, at
-    // the scene's origin and at their kind's height. The scene keeps its
-    // top-level items in one list, and an item leaving from amid it costs a
-    // search and a shift of that list: items of every kind interleave there,
-    // so clearing a circuit cost each item the length of the whole scene. In
-    // a layer of their own, nodes and terminals go mostly from its front.
-    QGraphicsItem *terminalLayer = nullptr;
-    QGraphicsItem *nodeLayer = nullptr;
-    QGraphicsItem *layer(QGraphicsItem *&layer, qreal z)
+    // Terminal and node items are the children of layer items at the
+    // scene's origin, at their kind's height. The scene keeps its top-level
+    // items in one list, and an item leaving from amid it costs a search and
+    // a shift of that list: items of every kind interleave there, so clearing
+    // a circuit cost each item the length of the whole scene. A layer holds
+    // a few hundred: the scene's index finds a layer by any one of its
+    // children and then looks at each of them, so in a single layer every
+    // question about a spot (a click, a repaint, the clearance of a wire)
+    // went through every terminal and net of the project.
+    struct Layer
     {
-        if (!layer) {
+        qreal z = 0;
+        QGraphicsItem *current = nullptr; // taking new items
+        int taken = 0;                    // by current, gone ones too
+    };
+    static constexpr int layerSize = 64;
+    Layer terminalLayer{2};
+    Layer nodeLayer{1};
+    QHash<QGraphicsItem *, int> layerItems; // every layer, with its number of items
+    QGraphicsItem *layer(Layer &layer)
+    {
+        if (!layer.current || layer.taken >= layerSize) {
             auto *rect = new QGraphicsRectItem; // empty and without a pen: nothing to draw
             rect->setFlag(QGraphicsItem::ItemHasNoContents);
-            layer = rect;
-            layer->setZValue(z);
-            q->addItem(layer);
+            rect->setZValue(layer.z);
+            q->addItem(rect);
+            layer.current = rect;
+            layer.taken = 0;
+            layerItems.insert(rect, 0);
         }
-        return layer;
+        ++layer.taken;
+        ++layerItems[layer.current];
+        return layer.current;
     }
-    // An empty circuit leaves an empty scene. An item already out of the
-    // maps may still be in its layer, about to be deleted.
-    void dropEmptyLayers()
+    // An empty layer goes with its last item: an empty circuit leaves an
+    // empty scene.
+    void leftLayer(QGraphicsItem *layer)
     {
-        const auto drop = [this](QGraphicsItem *&layer, bool empty) {
-            if (layer && empty && layer->childItems().isEmpty()) {
-                discard(layer);
-                layer = nullptr;
-            }
-        };
-        drop(terminalLayer, terminals.isEmpty());
-        drop(nodeLayer, nodes.isEmpty());
+        const auto found = layerItems.find(layer);
+        if (found == layerItems.end() || --found.value() > 0)
+            return;
+        layerItems.erase(found);
+        for (Layer *kind : {&terminalLayer, &nodeLayer}) {
+            if (kind->current == layer)
+                kind->current = nullptr;
+        }
+        discard(layer);
     }
 
     // The scene polishes new items once the events of the moment are done,
@@ -173,18 +217,25 @@ public:
     // index's by a question (which brings it up to date). Items are taken
     // out of the scene before they are deleted (discard), so an index up to
     // date has no deleted items to sweep its whole tree for afterwards.
-    bool addedSinceRemoval = false;
-    void added() { addedSinceRemoval = true; }
+    // A few items waiting in the index cost a removal little, while the
+    // question costs a look at every terminal and node: the layers sit at
+    // the origin, and the index hands out all of a layer's children once it
+    // finds it. The queued work (nets settled among it) is done each time,
+    // so that it belongs to the edit that queued it.
+    int addedSinceRemoval = 0;
+    static constexpr int fewAdded = 64;
+    void added() { ++addedSinceRemoval; }
     void beforeRemoval()
     {
-        if (!addedSinceRemoval)
+        if (addedSinceRemoval == 0)
             return;
-        addedSinceRemoval = false;
+        const bool many = addedSinceRemoval >= fewAdded;
+        addedSinceRemoval = 0;
         QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
         const QList<QObject *> helpers = q->children(); // the index among them
         for (QObject *helper : helpers)
             QCoreApplication::sendPostedEvents(helper, QEvent::MetaCall);
-        if (q->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
+        if (many && q->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
             q->items(QRectF(QPointF(), QSizeF(1, 1)));
     }
 
@@ -195,9 +246,12 @@ public:
     // scene first, an item leaves only its own place in the index.
     void discard(QGraphicsItem *item)
     {
+        QGraphicsItem *parent = item->parentItem();
         if (item->scene() == q)
             q->removeItem(item);
         delete item;
+        if (parent)
+            leftLayer(parent);
     }
 
     int highlightKind = ICircuitEditorExt::NoItem;
@@ -236,10 +290,16 @@ public:
     void settle(HostNode *node);
     QList<QPointF> allTerminalPoints() const;
     QList<QRectF> allBodies() const;
-    // Every terminal's place while a batch of nets is settled; built when
-    // first needed, dropped after the batch (terminals move between batches).
+    // The terminals and bodies within area, found through the scene's index:
+    // a net routed after one edit asks only what its wires can reach, not
+    // every terminal of the project.
+    HostWireRouter::Clearance clearanceIn(const QRectF &area) const;
+    // Every terminal's place while a large batch of nets is settled (a
+    // project read): built when first needed, dropped after the batch
+    // (terminals move between batches). A few nets ask their own area each.
     std::unique_ptr<HostWireRouter::Clearance> clearance;
     bool settlingBatch = false;
+    bool wholeClearance = false;
     static HostNode *hostNode(ICircuitNode *node);
     QList<QPointF> terminalPoints(ICircuitNode *node) const;
     QList<QLineF> drawnSegments(HostNode *node) const;
@@ -254,7 +314,8 @@ public:
     void emitEdited(const QString &text);
 
     void setDangling(ICircuitElementNode *terminal);
-    void commitMoves();
+    // grabbed is the element the press took: a drag moves it with the selection.
+    void commitMoves(ICircuitElement *grabbed);
     QGraphicsItem *wireTargetAt(const QPointF &pos) const;
 
     void addElement(ICircuitElement *element);
@@ -330,7 +391,6 @@ void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
     if (highlightKind == ICircuitEditorExt::ElementItem && highlighted == element)
         highlighted = nullptr;
     discard(item);
-    dropEmptyLayers();
     if (elements.isEmpty()) {
         placedInRow = 0;
         rowTop = rowHeight = cursorX = 0;
@@ -343,9 +403,8 @@ void HostCircuitScenePrivate::addNode(ICircuitNode *node)
 {
     if (!node || nodes.contains(node))
         return;
-    auto *item = new HostNodeItem(node, layer(nodeLayer, 1));
+    auto *item = new HostNodeItem(node, layer(nodeLayer));
     nodes.insert(node, item);
-    nodeOrder.append(item);
     added();
     if (QObject *object = node->containerObject()) {
         if (object->metaObject()->indexOfSignal("nodeChanged()") >= 0)
@@ -365,14 +424,11 @@ void HostCircuitScenePrivate::removeNode(ICircuitNode *node)
     if (!item)
         return;
     beforeRemoval();
-    // Nodes mostly go in the order they came: search from the front.
-    if (const qsizetype at = nodeOrder.indexOf(item); at >= 0)
-        nodeOrder.removeAt(at);
+    releaseSlot(item);
     unwire(item);
     if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
         highlighted = nullptr;
     discard(item);
-    dropEmptyLayers();
 }
 
 void HostCircuitScenePrivate::place(HostElementItem *item)
@@ -424,7 +480,7 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
     for (ICircuitElementNode *t : std::as_const(current)) {
         HostTerminalItem *terminalItem = terminals.value(t);
         if (!terminalItem) {
-            terminalItem = new HostTerminalItem(t, layer(terminalLayer, 2));
+            terminalItem = new HostTerminalItem(t, layer(terminalLayer));
             terminals.insert(t, terminalItem);
             items.append(terminalItem);
             added();
@@ -436,7 +492,6 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
         terminalItem->setPos(item->pos() + item->terminalOffset(terminalItem->symbolPosition()));
         setDangling(t);
     }
-    dropEmptyLayers();
     for (HostRemovedTerminalItem *mark : marksOf.value(item))
         mark->setPos(item->pos() + item->terminalOffset(mark->symbolPosition()));
 }
@@ -529,9 +584,11 @@ void HostCircuitScenePrivate::drawNode(HostNodeItem *item, const QList<QPointF> 
     const QList<QLineF> segments = host ? HostWireRouter::segments(host->wires(), ends + labels) : QList<QLineF>();
     QPointF anchor;
     QPointF tip;
-    if (ends.isEmpty() && segments.isEmpty()) {
-        // A node without terminals is mostly one just added, at the end.
-        anchor = tip = QPointF(looseNodeX, looseNodeStep * nodeOrder.lastIndexOf(item));
+    const bool loose = ends.isEmpty() && segments.isEmpty();
+    if (!loose)
+        releaseSlot(item);
+    if (loose) {
+        anchor = tip = QPointF(looseNodeX, looseNodeStep * takeSlot(item));
     } else if (ends.size() == 1 && segments.isEmpty()) {
         anchor = ends.first();
         // Straight out of the element, along its longer axis.
@@ -637,13 +694,18 @@ void HostCircuitScenePrivate::settleNets()
 {
     netsQueued = false;
     const QSet<ICircuitNode *> pending = std::exchange(pendingNets, {});
+    // Past a few nets, one look at every terminal costs less than a look
+    // around each net.
+    const int fewNets = 32;
     settlingBatch = true;
+    wholeClearance = pending.size() > fewNets;
     for (ICircuitNode *node : pending) {
         // Only nodes still shown: one may have gone since.
         if (nodes.contains(node))
             settle(hostNode(node));
     }
     settlingBatch = false;
+    wholeClearance = false;
     clearance.reset();
 }
 
@@ -663,6 +725,21 @@ QList<QRectF> HostCircuitScenePrivate::allBodies() const
     for (const HostElementItem *item : elements)
         bodies.append(item->keepOutRect().translated(item->pos()));
     return bodies;
+}
+
+HostWireRouter::Clearance HostCircuitScenePrivate::clearanceIn(const QRectF &area) const
+{
+    QList<QPointF> points;
+    QList<QRectF> bodies;
+    // A terminal's and a body's keep-out lie within their items' bounds.
+    const QList<QGraphicsItem *> near = q->items(area, Qt::IntersectsItemBoundingRect);
+    for (QGraphicsItem *item : near) {
+        if (item->type() == HostTerminalItem::Type)
+            points.append(item->scenePos());
+        else if (item->type() == HostElementItem::Type)
+            bodies.append(static_cast<HostElementItem *>(item)->keepOutRect().translated(item->pos()));
+    }
+    return HostWireRouter::Clearance(points, bodies);
 }
 
 // Wires that lead to no terminal of the net (its element went, or the
@@ -689,12 +766,17 @@ void HostCircuitScenePrivate::settle(HostNode *node)
         }
     }
     if (ends.size() >= 2 || !kept.isEmpty()) {
+        // A drawing that reaches every terminal needs no clearance: most
+        // nets after an edit of a value or an undo.
+        const QRectF reach = HostWireRouter::routeReach(kept, ends);
         std::unique_ptr<HostWireRouter::Clearance> own;
-        if (!clearance)
-            own = std::make_unique<HostWireRouter::Clearance>(allTerminalPoints(), allBodies());
-        kept = HostWireRouter::route(kept, ends, clearance ? clearance.get() : own.get());
-        if (settlingBatch && own)
-            clearance = std::move(own);
+        if (!reach.isNull() && !clearance) {
+            if (settlingBatch && wholeClearance)
+                clearance = std::make_unique<HostWireRouter::Clearance>(allTerminalPoints(), allBodies());
+            else
+                own = std::make_unique<HostWireRouter::Clearance>(clearanceIn(reach));
+        }
+        kept = HostWireRouter::route(kept, ends, own ? own.get() : clearance.get());
     }
     store(node, kept, labels);
 }
@@ -783,7 +865,7 @@ void HostCircuitScenePrivate::dropEverything()
     QList<QGraphicsItem *> others;
     const QList<QGraphicsItem *> all = q->items(Qt::AscendingOrder);
     for (QGraphicsItem *item : all) {
-        if (item->parentItem() || item == terminalLayer || item == nodeLayer || item == wireLine
+        if (item->parentItem() || layerItems.contains(item) || item == wireLine
             || item->type() == HostElementItem::Type || item->type() == HostRemovedTerminalItem::Type) {
             continue;
         }
@@ -803,19 +885,22 @@ void HostCircuitScenePrivate::dropEverything()
     // their number. Polished first, they go at once (the index is emptied
     // before anything goes, so it need not catch up).
     QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
-    terminalLayer = nullptr;
-    nodeLayer = nullptr;
+    terminalLayer.current = nullptr;
+    nodeLayer.current = nullptr;
+    layerItems.clear();
     elements.clear();
     terminals.clear();
     terminalsOf.clear();
     nodes.clear();
-    nodeOrder.clear();
+    looseSlot.clear();
+    freeSlots.clear();
+    slotsTaken = 0;
     wiredTerminals.clear();
     wiredNode.clear();
     marksOf.clear();
     layoutOf.clear();
     pendingSync.clear();
-    addedSinceRemoval = false;
+    addedSinceRemoval = 0;
     placedInRow = 0;
     rowTop = rowHeight = cursorX = 0;
     q->clear(); // the index emptied first, then every item from the front
@@ -850,15 +935,22 @@ void HostCircuitScenePrivate::mark(bool on)
         n->setHighlighted(on);
 }
 
-// Elements the user dragged keep their new place.
-void HostCircuitScenePrivate::commitMoves()
+// Elements the user dragged keep their new place. Only those a drag moves
+// are looked at, not every element of the project.
+void HostCircuitScenePrivate::commitMoves(ICircuitElement *grabbed)
 {
+    QList<QGraphicsItem *> moving = q->selectedItems();
+    if (HostElementItem *item = elements.value(grabbed); item && !moving.contains(item))
+        moving.append(item);
     bool moved = false;
-    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
-        const QPointF at = it.value()->pos();
-        if (HostElementPlacement::position(it.key()) == at)
+    for (QGraphicsItem *item : std::as_const(moving)) {
+        if (item->type() != HostElementItem::Type)
             continue;
-        HostElementPlacement::setPosition(it.key(), at);
+        ICircuitElement *element = static_cast<HostElementItem *>(item)->element();
+        const QPointF at = item->pos();
+        if (elements.value(element) != item || HostElementPlacement::position(element) == at)
+            continue;
+        HostElementPlacement::setPosition(element, at);
         moved = true;
     }
     if (moved)
@@ -976,16 +1068,7 @@ QPolygonF HostCircuitScenePrivate::clearWay(const QPointF &a, const QPointF &b, 
     // Only what lies near: the search keeps within a margin of the two ends.
     const qreal margin = 150;
     const QRectF area = QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin);
-    QList<QPointF> points;
-    QList<QRectF> bodies;
-    const QList<QGraphicsItem *> near = q->items(area);
-    for (QGraphicsItem *item : near) {
-        if (item->type() == HostTerminalItem::Type)
-            points.append(item->scenePos());
-        else if (item->type() == HostElementItem::Type)
-            bodies.append(static_cast<HostElementItem *>(item)->keepOutRect().translated(item->pos()));
-    }
-    const HostWireRouter::Clearance clearance(points, bodies);
+    const HostWireRouter::Clearance clearance = clearanceIn(area);
     const QList<QPointF> allowed = own + QList<QPointF>{a, b};
     const auto blocked = [&](const QPolygonF &way) {
         for (int i = 1; i < way.size(); ++i) {
@@ -1618,9 +1701,13 @@ void HostCircuitScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
             }
         }
     }
+    QGraphicsItem *grabber = mouseGrabberItem();
+    ICircuitElement *grabbed = grabber && grabber->type() == HostElementItem::Type
+        ? static_cast<HostElementItem *>(grabber)->element()
+        : nullptr;
     QGraphicsScene::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
-        d->commitMoves();
+        d->commitMoves(grabbed);
 }
 
 void HostCircuitScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)

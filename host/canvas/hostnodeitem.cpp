@@ -6,6 +6,8 @@
 #include <icircuitnode.h>
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
@@ -41,6 +43,57 @@ public:
     bool highlighted = false;
     QList<HostWireItem *> wireItems;     // children
     QList<HostNetLabelItem *> labelItems; // children
+
+    // A segment's item stays while the drawing keeps the segment, unselected
+    // as a new one would be; only those of segments gone or new go or come.
+    // A net redrawn after an edit mostly keeps all but a few: made anew, its
+    // every segment left and entered the scene's index.
+    using SegmentKey = QPair<QPair<qreal, qreal>, QPair<qreal, qreal>>;
+    static SegmentKey keyOf(const QLineF &s) { return {{s.x1(), s.y1()}, {s.x2(), s.y2()}}; }
+    void rewire(HostNodeItem *net)
+    {
+        QMultiHash<SegmentKey, HostWireItem *> old;
+        for (HostWireItem *w : std::as_const(wireItems))
+            old.insert(keyOf(w->segment()), w);
+        QList<HostWireItem *> made;
+        made.reserve(segments.size());
+        for (const QLineF &s : std::as_const(segments)) {
+            const auto found = old.find(keyOf(s));
+            if (found != old.end()) {
+                HostWireItem *kept = found.value();
+                old.erase(found);
+                kept->setSelected(false);
+                made.append(kept);
+            } else {
+                made.append(new HostWireItem(s, net));
+            }
+        }
+        QList<QGraphicsItem *> gone;
+        for (HostWireItem *w : std::as_const(old))
+            gone.append(w);
+        discard(gone);
+        wireItems = made;
+    }
+    void relabel(HostNodeItem *net)
+    {
+        QList<QGraphicsItem *> gone;
+        for (HostNetLabelItem *l : std::as_const(labelItems))
+            gone.append(l);
+        discard(gone);
+        labelItems.clear();
+        for (const QPointF &at : std::as_const(labels))
+            labelItems.append(new HostNetLabelItem(at, name, net));
+    }
+    // Out of the scene before they are deleted: an item deleted in the scene
+    // leaves its index a sweep of its whole tree.
+    static void discard(const QList<QGraphicsItem *> &items)
+    {
+        for (QGraphicsItem *item : items) {
+            if (QGraphicsScene *scene = item->scene())
+                scene->removeItem(item);
+            delete item;
+        }
+    }
 
     // The name shows where no label does.
     bool showsName() const { return labels.isEmpty(); }
@@ -121,16 +174,11 @@ void HostNodeItem::setDrawing(const QList<QLineF> &segments, const QList<QPointF
     d->labels = labels;
     if (!sameWires) {
         d->segments = segments;
-        qDeleteAll(std::exchange(d->wireItems, {}));
-        for (const QLineF &s : segments)
-            d->wireItems.append(new HostWireItem(s, this));
+        d->rewire(this);
     }
     d->placeName();
-    if (!sameLabels) {
-        qDeleteAll(std::exchange(d->labelItems, {}));
-        for (const QPointF &at : labels)
-            d->labelItems.append(new HostNetLabelItem(at, d->name, this));
-    }
+    if (!sameLabels)
+        d->relabel(this);
     update();
 }
 
@@ -269,9 +317,7 @@ void HostNodeItem::refresh()
         d->name = name;
         d->placeName();
         // Labels show the name: made again with it.
-        qDeleteAll(std::exchange(d->labelItems, {}));
-        for (const QPointF &at : std::as_const(d->labels))
-            d->labelItems.append(new HostNetLabelItem(at, d->name, this));
+        d->relabel(this);
     }
     setToolTip(name);
     update();

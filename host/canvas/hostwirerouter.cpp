@@ -690,6 +690,45 @@ QList<QLineF> HostWireRouter::route(const QList<QLineF> &segments, const QList<Q
     return changed ? normalized(drawn, terminals) : drawn;
 }
 
+QRectF HostWireRouter::routeReach(const QList<QLineF> &segments, const QList<QPointF> &terminals)
+{
+    const QList<QLineF> drawn = normalized(segments, terminals);
+    if (drawn.isEmpty() && terminals.size() > manyTerminals)
+        return {};
+    const auto onDrawing = [&](const QPointF &p) {
+        return std::any_of(drawn.cbegin(), drawn.cend(), [&](const QLineF &s) { return touches(s, p); });
+    };
+    const bool joins = drawn.isEmpty() ? terminals.size() >= 2 : !std::all_of(terminals.cbegin(), terminals.cend(), onDrawing);
+    if (!joins)
+        return {};
+    // Each join runs within the box of what it joins (a terminal and the
+    // nearest point of the drawing); a search goes searchMargin steps past
+    // it, and a point a hundredth outside still counts on its grid line.
+    qreal left = std::numeric_limits<qreal>::max(), top = left;
+    qreal right = std::numeric_limits<qreal>::lowest(), bottom = right;
+    const auto take = [&](const QPointF &p) {
+        if (!qIsFinite(p.x()) || !qIsFinite(p.y()))
+            return;
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    };
+    for (const QLineF &s : drawn) {
+        take(s.p1());
+        take(s.p2());
+    }
+    for (const QPointF &t : terminals)
+        take(t);
+    if (left > right || top > bottom) {
+        // Nothing to place it by (a damaged drawing): the whole plane.
+        const qreal far = 1e12;
+        return QRectF(QPointF(-far, -far), QPointF(far, far));
+    }
+    const qreal room = (searchMargin + 1) * routeGrid;
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-room, -room, room, room);
+}
+
 QList<QLineF> HostWireRouter::follow(const QList<QLineF> &segments, const QList<QPair<QPointF, QPointF>> &moves,
                                      const QList<QPointF> &terminals)
 {

@@ -81,6 +81,11 @@ public:
     // stays when it finds none.
     static QList<QLineF> route(const QList<QLineF> &segments, const QList<QPointF> &terminals,
                                const Clearance *clearance = nullptr);
+    // The part of the drawing route() may look at for these: the wires and
+    // terminals with the room a search for a way round takes. Null when
+    // route() joins nothing (every terminal is on the segments) and so asks
+    // no clearance at all.
+    static QRectF routeReach(const QList<QLineF> &segments, const QList<QPointF> &terminals);
     // The clear way from a to b on the grid through a, with few corners; an
     // empty polygon when the bounded search finds none.
     static QPolygonF search(const QPointF &a, const QPointF &b, const QList<QPointF> &allowed,

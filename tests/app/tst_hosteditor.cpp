@@ -37,6 +37,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -58,6 +59,8 @@ private slots:
 
     void editingSessions_data();
     void editingSessions();
+    void deckWrittenWhenSeen_data();
+    void deckWrittenWhenSeen();
     void shortcutsUndoAndRedo();
     void refusedValueKeepsTheOldOne_data();
     void refusedValueKeepsTheOldOne();
@@ -337,6 +340,57 @@ void tst_HostEditor::editingSessions()
     QTRY_COMPARE(deck->toPlainText(), now);
     QVERIFY2(now.contains(deckHas), qPrintable(now));
     QVERIFY(window->isWindowModified());
+}
+
+// The deck is written again only while its panel shows, and is current the
+// moment the panel comes back: the edits made while it was hidden show.
+void tst_HostEditor::deckWrittenWhenSeen_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("deckHas");
+    QTest::newRow("a value") << QStringList{QStringLiteral("set A rparams R 4k7")} << " 4700";
+    QTest::newRow("a wire") << QStringList{QStringLiteral("wire A.n B.p")} << "";
+    QTest::newRow("a wire, a value undone")
+        << QStringList{QStringLiteral("wire A.n B.p"), QStringLiteral("set A rparams R 4k7"), QStringLiteral("undo")}
+        << " 1000";
+    QTest::newRow("a part placed") << QStringList{QStringLiteral("place capacitor 150 100")} << "CC";
+}
+
+void tst_HostEditor::deckWrittenWhenSeen()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, deckHas);
+    const auto current = [this] {
+        QString text;
+        QTextStream stream(&text);
+        solver->writeSolverInput(stream);
+        return text;
+    };
+    auto *panel = window->findChild<QDockWidget *>(QStringLiteral("solverInputDock"));
+    QVERIFY(panel);
+    run(QStringLiteral("place resistor 0 0"));
+    run(QStringLiteral("place capacitor 150 0"));
+    QTRY_COMPARE(deck->toPlainText(), current());
+    const QString shown = deck->toPlainText();
+
+    panel->hide();
+    for (const QString &step : std::as_const(steps))
+        run(step);
+    const QString now = current();
+    QVERIFY2(now.contains(deckHas), qPrintable(now));
+    // Each of these edits changes the deck; hidden, the panel keeps what it showed.
+    QVERIFY2(now != shown, qPrintable(now));
+    QTest::qWait(400);
+    QCOMPARE(deck->toPlainText(), shown);
+
+    // Shown again, current before anything is drawn, with no wait.
+    panel->show();
+    QCOMPARE(deck->toPlainText(), now);
+
+    // While it shows, the next edit reaches it once the edit has settled.
+    run(QStringLiteral("set A rparams R 2k2"));
+    QVERIFY(current().contains(QLatin1String(" 2200")));
+    QTRY_COMPARE(deck->toPlainText(), current());
 }
 
 void tst_HostEditor::shortcutsUndoAndRedo()

@@ -546,6 +546,14 @@ void tst_HostWires::openedRoutedRoundParts_data()
     QTest::newRow("standing parts on both corners")
         << QStringList{"resistor 0 0 0 p=x n=a", "resistor 130 100 0 p=a n=y", "resistor 100 40 90 p=b n=c",
                        "resistor 30 60 90 p=d n=e"};
+    // The way round leaves the box of the two terminals: what lies beside
+    // the row counts as much as what lies on it.
+    QTest::newRow("a part between, another above the way round")
+        << QStringList{"resistor 0 0 0 p=x n=a", "resistor 200 0 0 p=a n=y", "resistor 100 0 0 p=b n=c",
+                       "resistor 100 -40 0 p=d n=e"};
+    QTest::newRow("a part between, another below the way round")
+        << QStringList{"resistor 0 0 0 p=x n=a", "resistor 200 0 0 p=a n=y", "resistor 100 0 0 p=b n=c",
+                       "resistor 100 40 0 p=d n=e"};
     QTest::newRow("one net from end to end of a row")
         << QStringList{"resistor 0 0 0 p=a n=b", "resistor 100 0 0 p=b n=c", "resistor 200 0 0 p=c n=a"};
 }
