@@ -13,12 +13,6 @@
 
 namespace {
 
-const QString propertyTag = QStringLiteral("Property");
-const QString editableTag = QStringLiteral("EditableProperty");
-const QString nameAttribute = QStringLiteral("Name");
-const QString groupAttribute = QStringLiteral("Group");
-const QString valueAttribute = QStringLiteral("Value");
-
 IEditableProperties *editablePropertiesOf(QObject *object)
 {
     return static_cast<IEditableProperties *>(object->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
@@ -67,6 +61,15 @@ bool HostObjectLoadSave::saveObject(QObject *object, QDomDocument doc, QDomEleme
 {
     if (!object || doc.isNull() || element.isNull())
         return false;
+    save(object).appendTo(doc, element);
+    return true;
+}
+
+HostSavedObject HostObjectLoadSave::save(QObject *object) const
+{
+    HostSavedObject saved;
+    if (!object)
+        return saved;
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
@@ -80,21 +83,14 @@ bool HostObjectLoadSave::saveObject(QObject *object, QDomDocument doc, QDomEleme
             text = value.toString();
         else
             continue; // pointers and the like cannot be written as text
-        QDomElement e = doc.createElement(propertyTag);
-        e.setAttribute(nameAttribute, QString::fromLatin1(p.name()));
-        e.setAttribute(valueAttribute, text);
-        element.appendChild(e);
+        saved.properties.append({QString::fromLatin1(p.name()), text});
     }
     if (IEditableProperties *props = editablePropertiesOf(object)) {
-        for (int i = 0; i < props->propertyCount(); ++i) {
-            QDomElement e = doc.createElement(editableTag);
-            e.setAttribute(groupAttribute, props->propertyGroup(i));
-            e.setAttribute(nameAttribute, props->propertyName(i));
-            e.setAttribute(valueAttribute, props->propertyValueString(i));
-            element.appendChild(e);
-        }
+        saved.editables.reserve(props->propertyCount());
+        for (int i = 0; i < props->propertyCount(); ++i)
+            saved.editables.append({props->propertyGroup(i), props->propertyName(i), props->propertyValueString(i)});
     }
-    return true;
+    return saved;
 }
 
 bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement element)

@@ -25,4 +25,7 @@ public:
     bool loadObject(QObject *object, QDomDocument doc, QDomElement element) override;
     // What loadObject does, from the saved children however they were read.
     bool load(QObject *object, const HostSavedObject &saved);
+    // What saveObject writes, without a document (HostSavedObject::appendTo
+    // writes it into one).
+    HostSavedObject save(QObject *object) const;
 };
