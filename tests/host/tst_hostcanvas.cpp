@@ -60,6 +60,7 @@ private slots:
     void readTakenOnceDone();
     void projectReadAsDrawn_data();
     void projectReadAsDrawn();
+    void wordsFitTheirPlace();
 
 private:
     // What the canvas shows, item by item, named by captions and net
@@ -702,6 +703,43 @@ void tst_HostCanvas::projectReadAsDrawn()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(shown(), drawn);
     QCOMPARE(picture(), drawnPicture);
+}
+
+// Each part's name and value get a place as wide as the words, whatever
+// was measured before (words are measured once per distinct text).
+void tst_HostCanvas::wordsFitTheirPlace()
+{
+    QFont captionFont;
+    captionFont.setPixelSize(10);
+    captionFont.setBold(true);
+    QFont valueFont;
+    valueFont.setPixelSize(9);
+    const QFontMetricsF captionMetrics(captionFont);
+    const QFontMetricsF valueMetrics(valueFont);
+    const QList<QPair<QString, QString>> parts{{QStringLiteral("R1"), QStringLiteral("1")},
+                                               {QStringLiteral("Rfeedback_long"), QStringLiteral("100meg")},
+                                               {QStringLiteral("Rx"), QStringLiteral("4.7k")},
+                                               {QStringLiteral("R2"), QStringLiteral("1")}};
+    auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    for (const auto &part : parts) {
+        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+        QVERIFY(circuit->setElementCaption(r, part.first));
+        auto *props = static_cast<IEditableProperties *>(
+            r->containerObject()->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+        for (int i = 0; i < props->propertyCount(); ++i) {
+            if (props->propertyName(i) == QLatin1String("R"))
+                props->setPropertyValue(i, part.second);
+        }
+        HostElementItem *item = canvas->elementItem(r);
+        QVERIFY(item);
+        QCOMPARE(item->valueText(), part.second);
+        const qreal captionWidth = captionMetrics.horizontalAdvance(part.first);
+        const qreal valueWidth = valueMetrics.horizontalAdvance(part.second);
+        QVERIFY2(item->captionRect().width() >= captionWidth && item->captionRect().width() <= captionWidth + 6,
+                 qPrintable(part.first));
+        QVERIFY2(item->valueRect().width() >= valueWidth && item->valueRect().width() <= valueWidth + 6,
+                 qPrintable(part.second));
+    }
 }
 
 QTEST_MAIN(tst_HostCanvas)
