@@ -11,7 +11,8 @@
 // Projects simulated: a chain of SIZE resistors with a source and one RC
 // low-pass entry placed (from 10,000 on), 1,000 RC low-pass instances in a
 // ladder, and the 14-level hierarchy as a flat and a hierarchical deck.
-// SUBCKT_BENCH_KEEP=1 keeps the projects and the application folder.
+// SUBCKT_BENCH_KEEP=1 keeps the projects and the application folder;
+// SUBCKT_BENCH_SHOT=FOLDER saves the window as each opening drew it there.
 
 #include "benchsupport.h"
 
@@ -239,6 +240,20 @@ int window(QTextStream &out, QTextStream &err, HostCircuit *circuit, const QList
             QStringLiteral("open"));
         table.row(size, QStringLiteral("open, drawn"), open, open);
         figures[QStringLiteral("open, drawn")].insert(size, open);
+        // The picture the opening draws, to look at: SUBCKT_BENCH_SHOT names a folder.
+        if (const QString shots = qEnvironmentVariable("SUBCKT_BENCH_SHOT"); !shots.isEmpty()) {
+            window.openProject(path);
+            settle();
+            window.grab().save(shots + QStringLiteral("/open-%1.png").arg(size));
+            HostCanvasView *view = canvas->canvasView();
+            // And its first parts as large as drawn, where names, values and wires read.
+            view->resetTransform();
+            view->centerOn(view->mapToScene(view->viewport()->rect().center())
+                           - view->mapToScene(QPoint(0, 0)) + QPointF(-40, -40));
+            view->grab().save(shots + QStringLiteral("/open-%1-corner.png").arg(size));
+            window.closeProject();
+            settle();
+        }
         if (!editing)
             continue;
 

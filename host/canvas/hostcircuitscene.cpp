@@ -318,9 +318,28 @@ public:
     void commitMoves(ICircuitElement *grabbed);
     QGraphicsItem *wireTargetAt(const QPointF &pos) const;
 
+    // What a project read adds is taken in once the read is done: until
+    // then each element has its properties set one at a time (its item
+    // laid out and its words measured again for each) and each net grows
+    // terminal by terminal (drawn again for each). In the order they came.
+    QList<ICircuitElement *> readElements;
+    QList<ICircuitNode *> readNodes;
+    QSet<ICircuitElement *> elementsToTake; // of readElements, those still in the circuit
+    QSet<ICircuitNode *> nodesToTake;
+    void takeRead();
+    void forgetRead();
+    // Asked for an item amid a read: what was read so far is shown now.
+    void catchUp()
+    {
+        if (!readElements.isEmpty() || !readNodes.isEmpty())
+            takeRead();
+    }
+
     void addElement(ICircuitElement *element);
+    void showElement(ICircuitElement *element);
     void removeElement(ICircuitElement *element);
     void addNode(ICircuitNode *node);
+    void showNode(ICircuitNode *node);
     void removeNode(ICircuitNode *node);
     void place(HostElementItem *item);
     void syncTerminals(HostElementItem *item);
@@ -337,10 +356,47 @@ public:
     void mark(bool on);
 };
 
+void HostCircuitScenePrivate::takeRead()
+{
+    const QList<ICircuitElement *> readElementOrder = std::exchange(readElements, {});
+    const QList<ICircuitNode *> readNodeOrder = std::exchange(readNodes, {});
+    const QSet<ICircuitElement *> elementsLeft = std::exchange(elementsToTake, {});
+    const QSet<ICircuitNode *> nodesLeft = std::exchange(nodesToTake, {});
+    // Elements first: a node is placed once, with all its terminals shown.
+    for (ICircuitElement *element : readElementOrder) {
+        if (elementsLeft.contains(element) && !elements.contains(element))
+            showElement(element);
+    }
+    for (ICircuitNode *node : readNodeOrder) {
+        if (nodesLeft.contains(node) && !nodes.contains(node))
+            showNode(node);
+    }
+}
+
+void HostCircuitScenePrivate::forgetRead()
+{
+    readElements.clear();
+    readNodes.clear();
+    elementsToTake.clear();
+    nodesToTake.clear();
+}
+
 void HostCircuitScenePrivate::addElement(ICircuitElement *element)
 {
     if (!element || elements.contains(element))
         return;
+    if (circuit && circuit->isReading()) {
+        if (!elementsToTake.contains(element)) {
+            elementsToTake.insert(element);
+            readElements.append(element);
+        }
+        return;
+    }
+    showElement(element);
+}
+
+void HostCircuitScenePrivate::showElement(ICircuitElement *element)
+{
     auto *item = new HostElementItem(element);
     elements.insert(element, item);
     q->addItem(item);
@@ -363,6 +419,8 @@ void HostCircuitScenePrivate::addElement(ICircuitElement *element)
 // its address is used here.
 void HostCircuitScenePrivate::removeElement(ICircuitElement *element)
 {
+    if (elementsToTake.remove(element))
+        return;
     HostElementItem *item = elements.take(element);
     if (!item)
         return;
@@ -403,6 +461,18 @@ void HostCircuitScenePrivate::addNode(ICircuitNode *node)
 {
     if (!node || nodes.contains(node))
         return;
+    if (circuit && circuit->isReading()) {
+        if (!nodesToTake.contains(node)) {
+            nodesToTake.insert(node);
+            readNodes.append(node);
+        }
+        return;
+    }
+    showNode(node);
+}
+
+void HostCircuitScenePrivate::showNode(ICircuitNode *node)
+{
     auto *item = new HostNodeItem(node, layer(nodeLayer));
     nodes.insert(node, item);
     added();
@@ -420,6 +490,8 @@ void HostCircuitScenePrivate::addNode(ICircuitNode *node)
 
 void HostCircuitScenePrivate::removeNode(ICircuitNode *node)
 {
+    if (nodesToTake.remove(node))
+        return;
     HostNodeItem *item = nodes.take(node);
     if (!item)
         return;
@@ -846,6 +918,7 @@ void HostCircuitScenePrivate::unwire(HostNodeItem *item)
 
 void HostCircuitScenePrivate::removeAll()
 {
+    forgetRead();
     const QList<ICircuitNode *> nodeKeys = nodes.keys();
     for (ICircuitNode *node : nodeKeys)
         removeNode(node);
@@ -880,6 +953,7 @@ void HostCircuitScenePrivate::dropEverything()
     corners.clear();
     dragged = nullptr;
     pendingNets.clear();
+    forgetRead();
     // Items the scene has yet to polish are each searched for in its queue
     // when they go: all of a placement not yet shown cost the square of
     // their number. Polished first, they go at once (the index is emptied
@@ -1243,6 +1317,7 @@ void HostCircuitScene::setCircuit(HostCircuit *circuit)
     for (int i = 0; i < circuit->nodeCount(); ++i)
         d->addNode(circuit->node(i));
     connect(circuit, &HostCircuit::aboutToClear, this, [this] { d->dropEverything(); });
+    connect(circuit, &HostCircuit::readFinished, this, [this] { d->takeRead(); });
     connect(circuit, &HostCircuit::elementAdded, this, [this](ICircuitElement *e) { d->addElement(e); });
     connect(circuit, &HostCircuit::elementRemoved, this, [this](ICircuitElement *e) { d->removeElement(e); });
     connect(circuit, &HostCircuit::nodeAdded, this, [this](ICircuitNode *n) { d->addNode(n); });
@@ -1260,16 +1335,19 @@ HostCircuit *HostCircuitScene::circuit() const
 
 HostElementItem *HostCircuitScene::elementItem(ICircuitElement *element) const
 {
+    d->catchUp();
     return d->elements.value(element);
 }
 
 HostTerminalItem *HostCircuitScene::terminalItem(ICircuitElementNode *terminal) const
 {
+    d->catchUp();
     return d->terminals.value(terminal);
 }
 
 HostNodeItem *HostCircuitScene::nodeItem(ICircuitNode *node) const
 {
+    d->catchUp();
     return d->nodes.value(node);
 }
 
@@ -1318,6 +1396,7 @@ bool HostCircuitScene::connectItems(HostTerminalItem *from, QGraphicsItem *targe
 void HostCircuitScene::markRemovedTerminal(ICircuitElement *element, const QPointF &position,
                                            const QString &terminal, const QString &node, const void *tag)
 {
+    d->catchUp();
     HostElementItem *item = d->elements.value(element);
     if (!item)
         return;

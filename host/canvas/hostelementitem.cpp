@@ -24,38 +24,67 @@ const qreal grid = 10;
 
 const int referenceKind = 2; // ground: its symbol says all, its name stays in the tool tip
 
-QFont captionFont()
+QFont makeFont(int pixels, bool bold)
 {
     QFont font;
-    font.setPixelSize(10);
-    font.setBold(true);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
     return font;
 }
 
-QFont valueFont()
+// The words beside the symbols in one font, each distinct text measured
+// once: shaping text was most of what showing an item cost, and a
+// project's values repeat ("1k"). The font is made once too, so that its
+// engine is looked up once.
+class TextMeasure
 {
-    QFont font;
-    font.setPixelSize(9);
-    return font;
+public:
+    TextMeasure(int pixels, bool bold) : m_font(makeFont(pixels, bold)), m_metrics(m_font) {}
+
+    const QFont &font() const { return m_font; }
+    const QFontMetricsF &metrics() const { return m_metrics; }
+
+    QSizeF size(const QString &text)
+    {
+        if (text.isEmpty())
+            return {};
+        const auto known = m_sizes.constFind(text);
+        if (known != m_sizes.constEnd())
+            return known.value();
+        qreal width = 0;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            width = qMax(width, m_metrics.horizontalAdvance(line));
+        const QSizeF size(width + 4, m_metrics.height() * lines.size());
+        // Bounded: a large project's names are each measured once anyway.
+        if (m_sizes.size() >= 65536)
+            m_sizes.clear();
+        m_sizes.insert(text, size);
+        return size;
+    }
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    QHash<QString, QSizeF> m_sizes;
+};
+
+TextMeasure &captionMeasure()
+{
+    static TextMeasure measure(10, true);
+    return measure;
 }
 
-QFont terminalFont()
+TextMeasure &valueMeasure()
 {
-    QFont font;
-    font.setPixelSize(8);
-    return font;
+    static TextMeasure measure(9, false);
+    return measure;
 }
 
-QSizeF textSize(const QFont &font, const QString &text)
+TextMeasure &terminalMeasure()
 {
-    if (text.isEmpty())
-        return {};
-    const QFontMetricsF metrics(font);
-    qreal width = 0;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString &line : lines)
-        width = qMax(width, metrics.horizontalAdvance(line));
-    return QSizeF(width + 4, metrics.height() * lines.size());
+    static TextMeasure measure(8, false);
+    return measure;
 }
 
 // One label per terminal of a sub-circuit, just inside the body from its
@@ -148,7 +177,7 @@ const QList<TerminalLabel> &HostElementItemPrivate::labels() const
         return terminalLabels;
     labelsMade = true;
     const QRectF body = bodyRect();
-    const QFontMetricsF metrics(terminalFont());
+    const QFontMetricsF &metrics = terminalMeasure().metrics();
     enum Edge { Left, Right, Top, Bottom };
     struct Placed
     {
@@ -233,7 +262,7 @@ const QList<TerminalLabel> &HostElementItemPrivate::labels() const
 void HostElementItemPrivate::placeBlockLabels(const QList<QRectF> &keepClear) const
 {
     const QRectF body = bodyRect();
-    const qreal nameHeight = QFontMetricsF(terminalFont()).height() + 1;
+    const qreal nameHeight = terminalMeasure().metrics().height() + 1;
     const auto clear = [&](const QRectF &r) {
         return std::none_of(keepClear.cbegin(), keepClear.cend(), [&](const QRectF &k) { return k.intersects(r); });
     };
@@ -411,17 +440,17 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     }
     painter->restore();
     if (d->showCaption) {
-        painter->setFont(captionFont());
+        painter->setFont(captionMeasure().font());
         painter->setPen(Qt::black);
         painter->drawText(d->captionRect, Qt::AlignLeft | Qt::AlignVCenter, d->caption);
     }
     if (!d->valueText.isEmpty()) {
-        painter->setFont(valueFont());
+        painter->setFont(valueMeasure().font());
         painter->setPen(QColor(0, 70, 160));
         painter->drawText(d->valueRect, Qt::AlignLeft | Qt::AlignTop, d->valueText);
     }
     if (!d->labels().isEmpty()) {
-        painter->setFont(terminalFont());
+        painter->setFont(terminalMeasure().font());
         painter->setPen(QColor(60, 60, 60));
         for (const TerminalLabel &label : d->labels())
             painter->drawText(label.rect, label.alignment, label.text);
@@ -468,8 +497,8 @@ void HostElementItem::refresh()
 
     const QRectF symbolRect(QPointF(-size.width() / 2, -size.height() / 2), size);
     const QRectF body = transform.mapRect(symbolRect);
-    const QSizeF captionSize = textSize(captionFont(), caption);
-    const QSizeF valueSize = textSize(valueFont(), value);
+    const QSizeF captionSize = captionMeasure().size(caption);
+    const QSizeF valueSize = valueMeasure().size(value);
     QRectF captionRect;
     QRectF valueRect;
     if (body.width() >= body.height() || own) {

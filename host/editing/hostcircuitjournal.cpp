@@ -4,8 +4,10 @@
 #include "hostelement.h"
 #include "hostelementplacement.h"
 #include "hostnode.h"
+#include "hostobjectloadsave.h"
 #include "hostprojectapplier.h"
 #include "hostprojectfile.h"
+#include "hostsavedobject.h"
 
 #include <domaccess.h>
 #include <domwriter.h>
@@ -32,15 +34,41 @@ namespace {
 const QString nodesGroup = QStringLiteral("Nodes");
 const char positionProperty[] = "_HostCanvasPosition_"; // HostElementPlacement's
 
-// An element's form after the last step.
+// An element's form after the last step. The host's object loader's
+// record of it is kept as it is, and written out only when a step holds
+// it: a project opened keeps a form per element, and few are ever written.
+// Another loader's form is written at once.
 struct ElementForm
 {
-    QByteArray xml;
     QString caption;
     QString type;
+    QString model;
     QStringList connections; // "terminal", "node" of each "Nodes" property
     bool placed = false;
+    QPointF at;
+    bool recorded = false; // saved holds it; else xml does
+    HostSavedObject saved;
+    QByteArray xml;
 };
+
+bool sameSaved(const HostSavedObject &a, const HostSavedObject &b)
+{
+    if (a.properties.size() != b.properties.size() || a.editables.size() != b.editables.size())
+        return false;
+    for (qsizetype i = 0; i < a.properties.size(); ++i) {
+        const HostSavedObject::Property &p = a.properties.at(i);
+        const HostSavedObject::Property &o = b.properties.at(i);
+        if (p.name != o.name || p.value != o.value)
+            return false;
+    }
+    for (qsizetype i = 0; i < a.editables.size(); ++i) {
+        const HostSavedObject::Editable &p = a.editables.at(i);
+        const HostSavedObject::Editable &o = b.editables.at(i);
+        if (p.group != o.group || p.name != o.name || p.value != o.value)
+            return false;
+    }
+    return true;
+}
 
 // A net's form after the last step; its terminals by element.
 struct NodeForm
@@ -75,6 +103,20 @@ HostNode *hostNodeOf(ICircuitNode *node)
     return qobject_cast<HostNode *>(node ? node->containerObject() : nullptr);
 }
 
+// The attributes the project file writes of an element.
+QDomElement attributesOf(QDomDocument &doc, const ElementForm &form)
+{
+    QDomElement e = doc.createElement(QStringLiteral("Element"));
+    e.setAttribute(QStringLiteral("Type"), form.type);
+    e.setAttribute(QStringLiteral("Caption"), form.caption);
+    e.setAttribute(QStringLiteral("Model"), form.model);
+    if (form.placed) {
+        e.setAttribute(QStringLiteral("X"), form.at.x());
+        e.setAttribute(QStringLiteral("Y"), form.at.y());
+    }
+    return e;
+}
+
 QByteArray bytesOf(const QDomElement &e)
 {
     Dorn::DocumentStream stream(QString(), -1);
@@ -92,6 +134,7 @@ public:
     HostCircuitJournal *q;
     QPointer<HostCircuit> circuit;
     IQObjectLoadSave *loadSave = nullptr;
+    HostObjectLoadSave *hostLoadSave = nullptr; // loadSave when it is the host's
 
     // The forms after the last step, and the lists' order then.
     QHash<ICircuitElement *, ElementForm> elementForms;
@@ -118,6 +161,9 @@ public:
     void watchElement(ICircuitElement *element);
     void watchNode(ICircuitNode *node);
     ElementForm elementForm(ICircuitElement *element) const;
+    // The project file's <Element> of the form, attributes in name order.
+    QByteArray xmlOf(const ElementForm &form) const;
+    bool sameForm(const ElementForm &a, const ElementForm &b) const;
     NodeForm nodeForm(ICircuitNode *node) const;
     QList<HostKeptGlobal> globalsNow() const;
     QList<OutputForm> outputsNow() const;
@@ -186,19 +232,24 @@ void HostCircuitJournalPrivate::watchNode(ICircuitNode *node)
 
 ElementForm HostCircuitJournalPrivate::elementForm(ICircuitElement *element) const
 {
-    // The attributes and properties the project file writes of it.
-    QDomDocument doc;
-    QDomElement e = doc.createElement(QStringLiteral("Element"));
-    e.setAttribute(QStringLiteral("Type"), typeNameOf(element));
-    e.setAttribute(QStringLiteral("Caption"), element->caption());
-    e.setAttribute(QStringLiteral("Model"), element->assignedModel());
     ElementForm form;
+    form.caption = element->caption();
+    form.type = typeNameOf(element);
+    form.model = element->assignedModel();
     form.placed = HostElementPlacement::isPlaced(element);
-    if (form.placed) {
-        const QPointF at = HostElementPlacement::position(element);
-        e.setAttribute(QStringLiteral("X"), at.x());
-        e.setAttribute(QStringLiteral("Y"), at.y());
+    if (form.placed)
+        form.at = HostElementPlacement::position(element);
+    if (hostLoadSave) {
+        form.recorded = true;
+        form.saved = hostLoadSave->save(element->containerObject());
+        for (const HostSavedObject::Editable &p : std::as_const(form.saved.editables)) {
+            if (p.group == nodesGroup)
+                form.connections << p.name << p.value;
+        }
+        return form;
     }
+    QDomDocument doc;
+    QDomElement e = attributesOf(doc, form);
     if (loadSave)
         loadSave->saveObject(element->containerObject(), doc, e);
     for (QDomElement p = e.firstChildElement(QStringLiteral("EditableProperty")); !p.isNull();
@@ -207,9 +258,25 @@ ElementForm HostCircuitJournalPrivate::elementForm(ICircuitElement *element) con
             form.connections << p.attribute(QStringLiteral("Name")) << p.attribute(QStringLiteral("Value"));
     }
     form.xml = bytesOf(e);
-    form.caption = element->caption();
-    form.type = typeNameOf(element);
     return form;
+}
+
+QByteArray HostCircuitJournalPrivate::xmlOf(const ElementForm &form) const
+{
+    if (!form.recorded)
+        return form.xml;
+    QDomDocument doc;
+    QDomElement e = attributesOf(doc, form);
+    form.saved.appendTo(doc, e);
+    return bytesOf(e);
+}
+
+bool HostCircuitJournalPrivate::sameForm(const ElementForm &a, const ElementForm &b) const
+{
+    if (!a.recorded || !b.recorded)
+        return xmlOf(a) == xmlOf(b);
+    return a.caption == b.caption && a.type == b.type && a.model == b.model && a.placed == b.placed
+        && (!a.placed || a.at == b.at) && sameSaved(a.saved, b.saved);
 }
 
 NodeForm HostCircuitJournalPrivate::nodeForm(ICircuitNode *node) const
@@ -325,7 +392,7 @@ QByteArray HostCircuitJournalPrivate::keptProject() const
     QByteArray bytes("<VelmarProject Version=\"1\"><Elements>");
     for (int i = 0; i < elementOrder.size(); ++i) {
         indexOf.insert(elementOrder.at(i), i);
-        bytes.append(elementForms.value(elementOrder.at(i)).xml);
+        bytes.append(xmlOf(elementForms.value(elementOrder.at(i))));
     }
     bytes.append("</Elements>");
     QByteArray rest;
@@ -506,6 +573,7 @@ HostCircuitJournal::HostCircuitJournal(HostCircuit *circuit, IQObjectLoadSave *l
 {
     d->circuit = circuit;
     d->loadSave = loadSave;
+    d->hostLoadSave = loadSave ? qobject_cast<HostObjectLoadSave *>(loadSave->containerObject()) : nullptr;
     connect(circuit, &HostCircuit::elementAdded, this, [this](ICircuitElement *element) {
         d->watchElement(element);
         d->touch(element);
@@ -607,26 +675,26 @@ HostCircuitChange HostCircuitJournal::take()
         ElementForm now;
         if (index >= 0)
             now = formsNow.insert(element, d->elementForm(element)).value();
-        if (wasThere && index >= 0 && kept->xml == now.xml)
+        if (wasThere && index >= 0 && d->sameForm(*kept, now))
             continue;
         // Reconnected in place too: its properties name its nets, and the
         // nets it left and joined changed, so they are made anew in order.
         if (wasThere && index >= 0 && kept->caption == now.caption && kept->type == now.type
             && kept->placed == now.placed) {
-            change.before.changed.append({int(d->elementOrder.indexOf(element)), kept->caption, kept->xml});
-            change.after.changed.append({index, now.caption, now.xml});
+            change.before.changed.append({int(d->elementOrder.indexOf(element)), kept->caption, d->xmlOf(*kept)});
+            change.after.changed.append({index, now.caption, d->xmlOf(now)});
             continue;
         }
         rebuilt.insert(element);
         if (wasThere) {
-            change.before.rebuilt.append({int(d->elementOrder.indexOf(element)), kept->caption, kept->xml});
+            change.before.rebuilt.append({int(d->elementOrder.indexOf(element)), kept->caption, d->xmlOf(*kept)});
             for (int i = 1; i < kept->connections.size(); i += 2) {
                 if (ICircuitNode *node = d->nodeByName.value(kept->connections.at(i)))
                     nodes.insert(node);
             }
         }
         if (index >= 0) {
-            change.after.rebuilt.append({index, now.caption, now.xml});
+            change.after.rebuilt.append({index, now.caption, d->xmlOf(now)});
             for (const QString &name : element->elementNodeNames()) {
                 ICircuitElementNode *t = element->elementNode(name);
                 if (ICircuitNode *node = t ? d->circuit->nodeOf(t) : nullptr)

@@ -122,6 +122,7 @@ public:
     Contents *current = new Contents;
     QList<Contents *> setAside; // oldest first
     int writing = 0; // > 0 while the circuit writes a "Nodes" property itself
+    int reading = 0; // > 0 while a project is read into it
     // The lowest number that may be free for each designator: names are
     // numbered from 1 and never repeat one in use, whoever holds it (an
     // element, a node); a name given up is offered again first.
@@ -1104,6 +1105,23 @@ bool HostCircuit::bringBack()
 int HostCircuit::setAsideCount() const
 {
     return d->setAside.size();
+}
+
+void HostCircuit::beginRead()
+{
+    if (d->reading++ == 0)
+        emit readStarted();
+}
+
+void HostCircuit::endRead()
+{
+    if (d->reading > 0 && --d->reading == 0)
+        emit readFinished();
+}
+
+bool HostCircuit::isReading() const
+{
+    return d->reading > 0;
 }
 
 void HostCircuit::onNodeNameChanged(ICircuitElementNode *terminal, const QString &nodeName)

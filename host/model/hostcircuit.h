@@ -126,10 +126,20 @@ public:
     bool bringBack();
     int setAsideCount() const;
 
+    // A project being read adds its elements, then restores each one's
+    // properties (joining its nets) one at a time: whoever shows the
+    // circuit may take what was read once, at the end (readFinished).
+    // Reads nest; the outermost one announces.
+    void beginRead();
+    void endRead();
+    bool isReading() const;
+
 signals:
     // clear() is about to take everything out; the removals are announced
     // one by one afterwards all the same.
     void aboutToClear();
+    void readStarted();
+    void readFinished();
     void elementAdded(ICircuitElement *element);
     void elementRemoved(ICircuitElement *element);
     void nodeAdded(ICircuitNode *node);

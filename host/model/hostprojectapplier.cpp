@@ -228,10 +228,14 @@ HostProjectApplier::HostProjectApplier(HostCircuit *circuit, IQObjectLoadSave *l
     d->circuit = circuit;
     d->loadSave = loadSave;
     d->hostLoadSave = loadSave ? qobject_cast<HostObjectLoadSave *>(loadSave->containerObject()) : nullptr;
+    if (circuit)
+        circuit->beginRead();
 }
 
 HostProjectApplier::~HostProjectApplier()
 {
+    if (d->circuit)
+        d->circuit->endRead();
     delete d;
 }
 

@@ -55,7 +55,8 @@ struct SUBCKTHOST_EXPORT HostSavedNode
 // order (elements, then nodes, global variables, output variables), so that
 // a reader need not hold the whole file as a document. Elements of types
 // that cannot be made are left out, with their connections; report() names,
-// per element, what the file names that its type no longer has.
+// per element, what the file names that its type no longer has. The
+// circuit is reading (HostCircuit::beginRead) while the applier lives.
 class SUBCKTHOST_EXPORT HostProjectApplier final
 {
 public:

@@ -63,6 +63,15 @@ bool HostObjectLoadSave::saveObject(QObject *object, QDomDocument doc, QDomEleme
 {
     if (!object || doc.isNull() || element.isNull())
         return false;
+    save(object).appendTo(doc, element);
+    return true;
+}
+
+HostSavedObject HostObjectLoadSave::save(QObject *object) const
+{
+    HostSavedObject saved;
+    if (!object)
+        return saved;
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
@@ -76,21 +85,14 @@ bool HostObjectLoadSave::saveObject(QObject *object, QDomDocument doc, QDomEleme
             text = value.toString();
         else
             continue; // pointers and the like cannot be written as text
-        QDomElement e = doc.createElement(PropertyTag);
-        e.setAttribute(NameAttribute, QString::fromLatin1(p.name()));
-        e.setAttribute(ValueAttribute, text);
-        element.appendChild(e);
+        saved.properties.append({QString::fromLatin1(p.name()), text});
     }
     if (IEditableProperties *props = editablePropertiesOf(object)) {
-        for (int i = 0; i < props->propertyCount(); ++i) {
-            QDomElement e = doc.createElement(EditableTag);
-            e.setAttribute(GroupAttribute, props->propertyGroup(i));
-            e.setAttribute(NameAttribute, props->propertyName(i));
-            e.setAttribute(ValueAttribute, props->propertyValueString(i));
-            element.appendChild(e);
-        }
+        saved.editables.reserve(props->propertyCount());
+        for (int i = 0; i < props->propertyCount(); ++i)
+            saved.editables.append({props->propertyGroup(i), props->propertyName(i), props->propertyValueString(i)});
     }
-    return true;
+    return saved;
 }
 
 bool HostObjectLoadSave::loadObject(QObject *object, QDomDocument, QDomElement element)

@@ -29,4 +29,7 @@ public:
     bool load(QObject *object, const HostSavedObject &saved);
     // IQObjectLoadSaveExt
     bool loadSavedObject(QObject *object, const SavedObjectRecord &saved) override { return load(object, saved); }
+    // What saveObject writes, without a document (HostSavedObject::appendTo
+    // writes it into one).
+    HostSavedObject save(QObject *object) const;
 };

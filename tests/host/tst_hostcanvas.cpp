@@ -25,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <hostelementplacement.h>
+#include <ieditableproperties.h>
+
 #include <algorithm>
 
 // The circuit editor's canvas against the host circuit: the scene follows
@@ -54,8 +57,15 @@ private slots:
     void terminalBounds();
     void foreignItems();
     void othersItemsOutliveAClear();
+    void readTakenOnceDone();
+    void projectReadAsDrawn_data();
+    void projectReadAsDrawn();
+    void wordsFitTheirPlace();
 
 private:
+    // What the canvas shows, item by item, named by captions and net
+    // names: the same circuit shown gives the same lines.
+    QStringList shown() const;
     QList<QGraphicsItem *> itemsOfKind(int kind) const;
     // The one item of that kind showing what; fails the test on none or several.
     QGraphicsItem *itemShowing(int kind, void *what) const;
@@ -551,6 +561,185 @@ void tst_HostCanvas::othersItemsOutliveAClear()
     scene->removeItem(overlay);
     delete overlay;
     QVERIFY(overlayGone && childGone);
+}
+
+QStringList tst_HostCanvas::shown() const
+{
+    const auto point = [](const QPointF &p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); };
+    const auto rect = [&](const QRectF &r) { return point(r.topLeft()) + QLatin1Char(' ') + point(r.bottomRight()); };
+    QStringList lines;
+    for (QGraphicsItem *item : itemsOfKind(ICircuitEditorExt::ElementItem)) {
+        auto *e = static_cast<HostElementItem *>(item);
+        lines << QStringList{e->caption(), point(e->pos()), e->valueText(), rect(e->bodyRect()), rect(e->captionRect()),
+                             rect(e->valueRect()), rect(e->boundingRect())}
+                     .join(QLatin1Char('|'));
+    }
+    for (QGraphicsItem *item : itemsOfKind(ICircuitEditorExt::ElementNodeItem)) {
+        auto *t = static_cast<HostTerminalItem *>(item);
+        lines << t->terminal()->element()->caption() + QLatin1Char('.') + t->terminal()->nodeName() + QLatin1Char('|')
+                + point(t->scenePos()) + (t->isDangling() ? QStringLiteral("|open") : QString());
+    }
+    for (QGraphicsItem *item : itemsOfKind(ICircuitEditorExt::NodeItem)) {
+        auto *n = static_cast<HostNodeItem *>(item);
+        QStringList ends, segments;
+        for (const QPointF &p : n->wireEnds())
+            ends << point(p);
+        for (const QLineF &l : n->segments())
+            segments << point(l.p1()) + QLatin1Char('-') + point(l.p2());
+        ends.sort();
+        segments.sort();
+        lines << QStringList{n->nodeName(), ends.join(QLatin1Char(' ')), segments.join(QLatin1Char(' ')),
+                             rect(n->nameRect())}
+                     .join(QLatin1Char('|'));
+    }
+    lines.sort();
+    return lines;
+}
+
+// While a project is read the canvas shows nothing of it (each element
+// has its properties set one at a time, each net grows terminal by
+// terminal); once the read is done every element, terminal and net is
+// shown once, with all it was given. An item asked for amid the read is
+// shown at once.
+void tst_HostCanvas::readTakenOnceDone()
+{
+    auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    circuit->beginRead();
+    ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"), QPointF(0, 0));
+    ICircuitElement *b = circuit->placeElement(QStringLiteral("resistor"), QPointF(100, 0));
+    ICircuitElement *gone = circuit->placeElement(QStringLiteral("capacitor"), QPointF(200, 0));
+    ICircuitNode *lone = circuit->connectTerminal(gone->elementNode(QStringLiteral("p")), QStringLiteral("LONE"));
+    QVERIFY(lone);
+    circuit->connectTerminals(a->elementNode(QStringLiteral("n")), b->elementNode(QStringLiteral("p")));
+    circuit->connectTerminal(a->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->removeElement(gone); // its node goes with it
+    QVERIFY(scene->items().isEmpty());
+    circuit->endRead();
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), 2);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementNodeItem).size(), 4);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), circuit->nodeCount());
+    QCOMPARE(circuit->nodeCount(), 2);
+    auto *joined = static_cast<HostNodeItem *>(itemShowing(ICircuitEditorExt::NodeItem,
+                                                           circuit->nodeOf(b->elementNode(QStringLiteral("p")))));
+    QVERIFY(joined);
+    QCOMPARE(joined->wireEnds().size(), 2);
+    QVERIFY(!static_cast<HostTerminalItem *>(itemShowing(ICircuitEditorExt::ElementNodeItem, a->elementNode(QStringLiteral("p"))))
+                 ->isDangling());
+    QVERIFY(static_cast<HostTerminalItem *>(itemShowing(ICircuitEditorExt::ElementNodeItem, b->elementNode(QStringLiteral("n"))))
+                ->isDangling());
+
+    // Asked for amid a read: what was read so far is shown, and follows
+    // what the read does after.
+    circuit->clear();
+    circuit->beginRead();
+    ICircuitElement *c = circuit->placeElement(QStringLiteral("resistor"), QPointF(0, 0));
+    HostElementItem *item = canvas->elementItem(c);
+    QVERIFY(item);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), 1);
+    circuit->setElementCaption(c, QStringLiteral("Rload"));
+    ICircuitNode *in = circuit->connectTerminal(c->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->endRead();
+    QCOMPARE(item->caption(), QStringLiteral("Rload"));
+    QCOMPARE(canvas->elementItem(c), item);
+    QVERIFY(canvas->nodeItem(in));
+    QCOMPARE(canvas->nodeItem(in)->wireEnds().size(), 1);
+}
+
+void tst_HostCanvas::projectReadAsDrawn_data()
+{
+    QTest::addColumn<QString>("circuitKind");
+    QTest::newRow("divider with values") << "divider";
+    QTest::newRow("turned and mirrored parts") << "turned";
+    QTest::newRow("source with AC, net drawn and labelled") << "labelled";
+}
+
+// A project opened is shown as the same circuit drawn by hand was: every
+// item where it was, with the same words, wires and picture.
+void tst_HostCanvas::projectReadAsDrawn()
+{
+    QFETCH(QString, circuitKind);
+    const auto set = [](ICircuitElement *e, const QString &group, const QString &name, const QString &value) {
+        auto *props = static_cast<IEditableProperties *>(
+            e->containerObject()->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+        for (int i = 0; i < props->propertyCount(); ++i) {
+            if (props->propertyGroup(i) == group && props->propertyName(i) == name)
+                props->setPropertyValue(i, value);
+        }
+    };
+    ICircuitElement *v = circuit->placeElement(QStringLiteral("voltage_source"), QPointF(0, 0));
+    ICircuitElement *r1 = circuit->placeElement(QStringLiteral("resistor"), QPointF(100, -60));
+    ICircuitElement *r2 = circuit->placeElement(QStringLiteral("resistor"), QPointF(200, 0));
+    set(r1, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("4.7k"));
+    set(r2, QStringLiteral("rparams"), QStringLiteral("R"), QStringLiteral("2k2"));
+    circuit->connectTerminal(v->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->connectTerminal(r1->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+    circuit->connectTerminals(r1->elementNode(QStringLiteral("n")), r2->elementNode(QStringLiteral("p")));
+    circuit->connectTerminal(r2->elementNode(QStringLiteral("n")), QStringLiteral("0"));
+    circuit->connectTerminal(v->elementNode(QStringLiteral("n")), QStringLiteral("0"));
+    if (circuitKind == QLatin1String("turned")) {
+        r1->containerObject()->setProperty("Rotation", 90);
+        r2->containerObject()->setProperty("Flip", 2);
+        v->containerObject()->setProperty("Rotation", 270);
+    } else if (circuitKind == QLatin1String("labelled")) {
+        set(v, QStringLiteral("rparams"), QStringLiteral("AC"), QStringLiteral("1"));
+        auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+        canvas->settleWires();
+        ICircuitNode *out = circuit->nodeOf(r2->elementNode(QStringLiteral("p")));
+        QVERIFY(canvas->placeLabel(out, canvas->nodeItem(out)->anchor(), QStringLiteral("OUT")));
+    }
+    QCoreApplication::sendPostedEvents(); // the nets' wires routed, as the window does
+    const QStringList drawn = shown();
+    const QImage drawnPicture = picture();
+    QVERIFY(!drawn.isEmpty());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("drawn.vmproj"));
+    HostProject *project = hostModel()->project();
+    QVERIFY(project->saveProject(file));
+    circuit->clear();
+    QVERIFY(scene->items().isEmpty());
+    QVERIFY(project->openProject(file));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(shown(), drawn);
+    QCOMPARE(picture(), drawnPicture);
+}
+
+// Each part's name and value get a place as wide as the words, whatever
+// was measured before (words are measured once per distinct text).
+void tst_HostCanvas::wordsFitTheirPlace()
+{
+    QFont captionFont;
+    captionFont.setPixelSize(10);
+    captionFont.setBold(true);
+    QFont valueFont;
+    valueFont.setPixelSize(9);
+    const QFontMetricsF captionMetrics(captionFont);
+    const QFontMetricsF valueMetrics(valueFont);
+    const QList<QPair<QString, QString>> parts{{QStringLiteral("R1"), QStringLiteral("1")},
+                                               {QStringLiteral("Rfeedback_long"), QStringLiteral("100meg")},
+                                               {QStringLiteral("Rx"), QStringLiteral("4.7k")},
+                                               {QStringLiteral("R2"), QStringLiteral("1")}};
+    auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    for (const auto &part : parts) {
+        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"));
+        QVERIFY(circuit->setElementCaption(r, part.first));
+        auto *props = static_cast<IEditableProperties *>(
+            r->containerObject()->qt_metacast("com.tarnwick.IEditableProperties/1.0"));
+        for (int i = 0; i < props->propertyCount(); ++i) {
+            if (props->propertyName(i) == QLatin1String("R"))
+                props->setPropertyValue(i, part.second);
+        }
+        HostElementItem *item = canvas->elementItem(r);
+        QVERIFY(item);
+        QCOMPARE(item->valueText(), part.second);
+        const qreal captionWidth = captionMetrics.horizontalAdvance(part.first);
+        const qreal valueWidth = valueMetrics.horizontalAdvance(part.second);
+        QVERIFY2(item->captionRect().width() >= captionWidth && item->captionRect().width() <= captionWidth + 6,
+                 qPrintable(part.first));
+        QVERIFY2(item->valueRect().width() >= valueWidth && item->valueRect().width() <= valueWidth + 6,
+                 qPrintable(part.second));
+    }
 }
 
 QTEST_MAIN(tst_HostCanvas)

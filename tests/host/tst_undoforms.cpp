@@ -10,6 +10,7 @@
 #include <hostelementplacement.h>
 #include <hostnode.h>
 #include <hostobjectloadsave.h>
+#include <hostproject.h>
 #include <hostprojectfile.h>
 #include <referencehost.h>
 
@@ -19,6 +20,7 @@
 #include <icircuitnode.h>
 #include <ieditableproperties.h>
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QUndoStack>
@@ -88,6 +90,8 @@ private slots:
     void editUndoRedo();
     void severalStepsBackAndForth();
     void nothingChangedNoStep();
+    void editAfterOpening_data();
+    void editAfterOpening();
 
 private:
     // As the window has it: the canvas caught up with the change.
@@ -318,6 +322,50 @@ void tst_UndoForms::nothingChangedNoStep()
     props->setPropertyValue(index, QStringLiteral("4.7k"));
     document->commit(QStringLiteral("Set R"));
     QCOMPARE(document->undoStack()->count(), 1);
+}
+
+void tst_UndoForms::editAfterOpening_data()
+{
+    editUndoRedo_data();
+}
+
+// The forms the history keeps of a project just opened are those of the
+// circuit read, whatever the file held: each edit undone gives back the
+// form as opened, and redone the form after it.
+void tst_UndoForms::editAfterOpening()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("opened.vmproj"));
+    HostProject *project = hostModel()->project();
+    QVERIFY(project->saveProject(file));
+    circuit->clear();
+    QVERIFY(project->openProject(file));
+    QCOMPARE(document->undoStack()->count(), 0);
+    if (kind == QLatin1String("delete with an output variable")) {
+        circuit->addOutputVariable(QStringLiteral("iout"), byCaption(QStringLiteral("C1")), QStringLiteral("i"), false);
+        document->commit(QStringLiteral("Output"));
+    } else if (kind == QLatin1String("rename with an output variable")) {
+        circuit->addOutputVariable(QStringLiteral("ir1"), byCaption(QStringLiteral("R1")), QStringLiteral("i"), false);
+        document->commit(QStringLiteral("Output"));
+    }
+    const QByteArray opened = form();
+    const QString deckOpened = deck();
+    edit(kind);
+    if (QTest::currentTestFailed())
+        return;
+    scene->settleWires();
+    document->commit(kind);
+    const QByteArray after = form();
+    QVERIFY(after != opened);
+    document->undo();
+    COMPARE_FORM(form(), opened);
+    QCOMPARE(deck(), deckOpened);
+    document->redo();
+    COMPARE_FORM(form(), after);
+    document->undo();
+    COMPARE_FORM(form(), opened);
 }
 
 QTEST_MAIN(tst_UndoForms)
