@@ -57,9 +57,11 @@ bool endsWord(QChar c)
     }
 }
 
-// Numbers inside a waveform or an expression count too: "PULSE(0 1e999)".
-// Split by hand: every value of the circuit passes here before each run.
-bool holdsOutOfRange(const QString &text)
+// Whether a word of text is one test calls so. Numbers inside a waveform or
+// an expression count too: "PULSE(0 1e999)". Split by hand: every value of
+// the circuit passes here before each run.
+template<typename Test>
+bool anyWord(const QString &text, Test test)
 {
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
@@ -67,7 +69,7 @@ bool holdsOutOfRange(const QString &text)
         if (!end && start < 0)
             start = i;
         if (end && start >= 0) {
-            if (HostSpiceValue::isOutOfRange(text.mid(start, i - start)))
+            if (test(text.mid(start, i - start)))
                 return true;
             start = -1;
         }
@@ -75,10 +77,17 @@ bool holdsOutOfRange(const QString &text)
     return false;
 }
 
+bool holdsOutOfRange(const QString &text)
+{
+    return anyWord(text, [](const QString &word) { return HostSpiceValue::isOutOfRange(word); });
+}
+
 // A number with a capital M ("1M", "2.2MOhm"): SPICE reads M as milli, while
 // a person writing it for a resistor most likely means mega ("Meg").
 bool isCapitalMilli(const QString &word)
 {
+    if (!word.contains(QLatin1Char('M')))
+        return false; // most words: no pattern run for them
     static const QRegularExpression pattern(
         QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?M(?![eE][gG]|[iI][lL])\\p{L}*$"));
     return pattern.match(word).hasMatch();
@@ -86,18 +95,7 @@ bool isCapitalMilli(const QString &word)
 
 bool holdsCapitalMilli(const QString &text)
 {
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size() || endsWord(text.at(i));
-        if (!end && start < 0)
-            start = i;
-        if (end && start >= 0) {
-            if (isCapitalMilli(text.mid(start, i - start)))
-                return true;
-            start = -1;
-        }
-    }
-    return false;
+    return anyWord(text, isCapitalMilli);
 }
 
 QString shown(const QString &text)
