@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QMenu>
@@ -76,10 +77,14 @@ public:
     QTimer deckRefresh;
     bool deckStale = false;
     static constexpr int deckSettleMs = 150;
+    // A deck written in a few milliseconds is written at once, so a small
+    // circuit's panel never shows the circuit before the edit.
+    static constexpr qint64 quickDeckMs = 8;
+    qint64 lastDeckMs = 0;
     void deckChanged()
     {
         if (deck->isVisible()) {
-            deckRefresh.start();
+            deckRefresh.start(lastDeckMs < quickDeckMs ? 0 : deckSettleMs);
         } else {
             deckRefresh.stop();
             deckStale = true;
@@ -120,11 +125,14 @@ public:
         deckStale = false;
         if (!solver)
             return;
+        QElapsedTimer clock;
+        clock.start();
         QString text;
         QTextStream stream(&text);
         solver->writeSolverInput(stream);
         if (deck->toPlainText() != text)
             deck->setPlainText(text);
+        lastDeckMs = clock.elapsed();
     }
 
     void updateTitle()

@@ -387,10 +387,13 @@ void tst_HostEditor::deckWrittenWhenSeen()
     panel->show();
     QCOMPARE(deck->toPlainText(), now);
 
-    // While it shows, the next edit reaches it once the edit has settled.
+    // While it shows, the next edit reaches it: a small circuit's deck at the
+    // next turn of the event loop, so the panel never shows the circuit
+    // before the edit beside the one drawn.
     run(QStringLiteral("set A rparams R 2k2"));
     QVERIFY(current().contains(QLatin1String(" 2200")));
-    QTRY_COMPARE(deck->toPlainText(), current());
+    QCoreApplication::processEvents();
+    QCOMPARE(deck->toPlainText(), current());
 }
 
 void tst_HostEditor::shortcutsUndoAndRedo()
