@@ -98,6 +98,23 @@ bool holdsCapitalMilli(const QString &text)
     return anyWord(text, isCapitalMilli);
 }
 
+// A number with a capital F ("1F", "2.2Farad"): SPICE reads F as femto, while a
+// person writing it for a capacitor most likely means farads. "1FF" and "1fF"
+// name femtofarads on purpose.
+bool isCapitalFemto(const QString &word)
+{
+    if (!word.contains(QLatin1Char('F')))
+        return false;
+    static const QRegularExpression pattern(
+        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?F(?![fF])\\p{L}*$"));
+    return pattern.match(word).hasMatch();
+}
+
+bool holdsCapitalFemto(const QString &text)
+{
+    return anyWord(text, isCapitalFemto);
+}
+
 QString shown(const QString &text)
 {
     QString result = text;
@@ -156,6 +173,9 @@ void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, 
                                   : QStringLiteral("%1: the value of %2, \"%3\", is refused by the element").arg(label, name, shown(value)));
             else if (doubts && holdsCapitalMilli(value))
                 *doubts << QStringLiteral("%1: the value of %2, \"%3\", is read as milli (M is 1e-3 to SPICE); for mega write Meg")
+                               .arg(label, name, shown(value));
+            else if (doubts && holdsCapitalFemto(value))
+                *doubts << QStringLiteral("%1: the value of %2, \"%3\", is read as femto (F is 1e-15 to SPICE); for farads write the number alone")
                                .arg(label, name, shown(value));
         }
     }

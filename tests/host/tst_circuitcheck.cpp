@@ -161,6 +161,29 @@ void tst_CircuitCheck::findings_data()
             setParameter(load, QStringLiteral("rparams"), QStringLiteral("R"), value);
         }) << (warning.isEmpty() ? QStringList() : QStringList{warning});
     }
+    // F is femto to SPICE: "1F" on a capacitor most likely meant a farad.
+    const QList<QPair<QString, QString>> farads = {
+        {QStringLiteral("1F"), QStringLiteral("warning: C1: the value of C, \"1F\", is read as femto")},
+        {QStringLiteral("2.2Farad"), QStringLiteral("warning: C1: the value of C, \"2.2Farad\", is read as femto")},
+        {QStringLiteral("1e-3F"), QStringLiteral("warning: C1: the value of C, \"1e-3F\", is read as femto")},
+        {QStringLiteral("10fF"), QString()},
+        {QStringLiteral("10FF"), QString()},
+        {QStringLiteral("1f"), QString()},
+        {QStringLiteral("100uF"), QString()},
+        {QStringLiteral("1"), QString()},
+    };
+    for (const auto &[value, warning] : farads) {
+        QTest::addRow("a capacitor of %s", qPrintable(value)) << Builder([value = value](HostCircuit *c) {
+            source(c);
+            ICircuitElement *load = place(c, QStringLiteral("resistor"), QStringLiteral("Rl"));
+            wire(c, load, QStringLiteral("p"), QStringLiteral("in"));
+            wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
+            ICircuitElement *cap = place(c, QStringLiteral("capacitor"), QStringLiteral("C1"));
+            wire(c, cap, QStringLiteral("p"), QStringLiteral("in"));
+            wire(c, cap, QStringLiteral("n"), QStringLiteral("gnd"));
+            setParameter(cap, QStringLiteral("rparams"), QStringLiteral("C"), value);
+        }) << (warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
     QTest::newRow("a capital M inside an entry, in a waveform") << Builder([](HostCircuit *c) {
         source(c);
         setParameter(c->element(0), QStringLiteral("sparams"), QStringLiteral("Waveform"), QStringLiteral("PULSE(0 1 0 1M 1n 1)"));
