@@ -7,6 +7,7 @@
 
 #include <icircuit.h>
 #include <icircuitelement.h>
+#include <icircuitelementnode.h>
 #include <icircuitnode.h>
 #include <ielementdesc.h>
 
@@ -44,6 +45,16 @@ QString netOf(HostCircuit *circuit, ICircuitElement *element, const QString &ter
 {
     ICircuitNode *node = circuit->nodeOf(element->elementNode(terminal));
     return node ? node->nodeName() : QString();
+}
+
+bool groundedByElement(ICircuitNode *net)
+{
+    for (int i = 0; i < net->elementNodeCount(); ++i) {
+        ICircuitElementNode *t = net->elementNode(i);
+        if (t && t->nodeDescription() == QLatin1String("g"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -134,6 +145,17 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
 
     for (const QString &doubt : HostValueCheck(d->circuit).doubts())
         found.append({HostCheckFinding::Severity::Warning, doubt});
+
+    // SPICE's ground is node 0: a net so named runs joined to ground even
+    // where no ground element is drawn on it.
+    for (int i = 0; i < d->circuit->nodeCount(); ++i) {
+        ICircuitNode *net = d->circuit->node(i);
+        if (!net || net->nodeName() != QLatin1String("0") || groundedByElement(net))
+            continue;
+        found.append({HostCheckFinding::Severity::Warning,
+                      QStringLiteral("net 0 is SPICE's ground: it is simulated joined to ground, though no ground element is on it")});
+        break;
+    }
 
     for (int i = 0; i < d->circuit->elementCount(); ++i) {
         ICircuitElement *element = d->circuit->element(i);

@@ -194,6 +194,36 @@ void tst_CircuitCheck::findings_data()
         wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
     }) << QStringList{"warning: V1: the value of Waveform, \"PULSE(0 1 0 1M 1n 1)\", is read as milli",
                       "warning: in voltage_divider.subckt (X1) element "};
+    // Node 0 is ground to SPICE: a net so named is grounded in the run,
+    // drawn to a ground element or not. Without a ground element the run
+    // has a ground, so the check does not refuse it, only says so.
+    QTest::newRow("a net named 0 beside the ground") << Builder([](HostCircuit *c) {
+        source(c);
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("0"));
+        ICircuitElement *r2 = place(c, QStringLiteral("resistor"), QStringLiteral("R2"));
+        wire(c, r2, QStringLiteral("p"), QStringLiteral("0"));
+        wire(c, r2, QStringLiteral("n"), QStringLiteral("gnd"));
+    }) << QStringList{"warning: net 0 is SPICE's ground"};
+    QTest::newRow("a net named 0, no ground element") << Builder([](HostCircuit *c) {
+        ICircuitElement *v = place(c, QStringLiteral("voltage_source"), QStringLiteral("V1"));
+        wire(c, v, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, v, QStringLiteral("n"), QStringLiteral("0"));
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("0"));
+    }) << QStringList{"warning: net 0 is SPICE's ground"};
+    QTest::newRow("a net named 0 with the ground element on it") << Builder([](HostCircuit *c) {
+        ICircuitElement *v = place(c, QStringLiteral("voltage_source"), QStringLiteral("V1"));
+        ICircuitElement *g = place(c, QStringLiteral("ground"), QStringLiteral("GND"));
+        wire(c, v, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, v, QStringLiteral("n"), QStringLiteral("0"));
+        wire(c, g, QStringLiteral("gnd"), QStringLiteral("0"));
+        ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
+        wire(c, r, QStringLiteral("p"), QStringLiteral("in"));
+        wire(c, r, QStringLiteral("n"), QStringLiteral("0"));
+    }) << QStringList();
     QTest::newRow("errors before warnings") << Builder([](HostCircuit *c) {
         ICircuitElement *r = place(c, QStringLiteral("resistor"), QStringLiteral("R1"));
         wire(c, r, QStringLiteral("p"), QStringLiteral("a"));
