@@ -1,7 +1,10 @@
+#include "hostfixture.h"
 #include "pluginhost.h"
 #include "simulationcircuits.h"
 
+#include <hostcatalog.h>
 #include <hostcircuit.h>
+#include <hostelementtype.h>
 #include <hostdeckwriter.h>
 #include <hostrawfile.h>
 #include <hostsimulation.h>
@@ -41,12 +44,15 @@ private slots:
     void pick();
     void letsOnlyForExpressions_data();
     void letsOnlyForExpressions();
+    void workable_data();
+    void workable();
     void workedOutAsLet_data();
     void workedOutAsLet();
     void deckAgainstItsLets_data();
     void deckAgainstItsLets();
     void fewSavedAlone_data();
     void fewSavedAlone();
+    void letKept();
 
 private:
     HostCircuit *circuit = nullptr;
@@ -377,6 +383,43 @@ void tst_HostVectors::letsOnlyForExpressions()
     QVERIFY(out.real.constLast() > 0.01);
 }
 
+void tst_HostVectors::workable_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("real");    // worked out on a real plot
+    QTest::addColumn<bool>("complex"); // and on an AC one
+    QTest::addColumn<QStringList>("operands");
+
+    QTest::newRow("a difference") << "v(a)-v(b)" << true << true << QStringList{"v(a)", "v(b)"};
+    QTest::newRow("from ground") << "0-v(b)" << true << true << QStringList{"v(b)"};
+    QTest::newRow("currents, in capitals, spaced") << "I(V1) - i(x1.l1)" << true << true << QStringList{"i(v1)", "i(x1.l1)"};
+    QTest::newRow("a node less itself") << "v(a)-v(a)" << true << true << QStringList{"v(a)"};
+    QTest::newRow("a magnitude") << "mag(v(a)-0)" << false << true << QStringList{"v(a)"};
+    QTest::newRow("a phase in degrees") << "ph(i(v1))*180/pi" << false << true << QStringList{"i(v1)"};
+    QTest::newRow("dB") << "DB(v(x1.out)-v(b))" << false << true << QStringList{"v(x1.out)", "v(b)"};
+    QTest::newRow("a phase in radians") << "ph(v(a))" << false << false << QStringList{};
+    QTest::newRow("a product") << "2*(v(a)-v(b))" << false << false << QStringList{};
+    QTest::newRow("a sum") << "v(a)+v(b)" << false << false << QStringList{};
+    QTest::newRow("three terms") << "v(a)-v(b)-v(c)" << false << false << QStringList{};
+    QTest::newRow("a device's vector") << "@r1[i]-i(v1)" << false << false << QStringList{};
+    QTest::newRow("ground alone") << "0-0" << false << false << QStringList{};
+    QTest::newRow("a function of a function") << "mag(mag(v(a)))" << false << false << QStringList{};
+    QTest::newRow("nothing") << "" << false << false << QStringList{};
+}
+
+void tst_HostVectors::workable()
+{
+    QFETCH(QString, expression);
+    QFETCH(bool, real);
+    QFETCH(bool, complex);
+    QFETCH(QStringList, operands);
+    const HostVectorExpression e(expression);
+    QCOMPARE(e.isWorkable(false), real);
+    QCOMPARE(e.isWorkable(true), complex);
+    if (complex)
+        QCOMPARE(e.operands(), operands);
+}
+
 void tst_HostVectors::workedOutAsLet_data()
 {
     QTest::addColumn<QString>("analysis");
@@ -644,6 +687,32 @@ void tst_HostVectors::fewSavedAlone()
         const HostSimulationVector mid = byName.value(QStringLiteral("V(n%1)").arg(resistors / 2));
         QVERIFY(mid.size() > 0 && std::fabs(mid.real.constLast() - (1 - (resistors / 2) / n)) < 1e-9);
     }
+}
+
+// An expression the results do not work out keeps its let, and ngspice
+// the whole plot the let is made from.
+void tst_HostVectors::letKept()
+{
+    HostElementType *type = hostModel()->catalog()->type(QStringLiteral("resistor"));
+    QVERIFY(type);
+    type->addOutputVariable(QStringLiteral("twice"), false, QStringLiteral("2*({v:p}-{v:n})"), QStringLiteral("V"));
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *r1 = resistor(circuit, QStringLiteral("R1"), QStringLiteral("1k"), QStringLiteral("in"), QStringLiteral("b"));
+    ICircuitElement *r2 = resistor(circuit, QStringLiteral("R2"), QStringLiteral("3k"), QStringLiteral("b"), QStringLiteral("gnd"));
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("double"), r1, QStringLiteral("twice"), false));
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("vb"), r2, QStringLiteral("v"), false));
+    HostSimulation simulation(circuit);
+    QVERIFY2(simulation.start(HostAnalysis::operatingPoint()) && simulation.waitForFinished(),
+             qPrintable(simulation.errorString() + simulation.deck()));
+    const QString deck = simulation.deck();
+    QVERIFY2(deck.contains(QLatin1String("\nlet ov_double = 2*(v(in)-v(b))\n")), qPrintable(deck));
+    QVERIFY2(!deck.contains(QLatin1String("\nsave ")), qPrintable(deck));
+    const HostSimulationResult result = simulation.result();
+    QCOMPARE(result.vectors.size(), 2);
+    QCOMPARE(result.vectors.at(0).name, QStringLiteral("double"));
+    QVERIFY(std::fabs(result.vectors.at(0).real.constFirst() - 0.5) < 1e-12);
+    QCOMPARE(result.vectors.at(1).name, QStringLiteral("vb"));
+    QVERIFY(std::fabs(result.vectors.at(1).real.constFirst() - 0.75) < 1e-12);
 }
 
 QTEST_MAIN(tst_HostVectors)
