@@ -242,6 +242,9 @@ void tst_HostVectors::netsNamedAsNgspiceVectors()
         simulation.setNetVoltages(true);
         QVERIFY2(simulation.start(analysis) && simulation.waitForFinished(),
                  qPrintable(simulation.errorString() + QLatin1Char('\n') + simulation.deck()));
+        // Few vectors: ngspice saves and writes those alone, each name once.
+        QVERIFY2(simulation.deck().contains(QLatin1String("\nsave v(")) && !simulation.deck().contains(QLatin1String("save all")),
+                 qPrintable(simulation.deck()));
         const HostSimulationResult result = simulation.result();
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             const auto found = std::find_if(result.vectors.cbegin(), result.vectors.cend(),
