@@ -6,6 +6,7 @@
 #include "hostoutputvariable.h"
 #include "hostspicevalue.h"
 #include "hostvaluecheck.h"
+#include "hostvectorexpression.h"
 
 #include <icircuitblockoutputvariablespartwriter.h>
 #include <icircuitelement.h>
@@ -443,6 +444,7 @@ public:
                int depth);
     void addHierarchicalVector(const QString &name, ICircuitElement *element, const QString &variable);
     void pushVector(const QString &name, const QString &unit, const QString &expression);
+    void leaveToResults(bool complexPlot);
     void nameLets();
     void writeDefinition(QTextStream &stream, int index);
     void writeHierarchical(QTextStream &stream);
@@ -884,20 +886,27 @@ void HostDeckWriterPrivate::pushVector(const QString &name, const QString &unit,
     vector.expression = expression;
     // ngspice's own vectors are read as its raw file names them: a "let"
     // each costs more the more vectors the plot holds.
-    static const QRegularExpression own(QStringLiteral("^(v|i)\\(([A-Za-z0-9_.]+)\\)$|^@[A-Za-z0-9_.]+\\[[A-Za-z0-9_]+\\]$"));
     // A voltage against ground reads "v(out)-0": the node's own vector.
     const QString read = expression.endsWith(QLatin1String("-0")) ? expression.chopped(2) : expression;
-    const QRegularExpressionMatch m = own.match(read);
-    const QString lower = read.toLower();
-    if (m.hasMatch() && m.capturedStart(1) >= 0)
-        vector.rawNames << lower;
-    else if (m.hasMatch()) // a device's, typed by what it measures
-        vector.rawNames << lower << QStringLiteral("i(%1)").arg(lower) << QStringLiteral("v(%1)").arg(lower);
-    else
+    vector.rawNames = HostVectorExpression::rawNames(read);
+    if (vector.rawNames.isEmpty())
         vector.deckName = name; // named once the deck's nodes are, see nameLets
     vectorNames.insert(name.toLower());
     shownNames.insert(name);
     vectors.append(vector);
+}
+
+// An expression the results can work out from ngspice's own vectors, as
+// its let would, needs none: with a thousand lets on a plot of 3,000
+// vectors ngspice took 10 s.
+void HostDeckWriterPrivate::leaveToResults(bool complexPlot)
+{
+    for (HostDeckVector &v : vectors) {
+        if (!v.deckName.isEmpty() && HostVectorExpression(v.expression).isWorkable(complexPlot)) {
+            v.deckName.clear();
+            v.worked = true;
+        }
+    }
 }
 
 // Each expression gets a "let" whose name no node of the deck has: ngspice
@@ -1711,21 +1720,57 @@ bool HostDeckWriter::write(QTextStream &stream, const HostAnalysis &analysis, co
     if (!wrong.isEmpty())
         d->problems << wrong;
 
+    d->leaveToResults(analysis.kind == HostAnalysis::Ac);
     d->nameLets();
 
+    // ngspice's names of what the results are read from, each once: a name
+    // saved twice is one vector of the file, but two vectors of the file
+    // with one name would be refused as ambiguous.
+    QStringList listed;
+    QSet<QString> seen;
+    bool lets = false;
+    for (const HostDeckVector &v : std::as_const(d->vectors)) {
+        lets = lets || !v.deckName.isEmpty();
+        const QStringList names = v.worked ? HostVectorExpression(v.expression).operands() : v.rawNames.mid(0, 1);
+        for (const QString &name : names) {
+            if (!seen.contains(name.toLower())) {
+                seen.insert(name.toLower());
+                listed << name;
+            }
+        }
+    }
+    // A few vectors are saved alone: ngspice then keeps no other through
+    // the run and writes only these (a transient of a 10,000-resistor
+    // chain: 0.45 s, 25 MB, a 16 KB file for one vector, against 1.8 s,
+    // 110 MB, 71 MB). Each name saved costs a search of the circuit's
+    // (1,000 on 10,000 nodes: 0.07 s; on 50,000: 1 s), which an operating
+    // point repays only for about a hundred, a sweep of many points for
+    // a thousand. A let needs the vectors it is made of, which it does not
+    // list: with one left the plot is kept whole.
+    const qsizetype few = analysis.kind == HostAnalysis::OperatingPoint ? 100 : 1000;
+    const bool alone = !d->vectors.isEmpty() && !lets && listed.size() <= few;
+
     stream << ".control\n";
-    // Device currents are kept only when asked; "save" lists add up, and
-    // "all" keeps what ngspice keeps without them.
-    for (qsizetype i = 0; i < d->saves.size(); i += 50)
-        stream << (i == 0 ? "save all " : "save ") << d->saves.mid(i, 50).join(QLatin1Char(' ')) << '\n';
+    if (alone) {
+        for (qsizetype i = 0; i < listed.size(); i += 50)
+            stream << "save " << listed.mid(i, 50).join(QLatin1Char(' ')) << '\n';
+    } else {
+        // Device currents are kept only when asked; "save" lists add up, and
+        // "all" keeps what ngspice keeps without them.
+        for (qsizetype i = 0; i < d->saves.size(); i += 50)
+            stream << (i == 0 ? "save all " : "save ") << d->saves.mid(i, 50).join(QLatin1Char(' ')) << '\n';
+    }
     stream << analysis.command(source) << '\n';
     for (const HostDeckVector &v : std::as_const(d->vectors)) {
         if (!v.deckName.isEmpty())
             stream << "let " << v.deckName << " = " << v.expression << '\n';
     }
-    // The whole plot: a write that lists its vectors takes at most 999 and
-    // looks each one up in the plot, seconds for a thousand.
+    // The whole plot, which holds only the vectors saved when they are
+    // few: a write that lists its vectors takes at most 999 and looks each
+    // one up in the plot, 0.4 s for a thousand. 17 digits give each number
+    // exactly, so an expression worked out from them is ngspice's own.
     stream << "set filetype=ascii\n"
+           << "set rawfileprec=16\n"
            << "write " << rawFile << "\n.endc\n.end\n";
     stream.flush();
     return stream.status() == QTextStream::Ok;

@@ -28,6 +28,9 @@ struct SUBCKTHOST_EXPORT HostDeckVector
     // "i(@rx1.r1[i])", "i(vamm_r1_p)"; a let's name bare or wrapped as its
     // type has it. The file holds exactly one of them.
     QStringList rawNames;
+    // An expression the results work out from the vectors it is made of
+    // (HostVectorExpression) rather than a let: no deckName, no rawNames.
+    bool worked = false;
 };
 
 // One terminal of an element with a solver line, at any depth, and the deck

@@ -1,6 +1,7 @@
 #include "hostrawfile.h"
 
 #include "hostdeckwriter.h"
+#include "hostvectorexpression.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -221,29 +222,56 @@ bool HostRawFile::pick(const QList<HostSimulationVector> &found, const QList<Hos
         else
             byName.insert(name, i);
     }
-    QList<HostSimulationVector> result;
-    result.reserve(asked.size());
-    for (const HostDeckVector &v : asked) {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // The one vector of the file that is one of names; -1, saying why in
+    // missing, when none is or more than one could be.
+    QString missing;
+    const auto find = [&](const QString &label, const QStringList &names) -> qsizetype {
         qsizetype at = -1;
-        for (const QString &name : v.rawNames) {
+        for (const QString &name : names) {
             const auto it = byName.constFind(name.toLower());
             if (it == byName.constEnd())
                 continue;
             if (at >= 0 || twice.contains(name.toLower())) {
-                if (error)
-                    *error = QStringLiteral("ngspice wrote more than one vector that could be %1 (%2): "
-                                            "its numbers could be another's")
-                                 .arg(v.name, name);
-                return false;
+                missing = QStringLiteral("ngspice wrote more than one vector that could be %1 (%2): "
+                                         "its numbers could be another's")
+                              .arg(label, name);
+                return -1;
             }
             at = it.value();
         }
-        if (at < 0) {
-            if (error)
-                *error = QStringLiteral("ngspice wrote no vector for %1 (%2)").arg(v.name, v.rawNames.join(QLatin1String(", ")));
-            return false;
+        if (at < 0)
+            missing = QStringLiteral("ngspice wrote no vector for %1 (%2)").arg(label, names.join(QLatin1String(", ")));
+        return at;
+    };
+    QList<HostSimulationVector> result;
+    result.reserve(asked.size());
+    for (const HostDeckVector &v : asked) {
+        HostSimulationVector vector;
+        if (v.worked) {
+            // Worked out here as ngspice's let would, from what it is made of.
+            const HostVectorExpression expression(v.expression);
+            QList<const HostSimulationVector *> operands;
+            for (const QString &operand : expression.operands()) {
+                const qsizetype at = find(v.name, HostVectorExpression::rawNames(operand));
+                if (at < 0)
+                    return fail(missing);
+                operands << &found.at(at);
+            }
+            QString why;
+            if (operands.isEmpty() || !expression.evaluate(operands, &vector, &why))
+                return fail(QStringLiteral("%1 (%2) cannot be worked out from ngspice's vectors: %3")
+                                .arg(v.name, v.expression, operands.isEmpty() ? QStringLiteral("it names none") : why));
+        } else {
+            const qsizetype at = find(v.name, v.rawNames);
+            if (at < 0)
+                return fail(missing);
+            vector = found.at(at);
         }
-        HostSimulationVector vector = found.at(at);
         vector.name = v.name;
         vector.unit = v.unit;
         result.append(vector);

@@ -18,8 +18,10 @@ public:
     static bool read(QIODevice *device, QList<HostSimulationVector> *vectors, QString *error);
     // The vectors a deck asked for (HostDeckWriter::vectors()), in its order
     // and under its names, each found among those read by the names ngspice
-    // gives it. False, with error set, when one is missing or when two of
-    // the file's could be it: never another vector's numbers.
+    // gives it; one the deck left to the results (HostDeckVector::worked)
+    // worked out from the vectors it is made of. False, with error set,
+    // when one is missing or when two of the file's could be it: never
+    // another vector's numbers.
     static bool pick(const QList<HostSimulationVector> &found, const QList<HostDeckVector> &asked,
                      QList<HostSimulationVector> *picked, QString *error);
 };

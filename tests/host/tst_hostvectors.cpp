@@ -1,20 +1,28 @@
+#include "hostfixture.h"
 #include "pluginhost.h"
 #include "simulationcircuits.h"
 
+#include <hostcatalog.h>
 #include <hostcircuit.h>
+#include <hostelementtype.h>
 #include <hostdeckwriter.h>
 #include <hostrawfile.h>
 #include <hostsimulation.h>
+#include <hostvectorexpression.h>
 
 #include <icircuitelement.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 // A run's vectors are read from ngspice's whole plot by the names ngspice
@@ -36,6 +44,15 @@ private slots:
     void pick();
     void letsOnlyForExpressions_data();
     void letsOnlyForExpressions();
+    void workable_data();
+    void workable();
+    void workedOutAsLet_data();
+    void workedOutAsLet();
+    void deckAgainstItsLets_data();
+    void deckAgainstItsLets();
+    void fewSavedAlone_data();
+    void fewSavedAlone();
+    void letKept();
 
 private:
     HostCircuit *circuit = nullptr;
@@ -83,6 +100,66 @@ HostDeckVector asking(const QString &name, const QStringList &rawNames)
     v.name = name;
     v.rawNames = rawNames;
     return v;
+}
+
+// Runs ngspice on deck, which writes "r.raw"; every vector of the file, or
+// false with ngspice's words.
+bool runNgspice(const QString &deck, QList<HostSimulationVector> *found, QString *said)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("deck.cir")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(deck.toUtf8()) < 0)
+        return false;
+    file.close();
+    QProcess ngspice;
+    ngspice.setWorkingDirectory(folder.path());
+    ngspice.start(QStringLiteral("ngspice"), {QStringLiteral("-b"), file.fileName()});
+    if (!ngspice.waitForFinished(60000))
+        return false;
+    *said = QString::fromUtf8(ngspice.readAllStandardError() + ngspice.readAllStandardOutput());
+    QFile raw(folder.filePath(QStringLiteral("r.raw")));
+    QString error;
+    if (!raw.open(QIODevice::ReadOnly) || !HostRawFile::read(&raw, found, &error)) {
+        *said += error;
+        return false;
+    }
+    return true;
+}
+
+// The vector a let named name made, as the file has it.
+bool letOf(const QList<HostSimulationVector> &found, const QString &name, HostSimulationVector *vector)
+{
+    QList<HostSimulationVector> picked;
+    QString error;
+    if (!HostRawFile::pick(found, {asking(name, {name, QStringLiteral("v(%1)").arg(name), QStringLiteral("i(%1)").arg(name)})},
+                           &picked, &error))
+        return false;
+    *vector = picked.constFirst();
+    return true;
+}
+
+// Every number the same double, the signs of zeros too: a let's numbers
+// and those worked out from the vectors it is made of.
+QString differences(const HostSimulationVector &ours, const HostSimulationVector &lets)
+{
+    if (ours.real.size() != lets.real.size() || ours.imag.size() != lets.imag.size())
+        return QStringLiteral("%1 points (%2 imaginary) against %3 (%4)")
+            .arg(ours.real.size())
+            .arg(ours.imag.size())
+            .arg(lets.real.size())
+            .arg(lets.imag.size());
+    for (qsizetype i = 0; i < ours.real.size(); ++i) {
+        const bool same = std::memcmp(&ours.real.at(i), &lets.real.at(i), sizeof(double)) == 0
+            && (ours.imag.isEmpty() || std::memcmp(&ours.imag.at(i), &lets.imag.at(i), sizeof(double)) == 0);
+        if (!same)
+            return QStringLiteral("point %1: %2,%3 against %4,%5")
+                .arg(i)
+                .arg(ours.real.at(i), 0, 'g', 17)
+                .arg(ours.imag.value(i), 0, 'g', 17)
+                .arg(lets.real.at(i), 0, 'g', 17)
+                .arg(lets.imag.value(i), 0, 'g', 17);
+    }
+    return {};
 }
 
 } // namespace
@@ -165,6 +242,9 @@ void tst_HostVectors::netsNamedAsNgspiceVectors()
         simulation.setNetVoltages(true);
         QVERIFY2(simulation.start(analysis) && simulation.waitForFinished(),
                  qPrintable(simulation.errorString() + QLatin1Char('\n') + simulation.deck()));
+        // Few vectors: ngspice saves and writes those alone, each name once.
+        QVERIFY2(simulation.deck().contains(QLatin1String("\nsave v(")) && !simulation.deck().contains(QLatin1String("save all")),
+                 qPrintable(simulation.deck()));
         const HostSimulationResult result = simulation.result();
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             const auto found = std::find_if(result.vectors.cbegin(), result.vectors.cend(),
@@ -250,8 +330,8 @@ void tst_HostVectors::letsOnlyForExpressions_data()
 }
 
 // ngspice's let costs more the more vectors the plot holds (a thousand take
-// seconds): the deck asks for one only where a vector is an expression of
-// others, and reads the rest as ngspice names them.
+// seconds): the deck asks for none where the results can work an expression
+// out from ngspice's own vectors, and reads the rest as ngspice names them.
 void tst_HostVectors::letsOnlyForExpressions()
 {
     QFETCH(QString, form);
@@ -270,13 +350,16 @@ void tst_HostVectors::letsOnlyForExpressions()
     QTextStream stream(&deck);
     QVERIFY(writer.write(stream, HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("10u")), QStringLiteral("r.raw")));
     QVERIFY2(writer.problems().isEmpty(), qPrintable(writer.problems().join(QLatin1Char('\n'))));
-    QStringList lets;
+    QStringList lets, worked;
     for (const HostDeckVector &v : writer.vectors()) {
         if (!v.deckName.isEmpty())
             lets << v.name;
+        if (v.worked)
+            worked << v.name;
     }
-    QCOMPARE(lets, QStringList{QStringLiteral("across")});
-    QCOMPARE(deck.count(QLatin1String("\nlet ")), 1);
+    QCOMPARE(lets, QStringList());
+    QCOMPARE(worked, QStringList{QStringLiteral("across")});
+    QCOMPARE(deck.count(QLatin1String("\nlet ")), 0);
     // And the numbers: R1 and R2 halve whatever X1 gives out, at every
     // point of the step's rise: across == below == V(b), V(out) == 2 V(b).
     HostSimulation simulation(circuit);
@@ -301,6 +384,338 @@ void tst_HostVectors::letsOnlyForExpressions()
         QVERIFY(std::fabs(out.value(i) - 2 * b.value(i)) < 1e-9);
     }
     QVERIFY(out.real.constLast() > 0.01);
+}
+
+void tst_HostVectors::workable_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("real");    // worked out on a real plot
+    QTest::addColumn<bool>("complex"); // and on an AC one
+    QTest::addColumn<QStringList>("operands");
+
+    QTest::newRow("a difference") << "v(a)-v(b)" << true << true << QStringList{"v(a)", "v(b)"};
+    QTest::newRow("from ground") << "0-v(b)" << true << true << QStringList{"v(b)"};
+    QTest::newRow("currents, in capitals, spaced") << "I(V1) - i(x1.l1)" << true << true << QStringList{"i(v1)", "i(x1.l1)"};
+    QTest::newRow("a node less itself") << "v(a)-v(a)" << true << true << QStringList{"v(a)"};
+    QTest::newRow("a magnitude") << "mag(v(a)-0)" << false << true << QStringList{"v(a)"};
+    QTest::newRow("a phase in degrees") << "ph(i(v1))*180/pi" << false << true << QStringList{"i(v1)"};
+    QTest::newRow("dB") << "DB(v(x1.out)-v(b))" << false << true << QStringList{"v(x1.out)", "v(b)"};
+    QTest::newRow("a phase in radians") << "ph(v(a))" << false << false << QStringList{};
+    QTest::newRow("a product") << "2*(v(a)-v(b))" << false << false << QStringList{};
+    QTest::newRow("a sum") << "v(a)+v(b)" << false << false << QStringList{};
+    QTest::newRow("three terms") << "v(a)-v(b)-v(c)" << false << false << QStringList{};
+    QTest::newRow("a device's vector") << "@r1[i]-i(v1)" << false << false << QStringList{};
+    QTest::newRow("ground alone") << "0-0" << false << false << QStringList{};
+    QTest::newRow("a function of a function") << "mag(mag(v(a)))" << false << false << QStringList{};
+    QTest::newRow("nothing") << "" << false << false << QStringList{};
+}
+
+void tst_HostVectors::workable()
+{
+    QFETCH(QString, expression);
+    QFETCH(bool, real);
+    QFETCH(bool, complex);
+    QFETCH(QStringList, operands);
+    const HostVectorExpression e(expression);
+    QCOMPARE(e.isWorkable(false), real);
+    QCOMPARE(e.isWorkable(true), complex);
+    if (complex)
+        QCOMPARE(e.operands(), operands);
+}
+
+void tst_HostVectors::workedOutAsLet_data()
+{
+    QTest::addColumn<QString>("analysis");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("made"); // false: ngspice's let fails, and so does ours
+
+    const QStringList differences = {QStringLiteral("v(a)-v(b)"), QStringLiteral("0-v(b)"), QStringLiteral("v(b)-0"),
+                                     QStringLiteral("v(x1.m)-v(b)"), QStringLiteral("i(l1)-i(v1)"),
+                                     QStringLiteral("i(v.x1.vamm_r2_p)-i(v1)"), QStringLiteral("V(A) - V(B)"),
+                                     QStringLiteral("v(b)-v(b)")};
+    for (const QString &analysis : {QStringLiteral("op"), QStringLiteral("tran 2u 300u"), QStringLiteral("dc v1 -1 1 0.25"),
+                                    QStringLiteral("ac dec 20 1 100meg")}) {
+        for (const QString &e : differences)
+            QTest::addRow("%s: %s", qPrintable(analysis), qPrintable(e)) << analysis << e << true;
+    }
+    const QString ac = QStringLiteral("ac dec 20 1 100meg");
+    for (const QString &e : {QStringLiteral("mag(v(a)-v(b))"), QStringLiteral("mag(i(v1))"), QStringLiteral("mag(v(x1.m)-0)"),
+                             QStringLiteral("MAG(V(A)-V(B))"), QStringLiteral("ph(v(a)-v(b))*180/pi"),
+                             QStringLiteral("ph(0-v(b))*180/pi"), QStringLiteral("ph(i(v.x1.vamm_r2_p))*180/pi"),
+                             QStringLiteral("ph(v(b)-v(b))*180/pi"), QStringLiteral("db(v(a)-v(b))"),
+                             QStringLiteral("db(v(x1.m))"), QStringLiteral("db(0-i(l1))")})
+        QTest::addRow("ac: %s", qPrintable(e)) << ac << e << true;
+    QTest::newRow("ac: the dB of nothing") << ac << QStringLiteral("db(v(b)-v(b))") << false;
+}
+
+// Against ngspice's own let on a deck written by hand, the same run: every
+// number the same double, ngspice names of the flat and the hierarchical
+// form, and the plot in every kind ngspice writes.
+void tst_HostVectors::workedOutAsLet()
+{
+    QFETCH(QString, analysis);
+    QFETCH(QString, expression);
+    QFETCH(bool, made);
+    const HostVectorExpression worked(expression);
+    const bool complex = analysis.startsWith(QLatin1String("ac"));
+    QVERIFY(worked.isWorkable(complex));
+    const QString deck = QStringLiteral("worked out\n"
+                                        ".subckt sub p q\n"
+                                        "R1 p m 1.5k\n"
+                                        "Vamm_r2_p m m2 0\n"
+                                        "R2 m2 q 2.2k\n"
+                                        "C1 m q 4.7n\n"
+                                        ".ends\n"
+                                        "V1 in 0 DC 1 AC 1 SIN(0 1 10k)\n"
+                                        "R1 in a 1.234k\n"
+                                        "C2 a 0 3.3n\n"
+                                        "X1 a b sub\n"
+                                        "C1 b 0 1.7n\n"
+                                        "L1 b c 1m\n"
+                                        "R3 c 0 3k\n"
+                                        ".control\n%1\nlet w = %2\nset filetype=ascii\nset rawfileprec=16\nwrite r.raw\n"
+                                        ".endc\n.end\n")
+                             .arg(analysis, expression);
+    QList<HostSimulationVector> found;
+    QString said;
+    QVERIFY2(runNgspice(deck, &found, &said), qPrintable(said));
+    HostSimulationVector let;
+    QCOMPARE(letOf(found, QStringLiteral("w"), &let), made);
+    if (made)
+        QVERIFY(let.size() == found.constFirst().size() && (analysis == QLatin1String("op") || let.size() > 4));
+    else
+        QVERIFY2(said.contains(QLatin1String("out of range")), qPrintable(said));
+
+    HostDeckVector asked;
+    asked.name = QStringLiteral("W");
+    asked.unit = QStringLiteral("V");
+    asked.expression = expression;
+    asked.worked = true;
+    QList<HostSimulationVector> picked;
+    QString error;
+    QCOMPARE(HostRawFile::pick(found, {asked}, &picked, &error), made);
+    if (!made) {
+        QVERIFY2(error.contains(QLatin1String("W")) && error.contains(QLatin1String("out of range")), qPrintable(error));
+        return;
+    }
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.constFirst().name, QStringLiteral("W"));
+    QCOMPARE(picked.constFirst().unit, QStringLiteral("V"));
+    const QString wrong = differences(picked.constFirst(), let);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void tst_HostVectors::deckAgainstItsLets_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<HostAnalysis>("analysis");
+    for (const QString &form : {QStringLiteral("flat"), QStringLiteral("hierarchical")}) {
+        QTest::addRow("%s, operating point", qPrintable(form)) << form << HostAnalysis::operatingPoint();
+        QTest::addRow("%s, transient", qPrintable(form)) << form << HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("30u"));
+        QTest::addRow("%s, AC", qPrintable(form))
+            << form << HostAnalysis::ac(QStringLiteral("dec"), QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("10meg"));
+    }
+}
+
+// The deck the host writes, run as it is and again with ngspice's own let
+// for each expression it leaves to the results (and the whole plot kept):
+// the same numbers, to the last bit.
+void tst_HostVectors::deckAgainstItsLets()
+{
+    QFETCH(QString, form);
+    QFETCH(HostAnalysis, analysis);
+    source(circuit, QStringLiteral("1"));
+    QVERIFY(instance(circuit, QStringLiteral("rc_lowpass.subckt"), QStringLiteral("X1"), QStringLiteral("out")));
+    ICircuitElement *r1 = resistor(circuit, QStringLiteral("R1"), QStringLiteral("1.5k"), QStringLiteral("out"), QStringLiteral("b"));
+    ICircuitElement *c1 = place(circuit, QStringLiteral("capacitor"), QStringLiteral("C1"));
+    setParameter(c1, QStringLiteral("rparams"), QStringLiteral("C"), QStringLiteral("2.2n"));
+    wire(circuit, c1, QStringLiteral("p"), QStringLiteral("b"));
+    wire(circuit, c1, QStringLiteral("n"), QStringLiteral("gnd"));
+    ICircuitElement *v1 = nullptr;
+    for (int i = 0; i < circuit->elementCount(); ++i) {
+        if (circuit->element(i)->caption() == QLatin1String("V1"))
+            v1 = circuit->element(i);
+    }
+    QVERIFY(v1);
+    const bool ac = analysis.kind == HostAnalysis::Ac;
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("across"), r1, QStringLiteral("v"), false));   // v(out)-v(b)
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("through"), r1, QStringLiteral("i"), false));  // a 0 V source's
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("c1v"), c1, QStringLiteral("v"), false));      // v(b)-0
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("acrossm"), r1, QStringLiteral("vm"), true));  // mag(v(out)-v(b))
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("acrossp"), r1, QStringLiteral("vp"), true));  // ph(...)*180/pi
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("c1m"), c1, QStringLiteral("vm"), true));      // mag(v(b)-0)
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("im"), v1, QStringLiteral("im"), true));       // mag(i(v1))
+    HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
+    QVERIFY(HostDeckWriter::formFromName(form, &deckForm));
+    HostDeckWriter writer(circuit);
+    writer.setForm(deckForm);
+    writer.setNetVoltages(true);
+    QString deck;
+    QTextStream stream(&deck);
+    QVERIFY(writer.write(stream, analysis, QStringLiteral("r.raw")));
+    QVERIFY2(writer.problems().isEmpty(), qPrintable(writer.problems().join(QLatin1Char('\n'))));
+    const QList<HostDeckVector> vectors = writer.vectors();
+    QStringList worked;
+    for (const HostDeckVector &v : vectors) {
+        QVERIFY2(v.deckName.isEmpty(), qPrintable(v.name + QLatin1String(" = ") + v.expression));
+        if (v.worked)
+            worked << v.name;
+    }
+    QStringList expected = {QStringLiteral("across")};
+    if (ac)
+        expected << QStringLiteral("acrossm") << QStringLiteral("acrossp") << QStringLiteral("c1m") << QStringLiteral("im");
+    for (const QString &name : std::as_const(expected))
+        QVERIFY2(worked.contains(name), qPrintable(name));
+
+    QList<HostSimulationVector> found, full;
+    QString said;
+    QVERIFY2(runNgspice(deck, &found, &said), qPrintable(said + deck));
+    QList<HostSimulationVector> picked;
+    QString error;
+    QVERIFY2(HostRawFile::pick(found, vectors, &picked, &error), qPrintable(error));
+    // The same deck as it was written before: every vector kept, a let each.
+    const qsizetype control = deck.indexOf(QLatin1String("\n.control\n"));
+    QVERIFY(control > 0);
+    const QStringList lines = deck.mid(control + 10).split(QLatin1Char('\n'));
+    const auto command = std::find_if(lines.cbegin(), lines.cend(), [](const QString &l) { return !l.startsWith(QLatin1String("save ")); });
+    QVERIFY(command != lines.cend());
+    QString lets = QStringLiteral(".control\nsave all\n") + *command + QLatin1Char('\n');
+    for (const HostDeckVector &v : vectors) {
+        if (v.worked)
+            lets += QStringLiteral("let ov_%1 = %2\n").arg(v.name, v.expression);
+    }
+    lets += QStringLiteral("set filetype=ascii\nset rawfileprec=16\nwrite r.raw\n.endc\n.end\n");
+    QVERIFY2(runNgspice(deck.left(control + 1) + lets, &full, &said), qPrintable(said));
+    for (qsizetype i = 0; i < vectors.size(); ++i) {
+        if (!vectors.at(i).worked)
+            continue;
+        HostSimulationVector let;
+        QVERIFY2(letOf(full, QStringLiteral("ov_") + vectors.at(i).name, &let), qPrintable(vectors.at(i).name));
+        QCOMPARE(picked.at(i).name, vectors.at(i).name);
+        const QString wrong = differences(picked.at(i), let);
+        QVERIFY2(wrong.isEmpty(), qPrintable(vectors.at(i).name + QLatin1String(": ") + wrong));
+    }
+}
+
+void tst_HostVectors::fewSavedAlone_data()
+{
+    QTest::addColumn<int>("resistors");
+    QTest::addColumn<HostAnalysis>("analysis");
+    QTest::addColumn<bool>("nets");  // a vector per net too
+    QTest::addColumn<bool>("alone"); // only the vectors asked for are saved
+
+    const HostAnalysis op = HostAnalysis::operatingPoint();
+    const HostAnalysis tran = HostAnalysis::transient(QStringLiteral("10u"), QStringLiteral("100u"));
+    QTest::newRow("few vectors asked") << 400 << op << false << true;
+    QTest::newRow("few vectors asked, transient") << 400 << tran << false << true;
+    QTest::newRow("a net each, at an operating point: too many") << 400 << op << true << false;
+    QTest::newRow("a net each, a sweep") << 400 << tran << true << true;
+    QTest::newRow("a net each, a sweep: too many") << 1200 << tran << true << false;
+}
+
+// A chain of equal resistors from 1 V to ground, output variables that
+// name one vector twice (an expression and a net of the same node, two
+// variables of one resistor) and one across a resistor.
+void tst_HostVectors::fewSavedAlone()
+{
+    QFETCH(int, resistors);
+    QFETCH(HostAnalysis, analysis);
+    QFETCH(bool, nets);
+    QFETCH(bool, alone);
+    source(circuit, QStringLiteral("1"));
+    QList<ICircuitElement *> chain;
+    for (int i = 0; i < resistors; ++i) {
+        const QString from = i == 0 ? QStringLiteral("in") : QStringLiteral("n%1").arg(i);
+        const QString to = i + 1 == resistors ? QStringLiteral("gnd") : QStringLiteral("n%1").arg(i + 1);
+        chain << resistor(circuit, QStringLiteral("R%1").arg(i + 1), QStringLiteral("1k"), from, to);
+    }
+    ICircuitElement *last = chain.constLast();
+    circuit->addOutputVariable(QStringLiteral("vlast"), last, QStringLiteral("v"), false);  // v(nN-1)-0
+    circuit->addOutputVariable(QStringLiteral("vlast2"), last, QStringLiteral("v"), false); // the same again
+    circuit->addOutputVariable(QStringLiteral("v2"), chain.at(1), QStringLiteral("v"), false); // v(n1)-v(n2)
+    circuit->addOutputVariable(QStringLiteral("VIN"), chain.at(0), QStringLiteral("i"), false);
+    HostDeckWriter writer(circuit);
+    writer.setNetVoltages(nets);
+    QString deck;
+    QTextStream stream(&deck);
+    QVERIFY(writer.write(stream, analysis, QStringLiteral("r.raw")));
+    QVERIFY2(writer.problems().isEmpty(), qPrintable(writer.problems().join(QLatin1Char('\n'))));
+    const QString control = deck.mid(deck.indexOf(QLatin1String("\n.control\n")));
+    // Else ngspice keeps what it keeps unasked (no device of the chain's
+    // needs asking for).
+    QCOMPARE(control.contains(QLatin1String("\nsave ")), alone);
+    QVERIFY(!control.contains(QLatin1String("\nlet ")));
+    // Each name ngspice gives one vector, saved once.
+    QSet<QString> names;
+    for (const HostDeckVector &v : writer.vectors()) {
+        for (const QString &name : v.worked ? HostVectorExpression(v.expression).operands() : v.rawNames.mid(0, 1))
+            names.insert(name.toLower());
+    }
+    static const QRegularExpression word(QStringLiteral("\\s+"));
+    QStringList saved;
+    for (const QString &line : control.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("save ")))
+            saved << line.mid(5).split(word, Qt::SkipEmptyParts);
+    }
+    if (alone) {
+        QCOMPARE(saved.size(), names.size());
+        QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()), names);
+    }
+
+    QList<HostSimulationVector> found;
+    QString said;
+    QVERIFY2(runNgspice(deck, &found, &said), qPrintable(said));
+    const qsizetype scale = analysis.kind == HostAnalysis::OperatingPoint ? 0 : 1;
+    if (alone)
+        QCOMPARE(found.size(), names.size() + scale);
+    else
+        QVERIFY(found.size() > resistors);
+    QList<HostSimulationVector> picked;
+    QString error;
+    QVERIFY2(HostRawFile::pick(found, writer.vectors(), &picked, &error), qPrintable(error));
+    // Equal resistors divide the volt evenly: node k is at 1 - k/N, each
+    // resistor takes 1/N, and 1 V drives 1/N mA into the chain.
+    QHash<QString, HostSimulationVector> byName;
+    for (const HostSimulationVector &v : std::as_const(picked))
+        byName.insert(v.name, v);
+    const double n = resistors;
+    const QHash<QString, double> expected = {{QStringLiteral("vlast"), 1 / n}, {QStringLiteral("vlast2"), 1 / n},
+                                             {QStringLiteral("v2"), 1 / n}, {QStringLiteral("VIN"), 1e-3 / n}};
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const HostSimulationVector v = byName.value(it.key());
+        QVERIFY2(v.size() > 0 && std::fabs(v.real.constLast() - it.value()) < 1e-9 * it.value(),
+                 qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(v.real.value(v.size() - 1))));
+    }
+    if (nets) {
+        const HostSimulationVector mid = byName.value(QStringLiteral("V(n%1)").arg(resistors / 2));
+        QVERIFY(mid.size() > 0 && std::fabs(mid.real.constLast() - (1 - (resistors / 2) / n)) < 1e-9);
+    }
+}
+
+// An expression the results do not work out keeps its let, and ngspice
+// the whole plot the let is made from.
+void tst_HostVectors::letKept()
+{
+    HostElementType *type = hostModel()->catalog()->type(QStringLiteral("resistor"));
+    QVERIFY(type);
+    type->addOutputVariable(QStringLiteral("twice"), false, QStringLiteral("2*({v:p}-{v:n})"), QStringLiteral("V"));
+    source(circuit, QStringLiteral("1"));
+    ICircuitElement *r1 = resistor(circuit, QStringLiteral("R1"), QStringLiteral("1k"), QStringLiteral("in"), QStringLiteral("b"));
+    ICircuitElement *r2 = resistor(circuit, QStringLiteral("R2"), QStringLiteral("3k"), QStringLiteral("b"), QStringLiteral("gnd"));
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("double"), r1, QStringLiteral("twice"), false));
+    QVERIFY(circuit->addOutputVariable(QStringLiteral("vb"), r2, QStringLiteral("v"), false));
+    HostSimulation simulation(circuit);
+    QVERIFY2(simulation.start(HostAnalysis::operatingPoint()) && simulation.waitForFinished(),
+             qPrintable(simulation.errorString() + simulation.deck()));
+    const QString deck = simulation.deck();
+    QVERIFY2(deck.contains(QLatin1String("\nlet ov_double = 2*(v(in)-v(b))\n")), qPrintable(deck));
+    QVERIFY2(!deck.contains(QLatin1String("\nsave ")), qPrintable(deck));
+    const HostSimulationResult result = simulation.result();
+    QCOMPARE(result.vectors.size(), 2);
+    QCOMPARE(result.vectors.at(0).name, QStringLiteral("double"));
+    QVERIFY(std::fabs(result.vectors.at(0).real.constFirst() - 0.5) < 1e-12);
+    QCOMPARE(result.vectors.at(1).name, QStringLiteral("vb"));
+    QVERIFY(std::fabs(result.vectors.at(1).real.constFirst() - 0.75) < 1e-12);
 }
 
 QTEST_MAIN(tst_HostVectors)
