@@ -2,6 +2,7 @@
 
 #include "hostanalysis.h"
 #include "hostentryfile.h"
+#include "hostentryfilecache.h"
 #include "hostcircuit.h"
 #include "hostoutputvariable.h"
 #include "hostspicevalue.h"
@@ -215,24 +216,21 @@ struct SavedNames
     }
 };
 
-SavedNames savedNamesOf(ICircuitElement *holder)
+// A cache (the deck writer's, for one write) reads each version of a
+// file once: a hierarchy has thousands of holders of a few entries.
+SavedNames savedNamesOf(ICircuitElement *holder, HostEntryFileCache *cache = nullptr)
 {
     SavedNames names;
     ICircuit *inner = innerCircuitOf(holder);
     if (!inner)
         return names;
+    HostEntryFileCache once;
+    if (!cache)
+        cache = &once;
     // Elements an undone update brought back are named as their version
     // of the file named them.
     const QDomDocument doc = HostEntryFile::builtFrom(holder);
-    const QDomElement root = doc.documentElement();
-    const QDomElement circuitInfo = root.firstChildElement(QStringLiteral("CircuitInfo"));
-    QHash<int, QString> captions;
-    for (const QDomElement &e : childElements(circuitInfo.firstChildElement(QStringLiteral("Elements")), QStringLiteral("Element"))) {
-        for (const QDomElement &p : childElements(e, QStringLiteral("Property"))) {
-            if (p.attribute(QStringLiteral("Name")) == QLatin1String("Caption"))
-                captions.insert(e.attribute(QStringLiteral("ID")).toInt(), p.attribute(QStringLiteral("Value")));
-        }
-    }
+    const HostEntryFileCache::Version &file = cache->version(HostEntryFile::entryOf(holder), doc);
     QHash<int, ICircuitElement *> byId;
     QSet<QString> taken;
     for (int i = 0; i < inner->elementCount(); ++i) {
@@ -240,7 +238,7 @@ SavedNames savedNamesOf(ICircuitElement *holder)
         const int id = HostEntryFile::elementId(element);
         if (id >= 0 && !byId.contains(id))
             byId.insert(id, element);
-        QString label = id >= 0 ? captions.value(id) : QString();
+        QString label = id >= 0 ? file.lastCaption.value(id) : QString();
         if (label.isEmpty())
             label = id >= 0 ? QStringLiteral("e%1").arg(id) : element->caption();
         QString candidate = label;
@@ -249,17 +247,14 @@ SavedNames savedNamesOf(ICircuitElement *holder)
         taken.insert(safeName(candidate).toLower());
         names.label.insert(element, candidate);
     }
-    for (const QDomElement &node : childElements(circuitInfo.firstChildElement(QStringLiteral("Nodes")), QStringLiteral("Node"))) {
-        for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
-            const int id = en.attribute(QStringLiteral("ElementID")).toInt();
-            const QString terminal = HostEntryFile::terminalName(byId.value(id), en.attribute(QStringLiteral("ElementNodeName")));
-            if (!terminal.isEmpty() && !names.net.contains(SavedNames::key(id, terminal))) {
-                names.net.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
-                names.inside.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
-            }
+    for (const HostEntryFileCache::NetTerminal &en : file.netTerminals) {
+        const QString terminal = HostEntryFile::terminalName(byId.value(en.id), en.terminal, cache);
+        if (!terminal.isEmpty() && !names.net.contains(SavedNames::key(en.id, terminal))) {
+            names.net.insert(SavedNames::key(en.id, terminal), en.net);
+            names.inside.insert(SavedNames::key(en.id, terminal), en.net);
         }
     }
-    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder, doc)) {
+    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder, doc, cache)) {
         if (t.elementId >= 0)
             names.net.insert(SavedNames::key(t.elementId, t.internalTerminal), t.name);
     }
@@ -407,6 +402,7 @@ public:
     QList<Instance> topInstances;
     QHash<ICircuitElement *, Place> places;       // elements inside placed sub-circuits
     QHash<ICircuitElement *, QString> prefixes;  // placed sub-circuits -> "x1.x2"
+    HostEntryFileCache entryFiles;               // for this write
 
     void reset();
     QHash<QString, QString> joined; // host node -> a node it is joined to through an entry
@@ -478,6 +474,7 @@ void HostDeckWriterPrivate::reset()
     topInstances.clear();
     places.clear();
     prefixes.clear();
+    entryFiles.clear();
     takenNodes.insert(QStringLiteral("0"));
     // ngspice takes a node named "gnd" for ground: a net of that name that
     // no ground terminal joins is named otherwise.
@@ -497,7 +494,7 @@ void HostDeckWriterPrivate::collectJoins(ICircuit *c, int depth)
         ICircuit *inner = innerCircuitOf(element);
         if (!inner)
             continue;
-        for (const QStringList &group : HostEntryFile::joinedTerminals(element)) {
+        for (const QStringList &group : HostEntryFile::joinedTerminals(element, &entryFiles)) {
             QString first;
             for (const QString &terminal : group) {
                 const QString node = propertyText(element, true, terminal);
@@ -607,7 +604,7 @@ DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const Q
 void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path, ICircuitElement *holder, int scope)
 {
     // The holder's scope read its file's names already (a copy shares them).
-    SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder) : SavedNames();
+    SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder, &entryFiles) : SavedNames();
     if (scope >= 0) {
         scopes[scope].saved = SavedNames();
         scopes[scope].savedHeld = false;
@@ -642,7 +639,7 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QStrin
 // each by its local name.
 int HostDeckWriterPrivate::addScope(ICircuitElement *holder, const ICircuit *outside, int parent, const QString &label)
 {
-    const SavedNames saved = savedNamesOf(holder);
+    const SavedNames saved = savedNamesOf(holder, &entryFiles);
     Scope scope;
     scope.parent = parent;
     scope.prefix = unique(takenScopes, QString(),
@@ -750,7 +747,7 @@ QString HostDeckWriterPrivate::openNode(const DeckElement &e, const QString &ter
     if (it == nodeNames.constEnd()) {
         Scope &scope = scopes[e.scope];
         if (!scope.savedHeld) {
-            scope.saved = savedNamesOf(scope.holder);
+            scope.saved = savedNamesOf(scope.holder, &entryFiles);
             scope.savedHeld = true;
         }
         QString local = scope.saved.net.value(SavedNames::key(HostEntryFile::elementId(e.element), terminal));
@@ -1204,7 +1201,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         definitions[parent].children.append(index);
     }
 
-    const SavedNames saved = savedNamesOf(s);
+    const SavedNames saved = savedNamesOf(s, &entryFiles);
     // The entry's elements by their IDs in its file.
     QList<ICircuitElement *> order;
     QHash<int, ICircuitElement *> byId;
@@ -1296,7 +1293,8 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
             const int id = idAttribute(en);
             ICircuitElement *element = byId.value(id);
-            const QString terminal = element ? HostEntryFile::terminalName(element, en.attribute(QStringLiteral("ElementNodeName")))
+            const QString terminal = element ? HostEntryFile::terminalName(element, en.attribute(QStringLiteral("ElementNodeName")),
+                                                                           &entryFiles)
                                              : QString();
             if (terminal.isEmpty())
                 continue;
@@ -1327,7 +1325,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
     }
     // A net a terminal of the symbol stands for is named after it; a
     // terminal bound to nothing joins nothing, as in the flattened deck.
-    QList<HostEntryFile::Terminal> bindings = HostEntryFile::terminals(s);
+    QList<HostEntryFile::Terminal> bindings = HostEntryFile::terminals(s, &entryFiles);
     bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
                                   [&byId](const HostEntryFile::Terminal &t) { return !byId.contains(t.elementId); }),
                    bindings.end());
@@ -1440,7 +1438,7 @@ void HostDeckWriterPrivate::place(ICircuitElement *s, int definition, const QStr
     if (!inner || depth > maxDepth)
         return;
     const Definition &def = definitions.at(definition);
-    const SavedNames saved = savedNamesOf(s);
+    const SavedNames saved = savedNamesOf(s, &entryFiles);
     const auto global = [&](const QString &local) {
         if (local == QLatin1String("0"))
             return local;
