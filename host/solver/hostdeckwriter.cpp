@@ -216,9 +216,9 @@ struct SavedNames
     }
 };
 
-// Holders alike (the same version of one file, their elements with the same
-// IDs, terminals and entries in the same order) get the same names: the
-// first one's are kept, each element's label by its place among them.
+// Holders alike (the same version of one file, the same shape: see
+// HostEntryFile::shapeOf) get the same names: the first one's are kept,
+// each element's label by its place among them.
 struct SavedNamesMemo
 {
     struct Names
@@ -245,15 +245,8 @@ SavedNames savedNamesOf(ICircuitElement *holder, HostEntryFileCache *cache = nul
     const QDomDocument doc = HostEntryFile::builtFrom(holder);
     const HostEntryFileCache::Version &file = cache->version(HostEntryFile::entryOf(holder), doc);
     // What the names below depend on besides the file.
-    QString shape;
+    const QString shape = memo ? HostEntryFile::shapeOf(holder) : QString();
     if (memo) {
-        for (int i = 0; i < inner->elementCount(); ++i) {
-            ICircuitElement *element = inner->element(i);
-            const int id = HostEntryFile::elementId(element);
-            shape += QString::number(id) + QLatin1Char('\x01') + (id >= 0 ? QString() : element->caption()) + QLatin1Char('\x01')
-                + QString::number(quintptr(HostEntryFile::entryOf(element)), 16) + QLatin1Char('\x01')
-                + element->elementNodeNames().join(QLatin1Char('\x02')) + QLatin1Char('\x03');
-        }
         const auto known = memo->byShape.constFind({&file, shape});
         if (known != memo->byShape.constEnd() && known->labels.size() == inner->elementCount()) {
             for (int i = 0; i < inner->elementCount(); ++i)

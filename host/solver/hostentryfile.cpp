@@ -170,6 +170,20 @@ QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element
     return result;
 }
 
+QString HostEntryFile::shapeOf(ICircuitElement *element)
+{
+    QString shape;
+    ICircuit *inner = element ? innerCircuitOf(element) : nullptr;
+    for (int i = 0; inner && i < inner->elementCount(); ++i) {
+        ICircuitElement *e = inner->element(i);
+        const int id = elementId(e);
+        shape += QString::number(id) + QLatin1Char('\x01') + (id >= 0 ? QString() : e->caption()) + QLatin1Char('\x01')
+            + QString::number(quintptr(entryOf(e)), 16) + QLatin1Char('\x01') + e->elementNodeNames().join(QLatin1Char('\x02'))
+            + QLatin1Char('\x03');
+    }
+    return shape;
+}
+
 QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element, HostEntryFileCache *cache)
 {
     QList<QStringList> groups;
@@ -189,6 +203,12 @@ QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element, Host
     };
     ICircuit *inner = innerCircuitOf(element);
     const HostEntryFileCache::Version &file = cache->version(entry, entry->subCircuitDocument());
+    // Placed ones alike are joined alike; only a cache kept for a task asks.
+    const QString shape = cache != &once ? shapeOf(element) : QString();
+    if (cache != &once) {
+        if (const QList<QStringList> *known = cache->joinedTerminals(file, shape))
+            return *known;
+    }
     QString first;
     for (const HostEntryFileCache::NetTerminal &en : file.netTerminals) {
         if (en.firstOfNet)
@@ -216,5 +236,7 @@ QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element, Host
             group.append(t.name);
     }
     groups.erase(std::remove_if(groups.begin(), groups.end(), [](const QStringList &g) { return g.size() < 2; }), groups.end());
+    if (cache != &once)
+        cache->keepJoinedTerminals(file, shape, groups);
     return groups;
 }

@@ -56,5 +56,10 @@ public:
     // The symbol's terminals that the file binds to one internal net, in
     // groups of two or more: whatever is drawn to one of a group is joined
     // to what is drawn to the others.
+    // What the names a placed sub-circuit's file gives inside it depend on
+    // besides that file: its elements' IDs (their captions where they have
+    // none), entries and terminal names, in order. Two of one file and
+    // shape get the same names and bindings.
+    static QString shapeOf(ICircuitElement *element);
     static QList<QStringList> joinedTerminals(ICircuitElement *element, HostEntryFileCache *cache = nullptr);
 };

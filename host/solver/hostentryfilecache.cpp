@@ -21,6 +21,7 @@ public:
     // By entry, then each version of its file met.
     QHash<const void *, std::vector<Read>> byEntry;
     HostEntryFileCache::Version empty;
+    QHash<QPair<const HostEntryFileCache::Version *, QString>, QList<QStringList>> joined;
 };
 
 HostEntryFileCache::HostEntryFileCache()
@@ -46,8 +47,20 @@ const HostEntryFileCache::Version &HostEntryFileCache::version(const void *entry
     return *versions.back().version;
 }
 
+const QList<QStringList> *HostEntryFileCache::joinedTerminals(const Version &file, const QString &shape) const
+{
+    const auto it = d->joined.constFind({&file, shape});
+    return it != d->joined.constEnd() ? &it.value() : nullptr;
+}
+
+void HostEntryFileCache::keepJoinedTerminals(const Version &file, const QString &shape, const QList<QStringList> &groups)
+{
+    d->joined.insert({&file, shape}, groups);
+}
+
 void HostEntryFileCache::clear()
 {
+    d->joined.clear();
     d->byEntry.clear();
 }
 

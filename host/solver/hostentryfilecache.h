@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class HostEntryFileCachePrivate;
 
@@ -62,6 +63,12 @@ public:
     // among the few of one entry); read on the first call. A null document
     // has none.
     const Version &version(const void *entry, const QDomDocument &doc);
+
+    // The groups of joined terminals (HostEntryFile::joinedTerminals) of a
+    // placed sub-circuit of that file version and shape (HostEntryFile::
+    // shapeOf), when one alike was asked before; null otherwise.
+    const QList<QStringList> *joinedTerminals(const Version &file, const QString &shape) const;
+    void keepJoinedTerminals(const Version &file, const QString &shape, const QList<QStringList> &groups);
 
     // Every document let go.
     void clear();
