@@ -1115,8 +1115,8 @@ void HostDeckWriterPrivate::collectTerminals()
             for (qsizetype i = runs.at(r).first; i < runs.at(r).second; ++i)
                 terminals.append(std::move(collected[i]));
         }
-        std::stable_sort(terminals.begin() + start, terminals.end(),
-                         [](const HostDeckTerminal &a, const HostDeckTerminal &b) { return a.terminal < b.terminal; });
+        std::sort(terminals.begin() + start, terminals.end(),
+                  [](const HostDeckTerminal &a, const HostDeckTerminal &b) { return a.terminal < b.terminal; });
     }
 }
 
