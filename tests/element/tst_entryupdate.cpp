@@ -65,6 +65,7 @@ private slots:
     void holderKeepsNestedValues();
     void droppedBindingJoinsNothing();
     void holdersOfTwoVersionsNamedByTheirOwn();
+    void holdersOfTwoVersionsJoinedByTheirOwn();
     void holderReachesGroupedParameter();
     void undoRebindsHolderParameter();
     void renamedOverSeveralUpdates_data();
@@ -1007,6 +1008,31 @@ void tst_EntryUpdate::holdersOfTwoVersionsNamedByTheirOwn()
     const QStringList first = insideNet(before), second = insideNet(after);
     QVERIFY2(first.contains(QStringLiteral("M")) && !first.contains(QStringLiteral("K")), qPrintable(text));
     QVERIFY2(second.contains(QStringLiteral("K")) && !second.contains(QStringLiteral("M")), qPrintable(text));
+}
+
+// The file as it is now binds both terminals to the joint M, b through a
+// capacitor the former version had not: the block made from it joins what
+// is drawn to a and b, the block an undone update brought back (no
+// capacitor, so b bound to nothing) joins nothing, whichever the deck
+// meets first.
+void tst_EntryUpdate::holdersOfTwoVersionsJoinedByTheirOwn()
+{
+    ICircuitElement *before = circuit->placeElement(QStringLiteral("blk.subckt"));
+    QVERIFY(before);
+    document->commit(QStringLiteral("Build"));
+    writeFile(libraryPath(QStringLiteral("blk.subckt")),
+              blockEntry({{"a", 0, "R0_n"}, {"b", 2, "C2_p"}}, baseParameters, true));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Update blk.subckt"));
+    trigger("actionUndo");
+    QCOMPARE(subCircuitOf(before)->elementCount(), 2);
+    ICircuitElement *after = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    QVERIFY(after && load);
+    QCOMPARE(subCircuitOf(after)->elementCount(), 3);
+    joinToLoad(circuit, after, load);
+    const QString text = deck(circuit);
+    QVERIFY2(text.contains(QStringLiteral("NA")) != text.contains(QStringLiteral("NB")), qPrintable(text));
 }
 
 // A holder exposes a parameter of a nested block whose parameters share a
