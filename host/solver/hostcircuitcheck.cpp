@@ -3,6 +3,7 @@
 #include "hostcircuit.h"
 #include "hostdeckwriter.h"
 #include "hostentryfile.h"
+#include "hostentryfilecache.h"
 #include "hostvaluecheck.h"
 
 #include <icircuit.h>
@@ -70,11 +71,13 @@ public:
     HostCircuit *circuit = nullptr;
     const HostDeckWriter *written = nullptr;
 
-    void checkEntries(ICircuit *c, const QString &path, int depth, QList<HostCheckFinding> *found) const;
+    void checkEntries(ICircuit *c, const QString &path, int depth, QList<HostCheckFinding> *found,
+                      HostEntryFileCache *files) const;
 };
 
 // Terminals of placed entries that their file binds to nothing inside.
-void HostCircuitCheckPrivate::checkEntries(ICircuit *c, const QString &path, int depth, QList<HostCheckFinding> *found) const
+void HostCircuitCheckPrivate::checkEntries(ICircuit *c, const QString &path, int depth, QList<HostCheckFinding> *found,
+                                           HostEntryFileCache *files) const
 {
     for (int i = 0; c && depth < maxDepth && i < c->elementCount(); ++i) {
         ICircuitElement *element = c->element(i);
@@ -83,7 +86,7 @@ void HostCircuitCheckPrivate::checkEntries(ICircuit *c, const QString &path, int
         const QString here = path.isEmpty() ? element->caption() : path + QLatin1Char('/') + element->caption();
         IElementDesc *desc = element->elementDesc();
         const QString entry = desc ? desc->elementTypeName() : QString();
-        for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(element)) {
+        for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(element, files)) {
             if (t.elementId < 0) {
                 found->append({HostCheckFinding::Severity::Error,
                                QStringLiteral("%1 (%2): its terminal %3 is bound to nothing inside the entry, so what is "
@@ -91,7 +94,7 @@ void HostCircuitCheckPrivate::checkEntries(ICircuit *c, const QString &path, int
                                    .arg(here, entry, t.name)});
             }
         }
-        checkEntries(innerCircuitOf(element), here, depth + 1, found);
+        checkEntries(innerCircuitOf(element), here, depth + 1, found, files);
     }
 }
 
@@ -134,7 +137,9 @@ QList<HostCheckFinding> HostCircuitCheck::findings() const
     }
     for (const QString &problem : writer->circuitProblems())
         found.append({HostCheckFinding::Severity::Error, problem});
-    d->checkEntries(d->circuit, QString(), 0, &found);
+    // Thousands of placed sub-circuits share a few files: each read once.
+    HostEntryFileCache files;
+    d->checkEntries(d->circuit, QString(), 0, &found, &files);
 
     const QList<HostDeckTerminal> terminals = writer->terminals();
     // A ground element grounds what is wired to it, not itself.

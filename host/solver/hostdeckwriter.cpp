@@ -2,6 +2,7 @@
 
 #include "hostanalysis.h"
 #include "hostentryfile.h"
+#include "hostentryfilecache.h"
 #include "hostcircuit.h"
 #include "hostoutputvariable.h"
 #include "hostspicevalue.h"
@@ -216,24 +217,47 @@ struct SavedNames
     }
 };
 
-SavedNames savedNamesOf(ICircuitElement *holder)
+// Holders alike (the same version of one file, the same shape: see
+// HostEntryFile::shapeOf) get the same names: the first one's are kept,
+// each element's label by its place among them.
+struct SavedNamesMemo
+{
+    struct Names
+    {
+        QStringList labels;
+        QHash<QString, QString> net, inside;
+    };
+    QHash<QPair<const void *, QString>, Names> byShape;
+};
+
+// A cache (the deck writer's, for one write) reads each version of a
+// file once: a hierarchy has thousands of holders of a few entries.
+SavedNames savedNamesOf(ICircuitElement *holder, HostEntryFileCache *cache = nullptr, SavedNamesMemo *memo = nullptr)
 {
     SavedNames names;
     ICircuit *inner = innerCircuitOf(holder);
     if (!inner)
         return names;
+    HostEntryFileCache once;
+    if (!cache)
+        cache = &once;
     // Elements an undone update brought back are named as their version
     // of the file named them.
     const QDomDocument doc = HostEntryFile::builtFrom(holder);
-    const QDomElement root = doc.documentElement();
-    const QDomElement circuitInfo = root.firstChildElement(QStringLiteral("CircuitInfo"));
-    QHash<int, QString> captions;
-    for (const QDomElement &e : childElements(circuitInfo.firstChildElement(QStringLiteral("Elements")), QStringLiteral("Element"))) {
-        for (const QDomElement &p : childElements(e, QStringLiteral("Property"))) {
-            if (p.attribute(QStringLiteral("Name")) == QLatin1String("Caption"))
-                captions.insert(e.attribute(QStringLiteral("ID")).toInt(), p.attribute(QStringLiteral("Value")));
+    const HostEntryFileCache::Version &file = cache->version(HostEntryFile::entryOf(holder), doc);
+    // What the names below depend on besides the file.
+    const QString shape = memo ? HostEntryFile::shapeOf(holder) : QString();
+    if (memo) {
+        const auto known = memo->byShape.constFind({&file, shape});
+        if (known != memo->byShape.constEnd() && known->labels.size() == inner->elementCount()) {
+            for (int i = 0; i < inner->elementCount(); ++i)
+                names.label.insert(inner->element(i), known->labels.at(i));
+            names.net = known->net;
+            names.inside = known->inside;
+            return names;
         }
     }
+    QStringList labels;
     QHash<int, ICircuitElement *> byId;
     QSet<QString> taken;
     for (int i = 0; i < inner->elementCount(); ++i) {
@@ -241,7 +265,7 @@ SavedNames savedNamesOf(ICircuitElement *holder)
         const int id = HostEntryFile::elementId(element);
         if (id >= 0 && !byId.contains(id))
             byId.insert(id, element);
-        QString label = id >= 0 ? captions.value(id) : QString();
+        QString label = id >= 0 ? file.lastCaption.value(id) : QString();
         if (label.isEmpty())
             label = id >= 0 ? QStringLiteral("e%1").arg(id) : element->caption();
         QString candidate = label;
@@ -249,21 +273,21 @@ SavedNames savedNamesOf(ICircuitElement *holder)
             candidate = label + QLatin1Char('_') + QString::number(n);
         taken.insert(safeName(candidate).toLower());
         names.label.insert(element, candidate);
+        labels.append(candidate);
     }
-    for (const QDomElement &node : childElements(circuitInfo.firstChildElement(QStringLiteral("Nodes")), QStringLiteral("Node"))) {
-        for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
-            const int id = en.attribute(QStringLiteral("ElementID")).toInt();
-            const QString terminal = HostEntryFile::terminalName(byId.value(id), en.attribute(QStringLiteral("ElementNodeName")));
-            if (!terminal.isEmpty() && !names.net.contains(SavedNames::key(id, terminal))) {
-                names.net.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
-                names.inside.insert(SavedNames::key(id, terminal), node.attribute(QStringLiteral("Name")));
-            }
+    for (const HostEntryFileCache::NetTerminal &en : file.netTerminals) {
+        const QString terminal = HostEntryFile::terminalName(byId.value(en.id), en.terminal, cache);
+        if (!terminal.isEmpty() && !names.net.contains(SavedNames::key(en.id, terminal))) {
+            names.net.insert(SavedNames::key(en.id, terminal), en.net);
+            names.inside.insert(SavedNames::key(en.id, terminal), en.net);
         }
     }
-    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder, doc)) {
+    for (const HostEntryFile::Terminal &t : HostEntryFile::terminals(holder, doc, cache)) {
         if (t.elementId >= 0)
             names.net.insert(SavedNames::key(t.elementId, t.internalTerminal), t.name);
     }
+    if (memo)
+        memo->byShape.insert({&file, shape}, {labels, names.net, names.inside});
     return names;
 }
 
@@ -408,6 +432,8 @@ public:
     QList<Instance> topInstances;
     QHash<ICircuitElement *, Place> places;       // elements inside placed sub-circuits
     QHash<ICircuitElement *, QString> prefixes;  // placed sub-circuits -> "x1.x2"
+    HostEntryFileCache entryFiles;               // for this write
+    SavedNamesMemo savedMemo;
 
     void reset();
     QHash<QString, QString> joined; // host node -> a node it is joined to through an entry
@@ -480,6 +506,8 @@ void HostDeckWriterPrivate::reset()
     topInstances.clear();
     places.clear();
     prefixes.clear();
+    entryFiles.clear();
+    savedMemo.byShape.clear();
     takenNodes.insert(QStringLiteral("0"));
     // ngspice takes a node named "gnd" for ground: a net of that name that
     // no ground terminal joins is named otherwise.
@@ -499,7 +527,7 @@ void HostDeckWriterPrivate::collectJoins(ICircuit *c, int depth)
         ICircuit *inner = innerCircuitOf(element);
         if (!inner)
             continue;
-        for (const QStringList &group : HostEntryFile::joinedTerminals(element)) {
+        for (const QStringList &group : HostEntryFile::joinedTerminals(element, &entryFiles)) {
             QString first;
             for (const QString &terminal : group) {
                 const QString node = propertyText(element, true, terminal);
@@ -609,7 +637,7 @@ DeckElement HostDeckWriterPrivate::deckElement(ICircuitElement *element, const Q
 void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QString &path, ICircuitElement *holder, int scope)
 {
     // The holder's scope read its file's names already (a copy shares them).
-    SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder) : SavedNames();
+    SavedNames saved = scope >= 0 ? scopes.at(scope).saved : holder ? savedNamesOf(holder, &entryFiles, &savedMemo) : SavedNames();
     if (scope >= 0) {
         scopes[scope].saved = SavedNames();
         scopes[scope].savedHeld = false;
@@ -644,7 +672,7 @@ void HostDeckWriterPrivate::collectElements(ICircuit *c, int depth, const QStrin
 // each by its local name.
 int HostDeckWriterPrivate::addScope(ICircuitElement *holder, const ICircuit *outside, int parent, const QString &label)
 {
-    const SavedNames saved = savedNamesOf(holder);
+    const SavedNames saved = savedNamesOf(holder, &entryFiles, &savedMemo);
     Scope scope;
     scope.parent = parent;
     scope.prefix = unique(takenScopes, QString(),
@@ -752,7 +780,7 @@ QString HostDeckWriterPrivate::openNode(const DeckElement &e, const QString &ter
     if (it == nodeNames.constEnd()) {
         Scope &scope = scopes[e.scope];
         if (!scope.savedHeld) {
-            scope.saved = savedNamesOf(scope.holder);
+            scope.saved = savedNamesOf(scope.holder, &entryFiles, &savedMemo);
             scope.savedHeld = true;
         }
         QString local = scope.saved.net.value(SavedNames::key(HostEntryFile::elementId(e.element), terminal));
@@ -1059,24 +1087,46 @@ void HostDeckWriterPrivate::collectVectors()
     }
 }
 
-// Every terminal, outside the 0 V sources that measure currents.
+// Every terminal, outside the 0 V sources that measure currents, in order
+// of element path and terminal name.
 void HostDeckWriterPrivate::collectTerminals()
 {
+    // Each element's terminals come together: the elements are sorted,
+    // then each one's few terminals, rather than every terminal among all.
+    QList<HostDeckTerminal> collected;
+    QList<QPair<qsizetype, qsizetype>> runs; // each element's terminals in collected: first, end
     for (const DeckElement &e : std::as_const(elements)) {
+        const qsizetype first = collected.size();
         for (const QString &terminal : e.element->elementNodeNames()) {
             const auto ammeter = e.ammeters.constFind(terminal);
-            terminals.append({e.path, terminal, ammeter != e.ammeters.constEnd() ? ammeter->outerNode : terminalNode(e, terminal),
+            collected.append({e.path, terminal, ammeter != e.ammeters.constEnd() ? ammeter->outerNode : terminalNode(e, terminal),
                               propertyText(e.element, true, terminal), isGroundTerminal(e.element, terminal)});
         }
+        runs.append({first, collected.size()});
     }
     for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        const qsizetype first = collected.size();
         for (const QString &terminal : it.key()->elementNodeNames())
-            terminals.append({it->path, terminal, it->nodes.value(terminal, QStringLiteral("0")), propertyText(it.key(), true, terminal),
+            collected.append({it->path, terminal, it->nodes.value(terminal, QStringLiteral("0")), propertyText(it.key(), true, terminal),
                               isGroundTerminal(it.key(), terminal)});
+        runs.append({first, collected.size()});
     }
-    std::sort(terminals.begin(), terminals.end(), [](const HostDeckTerminal &a, const HostDeckTerminal &b) {
-        return a.element != b.element ? a.element < b.element : a.terminal < b.terminal;
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const auto &run) { return run.first == run.second; }), runs.end());
+    std::sort(runs.begin(), runs.end(), [&collected](const auto &a, const auto &b) {
+        return collected.at(a.first).element < collected.at(b.first).element;
     });
+    terminals.reserve(terminals.size() + collected.size());
+    for (qsizetype r = 0; r < runs.size();) {
+        // Elements of one path (none, as paths are made unique) are sorted as one.
+        const qsizetype start = terminals.size();
+        const QString path = collected.at(runs.at(r).first).element; // a copy: the entries move out
+        for (; r < runs.size() && collected.at(runs.at(r).first).element == path; ++r) {
+            for (qsizetype i = runs.at(r).first; i < runs.at(r).second; ++i)
+                terminals.append(std::move(collected[i]));
+        }
+        std::sort(terminals.begin() + start, terminals.end(),
+                  [](const HostDeckTerminal &a, const HostDeckTerminal &b) { return a.terminal < b.terminal; });
+    }
 }
 
 void HostDeckWriterPrivate::writeGlobals(QTextStream &stream)
@@ -1213,7 +1263,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         definitions[parent].children.append(index);
     }
 
-    const SavedNames saved = savedNamesOf(s);
+    const SavedNames saved = savedNamesOf(s, &entryFiles, &savedMemo);
     // The entry's elements by their IDs in its file.
     QList<ICircuitElement *> order;
     QHash<int, ICircuitElement *> byId;
@@ -1305,7 +1355,8 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
         for (const QDomElement &en : childElements(node, QStringLiteral("ElementNode"))) {
             const int id = idAttribute(en);
             ICircuitElement *element = byId.value(id);
-            const QString terminal = element ? HostEntryFile::terminalName(element, en.attribute(QStringLiteral("ElementNodeName")))
+            const QString terminal = element ? HostEntryFile::terminalName(element, en.attribute(QStringLiteral("ElementNodeName")),
+                                                                           &entryFiles)
                                              : QString();
             if (terminal.isEmpty())
                 continue;
@@ -1336,7 +1387,7 @@ int HostDeckWriterPrivate::definitionOf(ICircuitElement *s, const QHash<QString,
     }
     // A net a terminal of the symbol stands for is named after it; a
     // terminal bound to nothing joins nothing, as in the flattened deck.
-    QList<HostEntryFile::Terminal> bindings = HostEntryFile::terminals(s);
+    QList<HostEntryFile::Terminal> bindings = HostEntryFile::terminals(s, &entryFiles);
     bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
                                   [&byId](const HostEntryFile::Terminal &t) { return !byId.contains(t.elementId); }),
                    bindings.end());
@@ -1449,7 +1500,7 @@ void HostDeckWriterPrivate::place(ICircuitElement *s, int definition, const QStr
     if (!inner || depth > maxDepth)
         return;
     const Definition &def = definitions.at(definition);
-    const SavedNames saved = savedNamesOf(s);
+    const SavedNames saved = savedNamesOf(s, &entryFiles, &savedMemo);
     const auto global = [&](const QString &local) {
         if (local == QLatin1String("0"))
             return local;

@@ -1,5 +1,7 @@
 #include "hostentryfile.h"
 
+#include "hostentryfilecache.h"
+
 #include <icircuit.h>
 #include <icircuitelement.h>
 #include <ielementdesc.h>
@@ -22,12 +24,13 @@ ICircuit *innerCircuitOf(ICircuitElement *element)
 
 // The internal terminal a symbol terminal stands for: its original name is
 // the element's caption when it was saved, "_", and the terminal's name.
-QString boundTerminal(ICircuitElement *element, const QString &originalName, const QString &savedCaption)
+QString boundTerminal(ICircuitElement *element, const QString &originalName, const QString &savedCaption,
+                      HostEntryFileCache *cache)
 {
     const QStringList names = element->elementNodeNames();
     const QString prefix = savedCaption + QLatin1Char('_');
     if (!savedCaption.isEmpty() && originalName.startsWith(prefix)) {
-        const QString now = HostEntryFile::terminalName(element, originalName.mid(prefix.size()));
+        const QString now = HostEntryFile::terminalName(element, originalName.mid(prefix.size()), cache);
         if (!now.isEmpty())
             return now;
     }
@@ -42,7 +45,7 @@ QString boundTerminal(ICircuitElement *element, const QString &originalName, con
 
 } // namespace
 
-QString HostEntryFile::terminalName(ICircuitElement *element, const QString &savedName)
+QString HostEntryFile::terminalName(ICircuitElement *element, const QString &savedName, HostEntryFileCache *cache)
 {
     const QStringList names = element ? element->elementNodeNames() : QStringList();
     if (names.contains(savedName))
@@ -52,9 +55,9 @@ QString HostEntryFile::terminalName(ICircuitElement *element, const QString &sav
     ISubCircuitElementDesc *entry = entryOf(element);
     if (!entry || savedName.isEmpty())
         return QString();
-    const QDomElement nodes = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("SubCircuitInfo"))
-                                  .firstChildElement(QStringLiteral("Nodes"));
-    const QString now = namedItem(nodes, QStringLiteral("ElementNodeName"), savedName).attribute(QStringLiteral("ElementNodeName"));
+    HostEntryFileCache once;
+    const HostEntryFileCache::Version &file = (cache ? cache : &once)->version(entry, entry->subCircuitDocument());
+    const QString now = file.terminalNames.contains(savedName) ? savedName : file.formerTerminalNames.value(savedName);
     return names.contains(now) ? now : QString();
 }
 
@@ -136,55 +139,60 @@ QDomDocument HostEntryFile::builtFrom(ICircuitElement *element)
     return doc;
 }
 
-QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element)
+QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element, HostEntryFileCache *cache)
 {
     ISubCircuitElementDesc *entry = entryOf(element);
-    return entry ? terminals(element, entry->subCircuitDocument()) : QList<Terminal>();
+    return entry ? terminals(element, entry->subCircuitDocument(), cache) : QList<Terminal>();
 }
 
-QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element, const QDomDocument &doc)
+QList<HostEntryFile::Terminal> HostEntryFile::terminals(ICircuitElement *element, const QDomDocument &doc,
+                                                        HostEntryFileCache *cache)
 {
     QList<Terminal> result;
     ICircuit *inner = element ? innerCircuitOf(element) : nullptr;
     if (doc.isNull() || !inner)
         return result;
-    const QDomElement root = doc.documentElement();
-    const QDomElement elements = root.firstChildElement(QStringLiteral("CircuitInfo")).firstChildElement(QStringLiteral("Elements"));
-    const QDomElement nodes = root.firstChildElement(QStringLiteral("SubCircuitInfo")).firstChildElement(QStringLiteral("Nodes"));
-    for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();
-         node = node.nextSiblingElement(QStringLiteral("Node"))) {
+    HostEntryFileCache once;
+    if (!cache)
+        cache = &once;
+    const HostEntryFileCache::Version &file = cache->version(entryOf(element), doc);
+    for (const HostEntryFileCache::SymbolTerminal &symbol : file.symbolTerminals) {
         Terminal t;
-        t.name = node.attribute(QStringLiteral("ElementNodeName"));
-        bool ok = false;
-        const int id = node.attribute(QStringLiteral("ElementID")).toInt(&ok);
-        ICircuitElement *internal = ok ? elementById(inner, id) : nullptr;
+        t.name = symbol.name;
+        ICircuitElement *internal = symbol.idValid ? elementById(inner, symbol.id) : nullptr;
         if (internal) {
-            QString caption;
-            for (QDomElement e = elements.firstChildElement(QStringLiteral("Element")); !e.isNull() && caption.isEmpty();
-                 e = e.nextSiblingElement(QStringLiteral("Element"))) {
-                if (e.attribute(QStringLiteral("ID")).toInt() != id)
-                    continue;
-                for (QDomElement p = e.firstChildElement(QStringLiteral("Property")); !p.isNull();
-                     p = p.nextSiblingElement(QStringLiteral("Property"))) {
-                    if (p.attribute(QStringLiteral("Name")) == QLatin1String("Caption"))
-                        caption = p.attribute(QStringLiteral("Value"));
-                }
-            }
-            t.internalTerminal = boundTerminal(internal, node.attribute(QStringLiteral("ElementNodeOriginalName")), caption);
+            t.internalTerminal = boundTerminal(internal, symbol.originalName, file.firstCaption.value(symbol.id), cache);
             if (!t.internalTerminal.isEmpty())
-                t.elementId = id;
+                t.elementId = symbol.id;
         }
         result.append(t);
     }
     return result;
 }
 
-QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element)
+QString HostEntryFile::shapeOf(ICircuitElement *element)
+{
+    QString shape;
+    ICircuit *inner = element ? innerCircuitOf(element) : nullptr;
+    for (int i = 0; inner && i < inner->elementCount(); ++i) {
+        ICircuitElement *e = inner->element(i);
+        const int id = elementId(e);
+        shape += QString::number(id) + QLatin1Char('\x01') + (id >= 0 ? QString() : e->caption()) + QLatin1Char('\x01')
+            + QString::number(quintptr(entryOf(e)), 16) + QLatin1Char('\x01') + e->elementNodeNames().join(QLatin1Char('\x02'))
+            + QLatin1Char('\x03');
+    }
+    return shape;
+}
+
+QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element, HostEntryFileCache *cache)
 {
     QList<QStringList> groups;
     ISubCircuitElementDesc *entry = entryOf(element);
     if (!entry)
         return groups;
+    HostEntryFileCache once;
+    if (!cache)
+        cache = &once;
     // The file's nets, each terminal of an internal element keyed by its
     // element's ID and its name.
     QHash<QString, QString> parentOf;
@@ -194,28 +202,28 @@ QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element)
         return key;
     };
     ICircuit *inner = innerCircuitOf(element);
-    const QDomElement nodes = entry->subCircuitDocument().documentElement().firstChildElement(QStringLiteral("CircuitInfo"))
-                                  .firstChildElement(QStringLiteral("Nodes"));
-    for (QDomElement node = nodes.firstChildElement(QStringLiteral("Node")); !node.isNull();
-         node = node.nextSiblingElement(QStringLiteral("Node"))) {
-        QString first;
-        for (QDomElement en = node.firstChildElement(QStringLiteral("ElementNode")); !en.isNull();
-             en = en.nextSiblingElement(QStringLiteral("ElementNode"))) {
-            // Keyed by the terminal's name now, as terminals() gives it.
-            const QString saved = en.attribute(QStringLiteral("ElementNodeName"));
-            bool ok = false;
-            const int id = en.attribute(QStringLiteral("ElementID")).toInt(&ok);
-            ICircuitElement *internal = ok ? elementById(inner, id) : nullptr;
-            const QString now = internal ? terminalName(internal, saved) : QString();
-            const QString key = en.attribute(QStringLiteral("ElementID")) + QLatin1Char('\n') + (now.isEmpty() ? saved : now);
-            if (first.isEmpty())
-                first = key;
-            else if (find(key) != find(first))
-                parentOf.insert(find(key), find(first));
-        }
+    const HostEntryFileCache::Version &file = cache->version(entry, entry->subCircuitDocument());
+    // Placed ones alike are joined alike; only a cache kept for a task asks.
+    const QString shape = cache != &once ? shapeOf(element) : QString();
+    if (cache != &once) {
+        if (const QList<QStringList> *known = cache->joinedTerminals(file, shape))
+            return *known;
+    }
+    QString first;
+    for (const HostEntryFileCache::NetTerminal &en : file.netTerminals) {
+        if (en.firstOfNet)
+            first.clear();
+        // Keyed by the terminal's name now, as terminals() gives it.
+        ICircuitElement *internal = en.idValid ? elementById(inner, en.id) : nullptr;
+        const QString now = internal ? terminalName(internal, en.terminal, cache) : QString();
+        const QString key = en.idText + QLatin1Char('\n') + (now.isEmpty() ? en.terminal : now);
+        if (first.isEmpty())
+            first = key;
+        else if (find(key) != find(first))
+            parentOf.insert(find(key), find(first));
     }
     QHash<QString, int> groupOf;
-    for (const Terminal &t : terminals(element)) {
+    for (const Terminal &t : terminals(element, cache)) {
         if (t.elementId < 0)
             continue;
         const QString net = find(QString::number(t.elementId) + QLatin1Char('\n') + t.internalTerminal);
@@ -228,5 +236,7 @@ QList<QStringList> HostEntryFile::joinedTerminals(ICircuitElement *element)
             group.append(t.name);
     }
     groups.erase(std::remove_if(groups.begin(), groups.end(), [](const QStringList &g) { return g.size() < 2; }), groups.end());
+    if (cache != &once)
+        cache->keepJoinedTerminals(file, shape, groups);
     return groups;
 }

@@ -7,6 +7,7 @@
 #include <ieditableproperties.h>
 #include <ielementdesc.h>
 
+#include <QHash>
 #include <QRegularExpression>
 
 
@@ -27,12 +28,6 @@ ICircuit *innerCircuitOf(ICircuitElement *element)
 {
     QObject *object = element->containerObject();
     return object ? static_cast<ICircuit *>(object->qt_metacast("com.tarnwick.ICircuit/1.0")) : nullptr;
-}
-
-bool hasSolverLine(ICircuitElement *element)
-{
-    IElementDesc *desc = element->elementDesc();
-    return desc && !desc->elementInfo().value(QStringLiteral("LineTemplate")).toString().isEmpty();
 }
 
 bool breaksLine(const QString &text)
@@ -129,9 +124,38 @@ class HostValueCheckPrivate
 public:
     ICircuit *circuit = nullptr;
     QStringList globals; // of the circuit: a value naming one stands for it, at any depth
+    // What each distinct value text and element type was found to be, for
+    // one check: a circuit holds thousands of elements of a few types, most
+    // with the same few values.
+    enum TextFlag : quint8 { Read = 1, Global = 2, BreaksLine = 4, OutOfRange = 8, CapitalMilli = 16 };
+    mutable QHash<QString, quint8> textFlags;
+    mutable QHash<const IElementDesc *, bool> lineOfType;
 
+    bool hasSolverLine(ICircuitElement *element) const;
+    quint8 flagsOf(const QString &value) const;
     void check(ICircuit *c, const QString &where, int depth, QStringList *problems, QStringList *doubts) const;
 };
+
+bool HostValueCheckPrivate::hasSolverLine(ICircuitElement *element) const
+{
+    IElementDesc *desc = element->elementDesc();
+    if (!desc)
+        return false;
+    auto it = lineOfType.constFind(desc);
+    if (it == lineOfType.constEnd())
+        it = lineOfType.insert(desc, !desc->elementInfo().value(QStringLiteral("LineTemplate")).toString().isEmpty());
+    return it.value();
+}
+
+quint8 HostValueCheckPrivate::flagsOf(const QString &value) const
+{
+    quint8 &flags = textFlags[value];
+    if (!flags) {
+        flags = Read | (globals.contains(value.trimmed()) ? Global : 0) | (breaksLine(value) ? BreaksLine : 0)
+            | (holdsOutOfRange(value) ? OutOfRange : 0) | (holdsCapitalMilli(value) ? CapitalMilli : 0);
+    }
+    return flags;
+}
 
 void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, QStringList *problems,
                                   QStringList *doubts) const
@@ -160,18 +184,19 @@ void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, 
                 continue;
             const QString name = props->propertyName(p);
             const QString value = props->propertyValueString(p);
-            if (globals.contains(value.trimmed()))
+            const quint8 flags = flagsOf(value);
+            if (flags & Global)
                 continue;
-            if (breaksLine(value))
+            if (flags & BreaksLine)
                 *problems << QStringLiteral("%1: the value of %2 holds a line break").arg(label, name);
-            else if (holdsOutOfRange(value))
+            else if (flags & OutOfRange)
                 *problems << QStringLiteral("%1: the value of %2, \"%3\", is a number outside the range of a double")
                                  .arg(label, name, shown(value));
             else if (!props->propertyValueFromString(p, value).isValid())
                 *problems << (value.trimmed().isEmpty()
                                   ? QStringLiteral("%1: %2 has no value").arg(label, name)
                                   : QStringLiteral("%1: the value of %2, \"%3\", is refused by the element").arg(label, name, shown(value)));
-            else if (doubts && holdsCapitalMilli(value))
+            else if (doubts && (flags & CapitalMilli))
                 *doubts << QStringLiteral("%1: the value of %2, \"%3\", is read as milli (M is 1e-3 to SPICE); for mega write Meg")
                                .arg(label, name, shown(value));
             else if (doubts && holdsCapitalFemto(value))
@@ -200,6 +225,8 @@ QStringList HostValueCheck::problems() const
     d->globals.clear();
     for (int i = 0; i < d->circuit->globalVariableCount(); ++i)
         d->globals << d->circuit->globalVariableName(i);
+    d->textFlags.clear();
+    d->lineOfType.clear();
     d->check(d->circuit, QString(), 0, &problems, nullptr);
     return problems;
 }
@@ -213,6 +240,8 @@ QStringList HostValueCheck::doubts() const
     d->globals.clear();
     for (int i = 0; i < d->circuit->globalVariableCount(); ++i)
         d->globals << d->circuit->globalVariableName(i);
+    d->textFlags.clear();
+    d->lineOfType.clear();
     d->check(d->circuit, QString(), 0, &problems, &doubts);
     return doubts;
 }

@@ -64,6 +64,8 @@ private slots:
     void holderKeepsNestedValues_data();
     void holderKeepsNestedValues();
     void droppedBindingJoinsNothing();
+    void holdersOfTwoVersionsNamedByTheirOwn();
+    void holdersOfTwoVersionsJoinedByTheirOwn();
     void holderReachesGroupedParameter();
     void undoRebindsHolderParameter();
     void renamedOverSeveralUpdates_data();
@@ -966,6 +968,71 @@ void tst_EntryUpdate::droppedBindingJoinsNothing()
     circuit->connectTerminal(outer->elementNode(QStringLiteral("p")), QStringLiteral("NX"));
     QCOMPARE(recordedNode(block, QStringLiteral("p")), inside);
     QVERIFY(!deck(circuit).contains(QStringLiteral("NX")));
+}
+
+// An update undone brings the former version's elements back to the block
+// placed before it; a block placed after it is made from the file as it is
+// now. In one deck each is named inside as its own version of the file
+// names its net (M, then K), however alike the two are.
+void tst_EntryUpdate::holdersOfTwoVersionsNamedByTheirOwn()
+{
+    ICircuitElement *before = circuit->placeElement(QStringLiteral("blk.subckt"));
+    QVERIFY(before);
+    document->commit(QStringLiteral("Build"));
+    QString renamed = blockEntry(baseTerminals, baseParameters);
+    renamed.replace(QStringLiteral("<Node Name=\"M\">"), QStringLiteral("<Node Name=\"K\">"));
+    writeFile(libraryPath(QStringLiteral("blk.subckt")), renamed);
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Update blk.subckt"));
+    trigger("actionUndo");
+    ICircuitElement *after = circuit->placeElement(QStringLiteral("blk.subckt"));
+    QVERIFY(after);
+    // Each block's own inside net, by the prefix the deck gives its elements.
+    const QString text = deck(circuit);
+    const auto insideNet = [&text](ICircuitElement *block) {
+        static const QRegularExpression line(QStringLiteral("^R(\\S+)\\.\\S+ (\\S+) (\\S+) "),
+                                             QRegularExpression::MultilineOption);
+        QSet<QString> nets;
+        for (auto it = line.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(1).compare(block->caption().replace(QLatin1Char('$'), QLatin1Char('_')), Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QString &node : {m.captured(2), m.captured(3)}) {
+                if (node.startsWith(m.captured(1) + QLatin1Char('.')))
+                    nets.insert(node.mid(m.captured(1).size() + 1));
+            }
+        }
+        return QStringList(nets.cbegin(), nets.cend());
+    };
+    // Its open terminals' nets are inside too; the joint of its two resistors is the file's.
+    const QStringList first = insideNet(before), second = insideNet(after);
+    QVERIFY2(first.contains(QStringLiteral("M")) && !first.contains(QStringLiteral("K")), qPrintable(text));
+    QVERIFY2(second.contains(QStringLiteral("K")) && !second.contains(QStringLiteral("M")), qPrintable(text));
+}
+
+// The file as it is now binds both terminals to the joint M, b through a
+// capacitor the former version had not: the block made from it joins what
+// is drawn to a and b, the block an undone update brought back (no
+// capacitor, so b bound to nothing) joins nothing, whichever the deck
+// meets first.
+void tst_EntryUpdate::holdersOfTwoVersionsJoinedByTheirOwn()
+{
+    ICircuitElement *before = circuit->placeElement(QStringLiteral("blk.subckt"));
+    QVERIFY(before);
+    document->commit(QStringLiteral("Build"));
+    writeFile(libraryPath(QStringLiteral("blk.subckt")),
+              blockEntry({{"a", 0, "R0_n"}, {"b", 2, "C2_p"}}, baseParameters, true));
+    CSubCircuitComponent::instance()->registerSubCircuitFile(libraryPath(QStringLiteral("blk.subckt")));
+    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Update blk.subckt"));
+    trigger("actionUndo");
+    QCOMPARE(subCircuitOf(before)->elementCount(), 2);
+    ICircuitElement *after = circuit->placeElement(QStringLiteral("blk.subckt"));
+    ICircuitElement *load = circuit->placeElement(QStringLiteral("resistor"));
+    QVERIFY(after && load);
+    QCOMPARE(subCircuitOf(after)->elementCount(), 3);
+    joinToLoad(circuit, after, load);
+    const QString text = deck(circuit);
+    QVERIFY2(text.contains(QStringLiteral("NA")) != text.contains(QStringLiteral("NB")), qPrintable(text));
 }
 
 // A holder exposes a parameter of a nested block whose parameters share a
