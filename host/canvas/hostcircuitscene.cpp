@@ -515,7 +515,6 @@ void HostCircuitScenePrivate::showNode(ICircuitNode *node)
     if (HostNode *host = hostNode(node))
         QObject::connect(host, &HostNode::drawingChanged, item, [this, item] { redrawNode(item); });
     placeNode(item);
-    placeLayer(item);
     if (highlightKind == ICircuitEditorExt::NodeItem && highlighted == node)
         item->setHighlighted(true);
 }
@@ -707,6 +706,10 @@ void HostCircuitScenePrivate::drawNode(HostNodeItem *item, const QList<QPointF> 
     }
     item->setDrawing(segments, HostWireRouter::junctions(segments), labels, ends, anchor, tip,
                      labels.isEmpty() ? partsNear(item) : QList<QRectF>());
+    // Not by a loose node: every new net is one for a moment, in the
+    // column's first place.
+    if (!loose)
+        placeLayer(item);
 }
 
 // What a net's name keeps clear of: the symbols, names and values of the
