@@ -160,15 +160,19 @@ public:
     }
     void syncPending();
 
-    // Terminal and node items are the children of layer items at the
-    // scene's origin, at their kind's height. The scene keeps its top-level
-    // items in one list, and an item leaving from amid it costs a search and
-    // a shift of that list: items of every kind interleave there, so clearing
-    // a circuit cost each item the length of the whole scene. A layer holds
-    // a few hundred: the scene's index finds a layer by any one of its
-    // children and then looks at each of them, so in a single layer every
-    // question about a spot (a click, a repaint, the clearance of a wire)
-    // went through every terminal and net of the project.
+    // Element, terminal and node items are the children of layer items, at
+    // their kind's height. The scene keeps its top-level items in one list,
+    // and an item leaving from amid it costs a search and a shift of that
+    // list; after every change it also looks at each top-level item for
+    // what needs repainting, so with the elements at the top an edit cost a
+    // look at every element of the project. A layer holds a few dozen: the
+    // scene's index finds a layer by any one of its children and then looks
+    // at each of them, so in a single layer every question about a spot (a
+    // click, a repaint, the clearance of a wire) went through every terminal
+    // and net of the project.
+    // A layer draws nothing and has no extent; the index still files it at
+    // its place, so each sits where its first item went: at the origin, all
+    // of them were found by any question there.
     struct Layer
     {
         qreal z = 0;
@@ -176,37 +180,65 @@ public:
         int taken = 0;                    // by current, gone ones too
     };
     static constexpr int layerSize = 64;
+    Layer elementLayer{0};
     Layer terminalLayer{2};
     Layer nodeLayer{1};
-    QHash<QGraphicsItem *, int> layerItems; // every layer, with its number of items
+    struct LayerState
+    {
+        int items = 0;
+        bool placed = false;
+    };
+    QHash<QGraphicsItem *, LayerState> layerItems; // every layer
+    // The layers once sat at the origin and a pixel wide, so the drawing's
+    // bounds (the window's fit, every picture taken of it) reached the
+    // origin: this mark keeps it so while there are layers.
+    QGraphicsItem *originMark = nullptr;
     QGraphicsItem *layer(Layer &layer)
     {
+        if (!originMark) {
+            auto *mark = new QGraphicsRectItem; // empty: its pen's width is its extent
+            mark->setFlag(QGraphicsItem::ItemHasNoContents);
+            q->addItem(mark);
+            originMark = mark;
+        }
         if (!layer.current || layer.taken >= layerSize) {
-            auto *rect = new QGraphicsRectItem; // empty and without a pen: nothing to draw
+            auto *rect = new QGraphicsRectItem; // empty and without a pen: nothing to draw, no extent
+            rect->setPen(Qt::NoPen);
             rect->setFlag(QGraphicsItem::ItemHasNoContents);
             rect->setZValue(layer.z);
             q->addItem(rect);
             layer.current = rect;
             layer.taken = 0;
-            layerItems.insert(rect, 0);
+            layerItems.insert(rect, {});
         }
         ++layer.taken;
-        ++layerItems[layer.current];
+        ++layerItems[layer.current].items;
         return layer.current;
+    }
+    // The layer of item takes its place, when it has none yet.
+    void placeLayer(QGraphicsItem *item)
+    {
+        const auto found = layerItems.find(item->parentItem());
+        if (found == layerItems.end() || found->placed)
+            return;
+        found->placed = true;
+        static_cast<QGraphicsRectItem *>(found.key())->setRect(QRectF(item->sceneBoundingRect().center(), QSizeF(0, 0)));
     }
     // An empty layer goes with its last item: an empty circuit leaves an
     // empty scene.
     void leftLayer(QGraphicsItem *layer)
     {
         const auto found = layerItems.find(layer);
-        if (found == layerItems.end() || --found.value() > 0)
+        if (found == layerItems.end() || --found->items > 0)
             return;
         layerItems.erase(found);
-        for (Layer *kind : {&terminalLayer, &nodeLayer}) {
+        for (Layer *kind : {&elementLayer, &terminalLayer, &nodeLayer}) {
             if (kind->current == layer)
                 kind->current = nullptr;
         }
         discard(layer);
+        if (layerItems.isEmpty() && originMark)
+            discard(std::exchange(originMark, nullptr));
     }
 
     // The scene polishes new items once the events of the moment are done,
@@ -218,10 +250,9 @@ public:
     // out of the scene before they are deleted (discard), so an index up to
     // date has no deleted items to sweep its whole tree for afterwards.
     // A few items waiting in the index cost a removal little, while the
-    // question costs a look at every terminal and node: the layers sit at
-    // the origin, and the index hands out all of a layer's children once it
-    // finds it. The queued work (nets settled among it) is done each time,
-    // so that it belongs to the edit that queued it.
+    // question may have the index file all of them anew (its tree grows a
+    // level with the items). The queued work (nets settled among it) is
+    // done each time, so that it belongs to the edit that queued it.
     int addedSinceRemoval = 0;
     static constexpr int fewAdded = 64;
     void added() { ++addedSinceRemoval; }
@@ -397,11 +428,11 @@ void HostCircuitScenePrivate::addElement(ICircuitElement *element)
 
 void HostCircuitScenePrivate::showElement(ICircuitElement *element)
 {
-    auto *item = new HostElementItem(element);
+    auto *item = new HostElementItem(element, layer(elementLayer));
     elements.insert(element, item);
-    q->addItem(item);
     added();
     place(item);
+    placeLayer(item);
     syncTerminals(item);
     if (QObject *object = element->containerObject()) {
         // The element is known only through its interface.
@@ -562,6 +593,7 @@ void HostCircuitScenePrivate::syncTerminals(HostElementItem *item)
             terminalItem->refresh();
         }
         terminalItem->setPos(item->pos() + item->terminalOffset(terminalItem->symbolPosition()));
+        placeLayer(terminalItem);
         setDangling(t);
     }
     for (HostRemovedTerminalItem *mark : marksOf.value(item))
@@ -674,6 +706,10 @@ void HostCircuitScenePrivate::drawNode(HostNodeItem *item, const QList<QPointF> 
     }
     item->setDrawing(segments, HostWireRouter::junctions(segments), labels, ends, anchor, tip,
                      labels.isEmpty() ? partsNear(item) : QList<QRectF>());
+    // Not by a loose node: every new net is one for a moment, in the
+    // column's first place.
+    if (!loose)
+        placeLayer(item);
 }
 
 // What a net's name keeps clear of: the symbols, names and values of the
@@ -938,7 +974,7 @@ void HostCircuitScenePrivate::dropEverything()
     QList<QGraphicsItem *> others;
     const QList<QGraphicsItem *> all = q->items(Qt::AscendingOrder);
     for (QGraphicsItem *item : all) {
-        if (item->parentItem() || layerItems.contains(item) || item == wireLine
+        if (item->parentItem() || layerItems.contains(item) || item == originMark || item == wireLine
             || item->type() == HostElementItem::Type || item->type() == HostRemovedTerminalItem::Type) {
             continue;
         }
@@ -959,6 +995,8 @@ void HostCircuitScenePrivate::dropEverything()
     // their number. Polished first, they go at once (the index is emptied
     // before anything goes, so it need not catch up).
     QCoreApplication::sendPostedEvents(q, QEvent::MetaCall);
+    originMark = nullptr;
+    elementLayer.current = nullptr;
     terminalLayer.current = nullptr;
     nodeLayer.current = nullptr;
     layerItems.clear();

@@ -155,6 +155,26 @@ public:
     // twice): steps are the whole project until the next reset.
     bool wholeOnly = false;
 
+    // Where each element and net was last found in the circuit's order: a
+    // step touches a few, and a look through the whole order for each grew
+    // with the project. A place is trusted only when the order still holds
+    // the same item there; a step that shifted it looks again.
+    QHash<const void *, int> lastPlace;
+    template<typename T>
+    int placeIn(const QList<T *> &order, T *item)
+    {
+        const auto hint = lastPlace.constFind(item);
+        if (hint != lastPlace.constEnd() && hint.value() < order.size() && order.at(hint.value()) == item)
+            return hint.value();
+        const int index = int(order.indexOf(item));
+        if (index >= 0) {
+            if (lastPlace.size() > 4 * (order.size() + 64))
+                lastPlace.clear(); // of items long gone
+            lastPlace.insert(item, index);
+        }
+        return index;
+    }
+
     void touch(ICircuitElement *element) { touchedElements.insert(element); }
     void touch(ICircuitNode *node) { touchedNodes.insert(node); }
 
@@ -630,6 +650,7 @@ void HostCircuitJournal::reset()
     d->nodeForms.clear();
     d->nodeByName.clear();
     d->byCaption.clear();
+    d->lastPlace.clear();
     d->wholeOnly = false;
     if (!d->circuit)
         return;
@@ -669,7 +690,7 @@ HostCircuitChange HostCircuitJournal::take()
     for (ICircuitElement *element : elements) {
         const auto kept = d->elementForms.constFind(element);
         const bool wasThere = kept != d->elementForms.constEnd();
-        const int index = int(elementOrder.indexOf(element));
+        const int index = d->placeIn(elementOrder, element);
         if (!wasThere && index < 0)
             continue; // came and went within the step
         ElementForm now;
@@ -681,13 +702,13 @@ HostCircuitChange HostCircuitJournal::take()
         // nets it left and joined changed, so they are made anew in order.
         if (wasThere && index >= 0 && kept->caption == now.caption && kept->type == now.type
             && kept->placed == now.placed) {
-            change.before.changed.append({int(d->elementOrder.indexOf(element)), kept->caption, d->xmlOf(*kept)});
+            change.before.changed.append({d->placeIn(d->elementOrder, element), kept->caption, d->xmlOf(*kept)});
             change.after.changed.append({index, now.caption, d->xmlOf(now)});
             continue;
         }
         rebuilt.insert(element);
         if (wasThere) {
-            change.before.rebuilt.append({int(d->elementOrder.indexOf(element)), kept->caption, d->xmlOf(*kept)});
+            change.before.rebuilt.append({d->placeIn(d->elementOrder, element), kept->caption, d->xmlOf(*kept)});
             for (int i = 1; i < kept->connections.size(); i += 2) {
                 if (ICircuitNode *node = d->nodeByName.value(kept->connections.at(i)))
                     nodes.insert(node);
@@ -708,7 +729,7 @@ HostCircuitChange HostCircuitJournal::take()
     for (ICircuitNode *node : std::as_const(nodes)) {
         const auto kept = d->nodeForms.constFind(node);
         const bool wasThere = kept != d->nodeForms.constEnd();
-        const int index = int(nodeOrder.indexOf(node));
+        const int index = d->placeIn(nodeOrder, node);
         if (!wasThere && index < 0)
             continue;
         if (index >= 0 && (!hostNodeOf(node) || d->circuit->nodeNamed(node->nodeName()) != hostNodeOf(node)))
@@ -724,13 +745,13 @@ HostCircuitChange HostCircuitJournal::take()
                 touchesRebuilt = touchesRebuilt || rebuilt.contains(t.first);
         if (wasThere && index >= 0 && !touchesRebuilt && kept->name == now.name && kept->terminals == now.terminals) {
             if (kept->bendDistance != now.bendDistance || kept->wires != now.wires || kept->labels != now.labels) {
-                change.before.redrawn.append(d->saved(int(d->nodeOrder.indexOf(node)), *kept, true));
+                change.before.redrawn.append(d->saved(d->placeIn(d->nodeOrder, node), *kept, true));
                 change.after.redrawn.append(d->saved(index, now, false));
             }
             continue;
         }
         if (wasThere)
-            change.before.nodes.append(d->saved(int(d->nodeOrder.indexOf(node)), *kept, true));
+            change.before.nodes.append(d->saved(d->placeIn(d->nodeOrder, node), *kept, true));
         if (index >= 0)
             change.after.nodes.append(d->saved(index, now, false));
     }

@@ -61,6 +61,8 @@ private slots:
     void projectReadAsDrawn_data();
     void projectReadAsDrawn();
     void wordsFitTheirPlace();
+    void fewTopLevelItems_data();
+    void fewTopLevelItems();
 
 private:
     // What the canvas shows, item by item, named by captions and net
@@ -744,3 +746,75 @@ void tst_HostCanvas::wordsFitTheirPlace()
 
 QTEST_MAIN(tst_HostCanvas)
 #include "tst_hostcanvas.moc"
+
+void tst_HostCanvas::fewTopLevelItems_data()
+{
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("drawn far from the origin") << QPointF(1000, 800) << false;
+    QTest::newRow("drawn around the origin") << QPointF(-300, -200) << false;
+    QTest::newRow("read far from the origin") << QPointF(1000, 800) << true;
+}
+
+// The scene looks at each of its top-level items after every change, and
+// its index hands out every child of a top-level item it finds: a project's
+// items are held in groups of a few dozen, each group filed where its items
+// are, so neither an edit nor a question about one spot costs a look at the
+// whole project. The drawing's bounds still reach the origin, as the
+// window's fit and every picture of it always had them.
+void tst_HostCanvas::fewTopLevelItems()
+{
+    QFETCH(QPointF, origin);
+    QFETCH(bool, read);
+    const int count = 300;
+    if (read)
+        circuit->beginRead();
+    ICircuitElement *previous = nullptr;
+    for (int i = 0; i < count; ++i) {
+        ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"),
+                                                   origin + QPointF((i % 20) * 60, (i / 20) * 60));
+        if (previous)
+            circuit->connectTerminals(previous->elementNode(QStringLiteral("n")), r->elementNode(QStringLiteral("p")));
+        previous = r;
+    }
+    if (read)
+        circuit->endRead();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementItem).size(), count);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::ElementNodeItem).size(), 2 * count);
+    QCOMPARE(itemsOfKind(ICircuitEditorExt::NodeItem).size(), count - 1);
+
+    QRectF drawing;
+    int topLevel = 0;
+    const QList<QGraphicsItem *> all = scene->items();
+    for (QGraphicsItem *item : all) {
+        if (!(item->flags() & QGraphicsItem::ItemHasNoContents))
+            drawing |= item->sceneBoundingRect();
+        if (item->parentItem())
+            continue;
+        ++topLevel;
+        // A group is filed at a spot of what it holds.
+        const QList<QGraphicsItem *> held = item->childItems();
+        if (held.isEmpty())
+            continue;
+        QRectF heldBounds;
+        for (QGraphicsItem *child : held)
+            heldBounds |= child->sceneBoundingRect();
+        QVERIFY2(heldBounds.contains(item->sceneBoundingRect().center()),
+                 qPrintable(QStringLiteral("a group of %1 items filed at %2,%3")
+                                .arg(held.size())
+                                .arg(item->sceneBoundingRect().center().x())
+                                .arg(item->sceneBoundingRect().center().y())));
+    }
+    QVERIFY2(topLevel <= count / 8, qPrintable(QString::number(topLevel)));
+    QCOMPARE(scene->itemsBoundingRect(), drawing | QRectF(-0.5, -0.5, 1, 1));
+
+    // A question about one part finds that part, not the project.
+    HostElementItem *middle = static_cast<HostElementItem *>(
+        itemShowing(ICircuitEditorExt::ElementItem, circuit->element(count / 2)));
+    QVERIFY(middle);
+    QVERIFY(scene->items(middle->sceneBoundingRect().center()).contains(middle));
+
+    circuit->clear();
+    QVERIFY(scene->items().isEmpty());
+}
