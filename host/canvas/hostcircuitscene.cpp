@@ -1351,6 +1351,24 @@ HostNodeItem *HostCircuitScene::nodeItem(ICircuitNode *node) const
     return d->nodes.value(node);
 }
 
+QRectF HostCircuitScene::drawingRect() const
+{
+    d->catchUp();
+    QRectF bounds;
+    for (const HostElementItem *item : std::as_const(d->elements))
+        bounds |= item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
+    // Terminals and nets are the layers' children, wires and labels the nets'.
+    for (auto it = d->layerItems.cbegin(); it != d->layerItems.cend(); ++it)
+        bounds |= it.key()->sceneBoundingRect() | it.key()->mapRectToScene(it.key()->childrenBoundingRect());
+    for (const QList<HostRemovedTerminalItem *> &marks : std::as_const(d->marksOf)) {
+        for (const HostRemovedTerminalItem *mark : marks)
+            bounds |= mark->sceneBoundingRect();
+    }
+    if (d->wireLine)
+        bounds |= d->wireLine->sceneBoundingRect();
+    return bounds;
+}
+
 void HostCircuitScene::highlight(int kind, void *what)
 {
     d->mark(false);
