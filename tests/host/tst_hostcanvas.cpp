@@ -61,6 +61,8 @@ private slots:
     void projectReadAsDrawn_data();
     void projectReadAsDrawn();
     void wordsFitTheirPlace();
+    void drawingRect_data();
+    void drawingRect();
 
 private:
     // What the canvas shows, item by item, named by captions and net
@@ -740,6 +742,48 @@ void tst_HostCanvas::wordsFitTheirPlace()
         QVERIFY2(item->valueRect().width() >= valueWidth && item->valueRect().width() <= valueWidth + 6,
                  qPrintable(part.second));
     }
+}
+
+void tst_HostCanvas::drawingRect_data()
+{
+    QTest::addColumn<QString>("circuitKind");
+    QTest::newRow("nothing") << "empty";
+    QTest::newRow("one part") << "one";
+    QTest::newRow("parts far apart, wired, one turned") << "wired";
+    QTest::newRow("a net labelled") << "labelled";
+    QTest::newRow("a removed terminal's mark") << "marked";
+}
+
+// The bounds the view fits are Qt's own bounds of every item in the scene:
+// parts, terminals, nets with their wires and labels, marks.
+void tst_HostCanvas::drawingRect()
+{
+    QFETCH(QString, circuitKind);
+    auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    if (circuitKind != QLatin1String("empty")) {
+        ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"), QPointF(-530, 310));
+        if (circuitKind == QLatin1String("marked"))
+            canvas->markRemovedTerminal(a, QPointF(400, 0), QStringLiteral("gnd"), QStringLiteral("0"), this);
+        if (circuitKind != QLatin1String("one") && circuitKind != QLatin1String("marked")) {
+            ICircuitElement *b = circuit->placeElement(QStringLiteral("voltage_source"), QPointF(820, -240));
+            b->containerObject()->setProperty("Rotation", 1);
+            circuit->connectTerminals(a->elementNode(QStringLiteral("n")), b->elementNode(QStringLiteral("p")));
+            circuit->connectTerminal(a->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+            canvas->settleWires();
+            if (circuitKind == QLatin1String("labelled")) {
+                ICircuitNode *net = circuit->nodeOf(b->elementNode(QStringLiteral("p")));
+                QVERIFY(canvas->placeLabel(net, canvas->nodeItem(net)->anchor(), QStringLiteral("FAR_OUT")));
+            }
+        }
+    }
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(canvas->drawingRect(), scene->itemsBoundingRect());
+    if (circuitKind == QLatin1String("marked"))
+        QCOMPARE(canvas->removedTerminalMarks().size(), 1);
+    if (circuitKind == QLatin1String("labelled"))
+        QVERIFY(!canvas->nodeItem(circuit->nodeOf(circuit->element(1)->elementNode(QStringLiteral("p"))))
+                     ->labelItems()
+                     .isEmpty());
 }
 
 QTEST_MAIN(tst_HostCanvas)
