@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QGraphicsScene>
+#include <QMetaMethod>
 #include <QTransform>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -264,9 +265,13 @@ HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent
     d->element = element;
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
     // A sub-circuit tells of a parameter's new value only by its name.
+    // Connected by the signal's place among the class's methods: the text
+    // macros parse and look up both ends again for each part shown.
+    static const QMetaMethod refreshValue = staticMetaObject.method(staticMetaObject.indexOfSlot("refreshValue()"));
     QObject *object = element->containerObject();
-    if (object && object->metaObject()->indexOfSignal("propertyChanged(QString)") >= 0)
-        connect(object, SIGNAL(propertyChanged(QString)), this, SLOT(refreshValue()));
+    const int changed = object ? object->metaObject()->indexOfSignal("propertyChanged(QString)") : -1;
+    if (changed >= 0)
+        connect(object, object->metaObject()->method(changed), this, refreshValue);
     refresh();
 }
 
