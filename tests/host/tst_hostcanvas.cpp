@@ -63,6 +63,8 @@ private slots:
     void wordsFitTheirPlace();
     void drawingRect_data();
     void drawingRect();
+    void wordsZoomedOut_data();
+    void wordsZoomedOut();
 
 private:
     // What the canvas shows, item by item, named by captions and net
@@ -784,6 +786,65 @@ void tst_HostCanvas::drawingRect()
         QVERIFY(!canvas->nodeItem(circuit->nodeOf(circuit->element(1)->elementNode(QStringLiteral("p"))))
                      ->labelItems()
                      .isEmpty());
+}
+
+void tst_HostCanvas::wordsZoomedOut_data()
+{
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("asWords");
+    QTest::newRow("full size") << 1.0 << true;
+    QTest::newRow("half size") << 0.5 << true;
+    QTest::newRow("a fifth: words a pixel or two high") << 0.2 << false;
+    QTest::newRow("fitted to a large project") << 0.08 << false;
+}
+
+// A part's name and value, and a net's name, are words where the view
+// shows them large enough to read, and faint bars where they would be
+// specks: never the full black of words there.
+void tst_HostCanvas::wordsZoomedOut()
+{
+    QFETCH(qreal, zoom);
+    QFETCH(bool, asWords);
+    auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"), QPointF(0, 0));
+    QVERIFY(circuit->setElementCaption(r, QStringLiteral("RWWWWWWWWW")));
+    ICircuitNode *net = circuit->connectTerminal(r->elementNode(QStringLiteral("p")), QStringLiteral("NWWWWWWWWW"));
+    QVERIFY(net);
+    QCoreApplication::sendPostedEvents();
+    HostElementItem *item = canvas->elementItem(r);
+    HostNodeItem *netItem = canvas->nodeItem(net);
+    QVERIFY(item && netItem && !netItem->nameRect().isEmpty());
+
+    const QRectF source = scene->itemsBoundingRect().adjusted(-10, -10, 10, 10);
+    QImage image((source.size() * zoom).toSize() + QSize(2, 2), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene->render(&painter, QRectF(QPointF(0, 0), source.size() * zoom), source);
+    }
+    // The darkest pixel among each text's place, in the picture.
+    const auto darkest = [&](const QRectF &sceneRect) {
+        const QRect at = QRectF((sceneRect.topLeft() - source.topLeft()) * zoom, sceneRect.size() * zoom)
+                             .toAlignedRect()
+                             .intersected(image.rect());
+        int least = 255;
+        for (int y = at.top(); y <= at.bottom(); ++y) {
+            for (int x = at.left(); x <= at.right(); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        }
+        return least;
+    };
+    const int caption = darkest(item->captionRect().translated(item->pos()));
+    const int name = darkest(netItem->nameRect());
+    if (asWords) {
+        QVERIFY2(caption < 100, qPrintable(QString::number(caption)));
+        QVERIFY2(name < 140, qPrintable(QString::number(name)));
+    } else {
+        // Ink there, but faint.
+        QVERIFY2(caption < 255 && caption >= 140, qPrintable(QString::number(caption)));
+        QVERIFY2(name < 255 && name >= 140, qPrintable(QString::number(name)));
+    }
 }
 
 QTEST_MAIN(tst_HostCanvas)
