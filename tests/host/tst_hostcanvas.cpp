@@ -8,6 +8,7 @@
 #include <hostnodeitem.h>
 #include <hostwireitem.h>
 #include <hostproject.h>
+#include <hostremovedterminalitem.h>
 #include <hostterminalitem.h>
 #include <hostwirerouter.h>
 #include <referencehost.h>
@@ -765,7 +766,7 @@ void tst_HostCanvas::drawingRect()
     if (circuitKind != QLatin1String("empty")) {
         ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"), QPointF(-530, 310));
         if (circuitKind == QLatin1String("marked"))
-            canvas->markRemovedTerminal(a, QPointF(400, 0), QStringLiteral("gnd"), QStringLiteral("0"), this);
+            canvas->markRemovedTerminal(a, QPointF(-400, 200), QStringLiteral("gnd"), QStringLiteral("0"), this);
         if (circuitKind != QLatin1String("one") && circuitKind != QLatin1String("marked")) {
             ICircuitElement *b = circuit->placeElement(QStringLiteral("voltage_source"), QPointF(820, -240));
             b->containerObject()->setProperty("Rotation", 1);
@@ -780,8 +781,15 @@ void tst_HostCanvas::drawingRect()
     }
     QCoreApplication::sendPostedEvents();
     QCOMPARE(canvas->drawingRect(), scene->itemsBoundingRect());
-    if (circuitKind == QLatin1String("marked"))
+    if (circuitKind == QLatin1String("marked")) {
+        // Below and left of its part (and of the origin, where the canvas's
+        // layers sit): the bounds hold it only if it is counted.
         QCOMPARE(canvas->removedTerminalMarks().size(), 1);
+        const QRectF mark = canvas->removedTerminalMarks().first()->sceneBoundingRect();
+        const QRectF part = canvas->elementItem(circuit->element(0))->sceneBoundingRect();
+        QVERIFY2(mark.left() < part.left() && mark.bottom() > part.bottom(),
+                 qPrintable(QStringLiteral("%1,%2").arg(mark.x()).arg(mark.y())));
+    }
     if (circuitKind == QLatin1String("labelled"))
         QVERIFY(!canvas->nodeItem(circuit->nodeOf(circuit->element(1)->elementNode(QStringLiteral("p"))))
                      ->labelItems()
