@@ -1,5 +1,7 @@
 #include "hostcanvasview.h"
 
+#include "hostcircuitscene.h"
+
 #include <QWheelEvent>
 
 namespace {
@@ -51,7 +53,9 @@ void HostCanvasView::zoomOut()
 
 void HostCanvasView::zoomToFit()
 {
-    const QRectF bounds = scene() ? scene()->itemsBoundingRect() : QRectF();
+    // A circuit's canvas knows its items: Qt's own bounds sort them all first.
+    const auto *circuitScene = qobject_cast<const HostCircuitScene *>(scene());
+    const QRectF bounds = circuitScene ? circuitScene->drawingRect() : scene() ? scene()->itemsBoundingRect() : QRectF();
     if (bounds.isEmpty()) {
         zoomOne();
         return;

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGraphicsPathItem>
+#include <QMetaMethod>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -78,6 +79,15 @@ bool toggleFlip(QObject *object, int flip)
     const int next = property.read(object).toInt() == flip ? 0 : flip;
     property.write(object, next);
     return property.read(object).toInt() == next;
+}
+
+// Elements and nodes are known only through their interfaces: their
+// signals are connected by signature, found in the class's methods, not
+// by the text macros, which parse and look up both ends again for each
+// item a project shows.
+QMetaMethod methodOf(const QMetaObject &metaObject, const char *signature)
+{
+    return metaObject.method(metaObject.indexOfMethod(signature));
 }
 
 } // namespace
@@ -436,8 +446,9 @@ void HostCircuitScenePrivate::showElement(ICircuitElement *element)
     syncTerminals(item);
     if (QObject *object = element->containerObject()) {
         // The element is known only through its interface.
-        if (object->metaObject()->indexOfSignal("elementChanged()") >= 0)
-            QObject::connect(object, SIGNAL(elementChanged()), item, SLOT(refresh()));
+        static const QMetaMethod refresh = methodOf(HostElementItem::staticMetaObject, "refresh()");
+        if (const int changed = object->metaObject()->indexOfSignal("elementChanged()"); changed >= 0)
+            QObject::connect(object, object->metaObject()->method(changed), item, refresh);
     }
     QObject::connect(item, &HostElementItem::refreshed, q, [this, item] { elementRefreshed(item); });
     QObject::connect(item, &HostElementItem::moved, q, [this, item] { elementRefreshed(item); });
@@ -508,8 +519,9 @@ void HostCircuitScenePrivate::showNode(ICircuitNode *node)
     nodes.insert(node, item);
     added();
     if (QObject *object = node->containerObject()) {
-        if (object->metaObject()->indexOfSignal("nodeChanged()") >= 0)
-            QObject::connect(object, SIGNAL(nodeChanged()), item, SLOT(refresh()));
+        static const QMetaMethod refresh = methodOf(HostNodeItem::staticMetaObject, "refresh()");
+        if (const int changed = object->metaObject()->indexOfSignal("nodeChanged()"); changed >= 0)
+            QObject::connect(object, object->metaObject()->method(changed), item, refresh);
     }
     QObject::connect(item, &HostNodeItem::refreshed, q, [this, item] { placeNode(item); });
     if (HostNode *host = hostNode(node))
@@ -1387,6 +1399,26 @@ HostNodeItem *HostCircuitScene::nodeItem(ICircuitNode *node) const
 {
     d->catchUp();
     return d->nodes.value(node);
+}
+
+QRectF HostCircuitScene::drawingRect() const
+{
+    d->catchUp();
+    QRectF bounds;
+    for (const HostElementItem *item : std::as_const(d->elements))
+        bounds |= item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
+    // Terminals and nets are the layers' children, wires and labels the nets'.
+    for (auto it = d->layerItems.cbegin(); it != d->layerItems.cend(); ++it)
+        bounds |= it.key()->sceneBoundingRect() | it.key()->mapRectToScene(it.key()->childrenBoundingRect());
+    for (const QList<HostRemovedTerminalItem *> &marks : std::as_const(d->marksOf)) {
+        for (const HostRemovedTerminalItem *mark : marks)
+            bounds |= mark->sceneBoundingRect();
+    }
+    if (d->wireLine)
+        bounds |= d->wireLine->sceneBoundingRect();
+    if (d->originMark)
+        bounds |= d->originMark->sceneBoundingRect();
+    return bounds;
 }
 
 void HostCircuitScene::highlight(int kind, void *what)

@@ -36,6 +36,11 @@ public:
     HostElementItem *elementItem(ICircuitElement *element) const;
     HostTerminalItem *terminalItem(ICircuitElementNode *terminal) const;
     HostNodeItem *nodeItem(ICircuitNode *node) const;
+    // The bounds of what the canvas shows of the circuit (parts, terminals,
+    // nets with their wires and labels, marks, a wire being drawn), as
+    // itemsBoundingRect finds them, without first putting every item of a
+    // large project in stacking order as that does.
+    QRectF drawingRect() const;
 
     // Edits, as the user makes them on the canvas.
     ICircuitElement *placeElement(const QString &typeName, const QPointF &position);

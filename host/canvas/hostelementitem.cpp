@@ -1,5 +1,6 @@
 #include "hostelementitem.h"
 
+#include "hostcanvastext.h"
 #include "hostelementlabels.h"
 #include "hostsymbolpainter.h"
 
@@ -11,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QGraphicsScene>
+#include <QMetaMethod>
 #include <QTransform>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -24,67 +26,33 @@ const qreal grid = 10;
 
 const int referenceKind = 2; // ground: its symbol says all, its name stays in the tool tip
 
-QFont makeFont(int pixels, bool bold)
+// The words beside the symbols, one font each; a text is measured once
+// whichever item shows it.
+HostCanvasText &captionMeasure()
 {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-// The words beside the symbols in one font, each distinct text measured
-// once: shaping text was most of what showing an item cost, and a
-// project's values repeat ("1k"). The font is made once too, so that its
-// engine is looked up once.
-class TextMeasure
-{
-public:
-    TextMeasure(int pixels, bool bold) : m_font(makeFont(pixels, bold)), m_metrics(m_font) {}
-
-    const QFont &font() const { return m_font; }
-    const QFontMetricsF &metrics() const { return m_metrics; }
-
-    QSizeF size(const QString &text)
-    {
-        if (text.isEmpty())
-            return {};
-        const auto known = m_sizes.constFind(text);
-        if (known != m_sizes.constEnd())
-            return known.value();
-        qreal width = 0;
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (const QString &line : lines)
-            width = qMax(width, m_metrics.horizontalAdvance(line));
-        const QSizeF size(width + 4, m_metrics.height() * lines.size());
-        // Bounded: a large project's names are each measured once anyway.
-        if (m_sizes.size() >= 65536)
-            m_sizes.clear();
-        m_sizes.insert(text, size);
-        return size;
-    }
-
-private:
-    QFont m_font;
-    QFontMetricsF m_metrics;
-    QHash<QString, QSizeF> m_sizes;
-};
-
-TextMeasure &captionMeasure()
-{
-    static TextMeasure measure(10, true);
+    static HostCanvasText measure(10, true);
     return measure;
 }
 
-TextMeasure &valueMeasure()
+HostCanvasText &valueMeasure()
 {
-    static TextMeasure measure(9, false);
+    static HostCanvasText measure(9, false);
     return measure;
 }
 
-TextMeasure &terminalMeasure()
+HostCanvasText &terminalMeasure()
 {
-    static TextMeasure measure(8, false);
+    static HostCanvasText measure(8, false);
     return measure;
+}
+
+// A name or value's place: its words and a little room.
+QSizeF labelSize(const HostCanvasText &measure, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QSizeF words = measure.size(text);
+    return QSizeF(words.width() + 4, words.height());
 }
 
 // One label per terminal of a sub-circuit, just inside the body from its
@@ -177,7 +145,7 @@ const QList<TerminalLabel> &HostElementItemPrivate::labels() const
         return terminalLabels;
     labelsMade = true;
     const QRectF body = bodyRect();
-    const QFontMetricsF &metrics = terminalMeasure().metrics();
+    const HostCanvasText &measure = terminalMeasure();
     enum Edge { Left, Right, Top, Bottom };
     struct Placed
     {
@@ -198,7 +166,7 @@ const QList<TerminalLabel> &HostElementItemPrivate::labels() const
         const qreal toBottom = qAbs(at.y() - body.bottom());
         const qreal nearest = qMin(qMin(toLeft, toRight), qMin(toTop, toBottom));
         const Edge edge = nearest == toLeft ? Left : nearest == toRight ? Right : nearest == toTop ? Top : Bottom;
-        placed.append({name, at, edge, QSizeF(metrics.horizontalAdvance(name) + 2, metrics.height())});
+        placed.append({name, at, edge, QSizeF(measure.advance(name) + 2, measure.metrics().height())});
     }
     // Terminals by edge, for the room beside each.
     QHash<int, QList<qreal>> along;
@@ -297,9 +265,13 @@ HostElementItem::HostElementItem(ICircuitElement *element, QGraphicsItem *parent
     d->element = element;
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
     // A sub-circuit tells of a parameter's new value only by its name.
+    // Connected by the signal's place among the class's methods: the text
+    // macros parse and look up both ends again for each part shown.
+    static const QMetaMethod refreshValue = staticMetaObject.method(staticMetaObject.indexOfSlot("refreshValue()"));
     QObject *object = element->containerObject();
-    if (object && object->metaObject()->indexOfSignal("propertyChanged(QString)") >= 0)
-        connect(object, SIGNAL(propertyChanged(QString)), this, SLOT(refreshValue()));
+    const int changed = object ? object->metaObject()->indexOfSignal("propertyChanged(QString)") : -1;
+    if (changed >= 0)
+        connect(object, object->metaObject()->method(changed), this, refreshValue);
     refresh();
 }
 
@@ -440,20 +412,17 @@ void HostElementItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     }
     painter->restore();
     if (d->showCaption) {
-        painter->setFont(captionMeasure().font());
         painter->setPen(Qt::black);
-        painter->drawText(d->captionRect, Qt::AlignLeft | Qt::AlignVCenter, d->caption);
+        captionMeasure().draw(painter, d->captionRect, Qt::AlignLeft | Qt::AlignVCenter, d->caption);
     }
     if (!d->valueText.isEmpty()) {
-        painter->setFont(valueMeasure().font());
         painter->setPen(QColor(0, 70, 160));
-        painter->drawText(d->valueRect, Qt::AlignLeft | Qt::AlignTop, d->valueText);
+        valueMeasure().draw(painter, d->valueRect, Qt::AlignLeft | Qt::AlignTop, d->valueText);
     }
     if (!d->labels().isEmpty()) {
-        painter->setFont(terminalMeasure().font());
         painter->setPen(QColor(60, 60, 60));
         for (const TerminalLabel &label : d->labels())
-            painter->drawText(label.rect, label.alignment, label.text);
+            terminalMeasure().draw(painter, label.rect, label.alignment, label.text);
     }
 
     if (d->highlighted) {
@@ -497,8 +466,8 @@ void HostElementItem::refresh()
 
     const QRectF symbolRect(QPointF(-size.width() / 2, -size.height() / 2), size);
     const QRectF body = transform.mapRect(symbolRect);
-    const QSizeF captionSize = captionMeasure().size(caption);
-    const QSizeF valueSize = valueMeasure().size(value);
+    const QSizeF captionSize = labelSize(captionMeasure(), caption);
+    const QSizeF valueSize = labelSize(valueMeasure(), value);
     QRectF captionRect;
     QRectF valueRect;
     if (body.width() >= body.height() || own) {

@@ -1,5 +1,6 @@
 #include "hostnetlabelitem.h"
 
+#include "hostcanvastext.h"
 #include "hostnodeitem.h"
 
 #include <QFontMetricsF>
@@ -10,12 +11,10 @@ namespace {
 
 const qreal rise = 6; // the flag sits above the wire, clear of it
 
-QFont labelFont()
+HostCanvasText &labelText()
 {
-    QFont font;
-    font.setPixelSize(11);
-    font.setBold(true);
-    return font;
+    static HostCanvasText text(11, true);
+    return text;
 }
 
 } // namespace
@@ -36,9 +35,9 @@ HostNetLabelItem::HostNetLabelItem(const QPointF &at, const QString &text, HostN
     d->net = net;
     d->anchor = at;
     d->text = text;
-    const QFontMetricsF metrics(labelFont());
-    const qreal height = metrics.height() + 2;
-    d->box = QRectF(at.x() + 2, at.y() - rise - height, metrics.horizontalAdvance(text) + 8, height);
+    const HostCanvasText &words = labelText();
+    const qreal height = words.metrics().height() + 2;
+    d->box = QRectF(at.x() + 2, at.y() - rise - height, words.advance(text) + 8, height);
     setFlag(ItemIsSelectable);
     setToolTip(text);
 }
@@ -86,8 +85,7 @@ void HostNetLabelItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->drawLine(d->anchor, QPointF(d->box.left(), d->box.bottom()));
     painter->setBrush(QColor(255, 255, 225));
     painter->drawRect(d->box);
-    painter->setFont(labelFont());
-    painter->drawText(d->box, Qt::AlignCenter, d->text);
+    labelText().draw(painter, d->box, Qt::AlignCenter, d->text);
     painter->setBrush(color);
     painter->drawEllipse(d->anchor, 1.5, 1.5);
 }

@@ -1,5 +1,6 @@
 #include "hostnodeitem.h"
 
+#include "hostcanvastext.h"
 #include "hostnetlabelitem.h"
 #include "hostwireitem.h"
 
@@ -19,11 +20,10 @@ namespace {
 const qreal junctionRadius = 3;
 const int maxPlaces = 8; // segments tried for the name
 
-QFont nameFont()
+HostCanvasText &nameText()
 {
-    QFont font;
-    font.setPixelSize(9);
-    return font;
+    static HostCanvasText text(9, false);
+    return text;
 }
 
 } // namespace
@@ -40,6 +40,7 @@ public:
     QPointF anchor;
     QPointF stub; // the far end of a lone terminal's stub; the anchor otherwise
     QRectF nameRect;
+    QSizeF nameSize; // measured when the name changes
     bool highlighted = false;
     QList<HostWireItem *> wireItems;     // children
     QList<HostNetLabelItem *> labelItems; // children
@@ -101,8 +102,7 @@ public:
     QList<QRectF> keepClear;
     void placeName()
     {
-        const QFontMetricsF metrics(nameFont());
-        const QSizeF size(metrics.horizontalAdvance(name) + 2, metrics.height());
+        const QSizeF &size = nameSize;
         const qreal gap = junctionRadius + 2;
         const auto spots = [&](const QPointF &at) {
             return QList<QRectF>{QRectF(QPointF(at.x() + gap, at.y() - gap - size.height()), size),
@@ -304,17 +304,17 @@ void HostNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
         painter->drawEllipse(d->anchor, r + 1, r + 1);
     if (d->showsName()) {
         painter->setPen(color.darker());
-        painter->setFont(nameFont());
-        painter->drawText(d->nameRect, Qt::AlignLeft | Qt::AlignVCenter, d->name);
+        nameText().draw(painter, d->nameRect, Qt::AlignLeft | Qt::AlignVCenter, d->name);
     }
 }
 
 void HostNodeItem::refresh()
 {
     const QString name = d->node->nodeName();
-    if (name != d->name) {
+    if (name != d->name || !d->nameSize.isValid()) {
         prepareGeometryChange();
         d->name = name;
+        d->nameSize = QSizeF(nameText().advance(name) + 2, nameText().metrics().height());
         d->placeName();
         // Labels show the name: made again with it.
         d->relabel(this);

@@ -275,6 +275,8 @@ void HostCircuitDocument::stopFollowing()
 
 void HostCircuitDocument::scheduleCommit()
 {
-    if (!d->restoring)
+    // Armed once: started again for every change, a project being read
+    // registered its timer anew for each property and terminal.
+    if (!d->restoring && !d->pending.isActive())
         d->pending.start();
 }

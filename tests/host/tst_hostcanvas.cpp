@@ -8,6 +8,7 @@
 #include <hostnodeitem.h>
 #include <hostwireitem.h>
 #include <hostproject.h>
+#include <hostremovedterminalitem.h>
 #include <hostterminalitem.h>
 #include <hostwirerouter.h>
 #include <referencehost.h>
@@ -63,6 +64,10 @@ private slots:
     void wordsFitTheirPlace();
     void fewTopLevelItems_data();
     void fewTopLevelItems();
+    void drawingRect_data();
+    void drawingRect();
+    void wordsZoomedOut_data();
+    void wordsZoomedOut();
 
 private:
     // What the canvas shows, item by item, named by captions and net
@@ -741,6 +746,114 @@ void tst_HostCanvas::wordsFitTheirPlace()
                  qPrintable(part.first));
         QVERIFY2(item->valueRect().width() >= valueWidth && item->valueRect().width() <= valueWidth + 6,
                  qPrintable(part.second));
+    }
+}
+
+void tst_HostCanvas::drawingRect_data()
+{
+    QTest::addColumn<QString>("circuitKind");
+    QTest::newRow("nothing") << "empty";
+    QTest::newRow("one part") << "one";
+    QTest::newRow("parts far apart, wired, one turned") << "wired";
+    QTest::newRow("a net labelled") << "labelled";
+    QTest::newRow("a removed terminal's mark") << "marked";
+}
+
+// The bounds the view fits are Qt's own bounds of every item in the scene:
+// parts, terminals, nets with their wires and labels, marks.
+void tst_HostCanvas::drawingRect()
+{
+    QFETCH(QString, circuitKind);
+    auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    if (circuitKind != QLatin1String("empty")) {
+        ICircuitElement *a = circuit->placeElement(QStringLiteral("resistor"), QPointF(-530, 310));
+        if (circuitKind == QLatin1String("marked"))
+            canvas->markRemovedTerminal(a, QPointF(-400, 200), QStringLiteral("gnd"), QStringLiteral("0"), this);
+        if (circuitKind != QLatin1String("one") && circuitKind != QLatin1String("marked")) {
+            ICircuitElement *b = circuit->placeElement(QStringLiteral("voltage_source"), QPointF(820, -240));
+            b->containerObject()->setProperty("Rotation", 1);
+            circuit->connectTerminals(a->elementNode(QStringLiteral("n")), b->elementNode(QStringLiteral("p")));
+            circuit->connectTerminal(a->elementNode(QStringLiteral("p")), QStringLiteral("IN"));
+            canvas->settleWires();
+            if (circuitKind == QLatin1String("labelled")) {
+                ICircuitNode *net = circuit->nodeOf(b->elementNode(QStringLiteral("p")));
+                QVERIFY(canvas->placeLabel(net, canvas->nodeItem(net)->anchor(), QStringLiteral("FAR_OUT")));
+            }
+        }
+    }
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(canvas->drawingRect(), scene->itemsBoundingRect());
+    if (circuitKind == QLatin1String("marked")) {
+        // Below and left of its part (and of the origin, where the canvas's
+        // layers sit): the bounds hold it only if it is counted.
+        QCOMPARE(canvas->removedTerminalMarks().size(), 1);
+        const QRectF mark = canvas->removedTerminalMarks().first()->sceneBoundingRect();
+        const QRectF part = canvas->elementItem(circuit->element(0))->sceneBoundingRect();
+        QVERIFY2(mark.left() < part.left() && mark.bottom() > part.bottom(),
+                 qPrintable(QStringLiteral("%1,%2").arg(mark.x()).arg(mark.y())));
+    }
+    if (circuitKind == QLatin1String("labelled"))
+        QVERIFY(!canvas->nodeItem(circuit->nodeOf(circuit->element(1)->elementNode(QStringLiteral("p"))))
+                     ->labelItems()
+                     .isEmpty());
+}
+
+void tst_HostCanvas::wordsZoomedOut_data()
+{
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("asWords");
+    QTest::newRow("full size") << 1.0 << true;
+    QTest::newRow("half size") << 0.5 << true;
+    QTest::newRow("a fifth: words a pixel or two high") << 0.2 << false;
+    QTest::newRow("fitted to a large project") << 0.08 << false;
+}
+
+// A part's name and value, and a net's name, are words where the view
+// shows them large enough to read, and faint bars where they would be
+// specks: never the full black of words there.
+void tst_HostCanvas::wordsZoomedOut()
+{
+    QFETCH(qreal, zoom);
+    QFETCH(bool, asWords);
+    auto *canvas = qobject_cast<HostCircuitEditor *>(editor->containerObject())->circuitScene();
+    ICircuitElement *r = circuit->placeElement(QStringLiteral("resistor"), QPointF(0, 0));
+    QVERIFY(circuit->setElementCaption(r, QStringLiteral("RWWWWWWWWW")));
+    ICircuitNode *net = circuit->connectTerminal(r->elementNode(QStringLiteral("p")), QStringLiteral("NWWWWWWWWW"));
+    QVERIFY(net);
+    QCoreApplication::sendPostedEvents();
+    HostElementItem *item = canvas->elementItem(r);
+    HostNodeItem *netItem = canvas->nodeItem(net);
+    QVERIFY(item && netItem && !netItem->nameRect().isEmpty());
+
+    const QRectF source = scene->itemsBoundingRect().adjusted(-10, -10, 10, 10);
+    QImage image((source.size() * zoom).toSize() + QSize(2, 2), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene->render(&painter, QRectF(QPointF(0, 0), source.size() * zoom), source);
+    }
+    // The darkest pixel among each text's place, in the picture.
+    const auto darkest = [&](const QRectF &sceneRect) {
+        const QRect at = QRectF((sceneRect.topLeft() - source.topLeft()) * zoom, sceneRect.size() * zoom)
+                             .toAlignedRect()
+                             .intersected(image.rect());
+        int least = 255;
+        for (int y = at.top(); y <= at.bottom(); ++y) {
+            for (int x = at.left(); x <= at.right(); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        }
+        return least;
+    };
+    const int caption = darkest(item->captionRect().translated(item->pos()));
+    const int name = darkest(netItem->nameRect());
+    if (asWords) {
+        QVERIFY2(caption < 100, qPrintable(QString::number(caption)));
+        QVERIFY2(name < 140, qPrintable(QString::number(name)));
+    } else {
+        // Ink there, but faint.
+        QVERIFY2(caption < 255 && caption >= 140, qPrintable(QString::number(caption)));
+        QVERIFY2(name < 255 && name >= 140, qPrintable(QString::number(name)));
     }
 }
 
