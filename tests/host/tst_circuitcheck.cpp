@@ -140,49 +140,43 @@ void tst_CircuitCheck::findings_data()
         wire(c, load, QStringLiteral("p"), QStringLiteral("out"));
         wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
     }) << QStringList{"error: in voltage_divider.subckt (X1) element "};
-    // SPICE reads M as milli: typed on a resistor it most likely meant mega.
-    // The run goes on with SPICE's reading, which the warning names.
-    const QList<QPair<QString, QString>> typed = {
-        {QStringLiteral("1M"), QStringLiteral("warning: Rl: the value of R, \"1M\", is read as milli")},
-        {QStringLiteral("2.2MOhm"), QStringLiteral("warning: Rl: the value of R, \"2.2MOhm\", is read as milli")},
-        {QStringLiteral("1e3M"), QStringLiteral("warning: Rl: the value of R, \"1e3M\", is read as milli")},
-        {QStringLiteral("1Meg"), QString()},
-        {QStringLiteral("1MEG"), QString()},
-        {QStringLiteral("1m"), QString()},
-        {QStringLiteral("10Mil"), QString()},
-        {QStringLiteral("10k"), QString()},
+    // SPICE reads M as milli and F as femto: "1M" on a resistor most likely
+    // meant mega, "1F" on a capacitor a farad. The run goes on with SPICE's
+    // reading, which the warning names.
+    struct Typed
+    {
+        const char *type;
+        const char *caption;
+        const char *parameter;
+        QString value;
+        QString warning;
     };
-    for (const auto &[value, warning] : typed) {
-        QTest::addRow("a resistor of %s", qPrintable(value)) << Builder([value = value](HostCircuit *c) {
-            source(c);
-            ICircuitElement *load = place(c, QStringLiteral("resistor"), QStringLiteral("Rl"));
-            wire(c, load, QStringLiteral("p"), QStringLiteral("in"));
-            wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
-            setParameter(load, QStringLiteral("rparams"), QStringLiteral("R"), value);
-        }) << (warning.isEmpty() ? QStringList() : QStringList{warning});
-    }
-    // F is femto to SPICE: "1F" on a capacitor most likely meant a farad.
-    const QList<QPair<QString, QString>> farads = {
-        {QStringLiteral("1F"), QStringLiteral("warning: C1: the value of C, \"1F\", is read as femto")},
-        {QStringLiteral("2.2Farad"), QStringLiteral("warning: C1: the value of C, \"2.2Farad\", is read as femto")},
-        {QStringLiteral("1e-3F"), QStringLiteral("warning: C1: the value of C, \"1e-3F\", is read as femto")},
-        {QStringLiteral("10fF"), QString()},
-        {QStringLiteral("10FF"), QString()},
-        {QStringLiteral("1f"), QString()},
-        {QStringLiteral("100uF"), QString()},
-        {QStringLiteral("1"), QString()},
+    const QList<Typed> typed = {
+        {"resistor", "Rl", "R", QStringLiteral("1M"), QStringLiteral("warning: Rl: the value of R, \"1M\", is read as milli")},
+        {"resistor", "Rl", "R", QStringLiteral("2.2MOhm"), QStringLiteral("warning: Rl: the value of R, \"2.2MOhm\", is read as milli")},
+        {"resistor", "Rl", "R", QStringLiteral("1e3M"), QStringLiteral("warning: Rl: the value of R, \"1e3M\", is read as milli")},
+        {"resistor", "Rl", "R", QStringLiteral("1Meg"), QString()},
+        {"resistor", "Rl", "R", QStringLiteral("1MEG"), QString()},
+        {"resistor", "Rl", "R", QStringLiteral("1m"), QString()},
+        {"resistor", "Rl", "R", QStringLiteral("10Mil"), QString()},
+        {"resistor", "Rl", "R", QStringLiteral("10k"), QString()},
+        {"capacitor", "C1", "C", QStringLiteral("1F"), QStringLiteral("warning: C1: the value of C, \"1F\", is read as femto")},
+        {"capacitor", "C1", "C", QStringLiteral("2.2Farad"), QStringLiteral("warning: C1: the value of C, \"2.2Farad\", is read as femto")},
+        {"capacitor", "C1", "C", QStringLiteral("1e-3F"), QStringLiteral("warning: C1: the value of C, \"1e-3F\", is read as femto")},
+        {"capacitor", "C1", "C", QStringLiteral("10fF"), QString()},
+        {"capacitor", "C1", "C", QStringLiteral("10FF"), QString()},
+        {"capacitor", "C1", "C", QStringLiteral("1f"), QString()},
+        {"capacitor", "C1", "C", QStringLiteral("100uF"), QString()},
+        {"capacitor", "C1", "C", QStringLiteral("1"), QString()},
     };
-    for (const auto &[value, warning] : farads) {
-        QTest::addRow("a capacitor of %s", qPrintable(value)) << Builder([value = value](HostCircuit *c) {
+    for (const Typed &t : typed) {
+        QTest::addRow("a %s of %s", t.type, qPrintable(t.value)) << Builder([t](HostCircuit *c) {
             source(c);
-            ICircuitElement *load = place(c, QStringLiteral("resistor"), QStringLiteral("Rl"));
-            wire(c, load, QStringLiteral("p"), QStringLiteral("in"));
-            wire(c, load, QStringLiteral("n"), QStringLiteral("gnd"));
-            ICircuitElement *cap = place(c, QStringLiteral("capacitor"), QStringLiteral("C1"));
-            wire(c, cap, QStringLiteral("p"), QStringLiteral("in"));
-            wire(c, cap, QStringLiteral("n"), QStringLiteral("gnd"));
-            setParameter(cap, QStringLiteral("rparams"), QStringLiteral("C"), value);
-        }) << (warning.isEmpty() ? QStringList() : QStringList{warning});
+            ICircuitElement *part = place(c, QLatin1String(t.type), QLatin1String(t.caption));
+            wire(c, part, QStringLiteral("p"), QStringLiteral("in"));
+            wire(c, part, QStringLiteral("n"), QStringLiteral("gnd"));
+            setParameter(part, QStringLiteral("rparams"), QLatin1String(t.parameter), t.value);
+        }) << (t.warning.isEmpty() ? QStringList() : QStringList{t.warning});
     }
     QTest::newRow("a capital M inside an entry, in a waveform") << Builder([](HostCircuit *c) {
         source(c);

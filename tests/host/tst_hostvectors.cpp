@@ -162,6 +162,28 @@ QString differences(const HostSimulationVector &ours, const HostSimulationVector
     return {};
 }
 
+// What the writer gives circuit: the deck in the form asked, and its vectors.
+struct WrittenDeck
+{
+    QString deck;
+    QList<HostDeckVector> vectors;
+    QString why; // empty when written without problems
+};
+
+WrittenDeck writeDeck(HostCircuit *circuit, HostDeckWriter::Form form, bool nets, const HostAnalysis &analysis)
+{
+    WrittenDeck written;
+    HostDeckWriter writer(circuit);
+    writer.setForm(form);
+    writer.setNetVoltages(nets);
+    QTextStream stream(&written.deck);
+    if (!writer.write(stream, analysis, QStringLiteral("r.raw")))
+        written.why = QStringLiteral("not written: ");
+    written.why += writer.problems().join(QLatin1Char('\n'));
+    written.vectors = writer.vectors();
+    return written;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(HostAnalysis)
@@ -343,15 +365,11 @@ void tst_HostVectors::letsOnlyForExpressions()
     circuit->addOutputVariable(QStringLiteral("below"), r2, QStringLiteral("v"), false);  // v(b)-0: b's own
     HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
     QVERIFY(HostDeckWriter::formFromName(form, &deckForm));
-    HostDeckWriter writer(circuit);
-    writer.setForm(deckForm);
-    writer.setNetVoltages(true);
-    QString deck;
-    QTextStream stream(&deck);
-    QVERIFY(writer.write(stream, HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("10u")), QStringLiteral("r.raw")));
-    QVERIFY2(writer.problems().isEmpty(), qPrintable(writer.problems().join(QLatin1Char('\n'))));
+    const WrittenDeck written = writeDeck(circuit, deckForm, true, HostAnalysis::transient(QStringLiteral("1u"), QStringLiteral("10u")));
+    QVERIFY2(written.why.isEmpty(), qPrintable(written.why));
+    const QString &deck = written.deck;
     QStringList lets, worked;
-    for (const HostDeckVector &v : writer.vectors()) {
+    for (const HostDeckVector &v : written.vectors) {
         if (!v.deckName.isEmpty())
             lets << v.name;
         if (v.worked)
@@ -547,14 +565,10 @@ void tst_HostVectors::deckAgainstItsLets()
     QVERIFY(circuit->addOutputVariable(QStringLiteral("im"), v1, QStringLiteral("im"), true));       // mag(i(v1))
     HostDeckWriter::Form deckForm = HostDeckWriter::Form::Flat;
     QVERIFY(HostDeckWriter::formFromName(form, &deckForm));
-    HostDeckWriter writer(circuit);
-    writer.setForm(deckForm);
-    writer.setNetVoltages(true);
-    QString deck;
-    QTextStream stream(&deck);
-    QVERIFY(writer.write(stream, analysis, QStringLiteral("r.raw")));
-    QVERIFY2(writer.problems().isEmpty(), qPrintable(writer.problems().join(QLatin1Char('\n'))));
-    const QList<HostDeckVector> vectors = writer.vectors();
+    const WrittenDeck written = writeDeck(circuit, deckForm, true, analysis);
+    QVERIFY2(written.why.isEmpty(), qPrintable(written.why));
+    const QString &deck = written.deck;
+    const QList<HostDeckVector> &vectors = written.vectors;
     QStringList worked;
     for (const HostDeckVector &v : vectors) {
         QVERIFY2(v.deckName.isEmpty(), qPrintable(v.name + QLatin1String(" = ") + v.expression));
@@ -634,12 +648,9 @@ void tst_HostVectors::fewSavedAlone()
     circuit->addOutputVariable(QStringLiteral("vlast2"), last, QStringLiteral("v"), false); // the same again
     circuit->addOutputVariable(QStringLiteral("v2"), chain.at(1), QStringLiteral("v"), false); // v(n1)-v(n2)
     circuit->addOutputVariable(QStringLiteral("VIN"), chain.at(0), QStringLiteral("i"), false);
-    HostDeckWriter writer(circuit);
-    writer.setNetVoltages(nets);
-    QString deck;
-    QTextStream stream(&deck);
-    QVERIFY(writer.write(stream, analysis, QStringLiteral("r.raw")));
-    QVERIFY2(writer.problems().isEmpty(), qPrintable(writer.problems().join(QLatin1Char('\n'))));
+    const WrittenDeck written = writeDeck(circuit, HostDeckWriter::Form::Flat, nets, analysis);
+    QVERIFY2(written.why.isEmpty(), qPrintable(written.why));
+    const QString &deck = written.deck;
     const QString control = deck.mid(deck.indexOf(QLatin1String("\n.control\n")));
     // Else ngspice keeps what it keeps unasked (no device of the chain's
     // needs asking for).
@@ -647,7 +658,7 @@ void tst_HostVectors::fewSavedAlone()
     QVERIFY(!control.contains(QLatin1String("\nlet ")));
     // Each name ngspice gives one vector, saved once.
     QSet<QString> names;
-    for (const HostDeckVector &v : writer.vectors()) {
+    for (const HostDeckVector &v : written.vectors) {
         for (const QString &name : v.worked ? HostVectorExpression(v.expression).operands() : v.rawNames.mid(0, 1))
             names.insert(name.toLower());
     }
@@ -672,7 +683,7 @@ void tst_HostVectors::fewSavedAlone()
         QVERIFY(found.size() > resistors);
     QList<HostSimulationVector> picked;
     QString error;
-    QVERIFY2(HostRawFile::pick(found, writer.vectors(), &picked, &error), qPrintable(error));
+    QVERIFY2(HostRawFile::pick(found, written.vectors, &picked, &error), qPrintable(error));
     // Equal resistors divide the volt evenly: node k is at 1 - k/N, each
     // resistor takes 1/N, and 1 V drives 1/N mA into the chain.
     QHash<QString, HostSimulationVector> byName;
