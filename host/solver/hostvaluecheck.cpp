@@ -77,8 +77,10 @@ bool holdsOutOfRange(const QString &text)
     return anyWord(text, [](const QString &word) { return HostSpiceValue::isOutOfRange(word); });
 }
 
-// A number with a capital M ("1M", "2.2MOhm"): SPICE reads M as milli, while
-// a person writing it for a resistor most likely means mega ("Meg").
+// A number whose scale letter is written in capitals where a person most
+// likely meant another unit than SPICE reads: "1M" or "2.2MOhm" is milli to
+// SPICE (mega is "Meg"), "1F" or "2.2Farad" is femto (farads are the number
+// alone). "1Meg", "10Mil", "1FF" and "1fF" are meant as SPICE reads them.
 bool isCapitalMilli(const QString &word)
 {
     if (!word.contains(QLatin1Char('M')))
@@ -88,14 +90,6 @@ bool isCapitalMilli(const QString &word)
     return pattern.match(word).hasMatch();
 }
 
-bool holdsCapitalMilli(const QString &text)
-{
-    return anyWord(text, isCapitalMilli);
-}
-
-// A number with a capital F ("1F", "2.2Farad"): SPICE reads F as femto, while a
-// person writing it for a capacitor most likely means farads. "1FF" and "1fF"
-// name femtofarads on purpose.
 bool isCapitalFemto(const QString &word)
 {
     if (!word.contains(QLatin1Char('F')))
@@ -103,11 +97,6 @@ bool isCapitalFemto(const QString &word)
     static const QRegularExpression pattern(
         QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?F(?![fF])\\p{L}*$"));
     return pattern.match(word).hasMatch();
-}
-
-bool holdsCapitalFemto(const QString &text)
-{
-    return anyWord(text, isCapitalFemto);
 }
 
 QString shown(const QString &text)
@@ -127,7 +116,7 @@ public:
     // What each distinct value text and element type was found to be, for
     // one check: a circuit holds thousands of elements of a few types, most
     // with the same few values.
-    enum TextFlag : quint8 { Read = 1, Global = 2, BreaksLine = 4, OutOfRange = 8, CapitalMilli = 16 };
+    enum TextFlag : quint8 { Read = 1, Global = 2, BreaksLine = 4, OutOfRange = 8, CapitalMilli = 16, CapitalFemto = 32 };
     mutable QHash<QString, quint8> textFlags;
     mutable QHash<const IElementDesc *, bool> lineOfType;
 
@@ -152,7 +141,8 @@ quint8 HostValueCheckPrivate::flagsOf(const QString &value) const
     quint8 &flags = textFlags[value];
     if (!flags) {
         flags = Read | (globals.contains(value.trimmed()) ? Global : 0) | (breaksLine(value) ? BreaksLine : 0)
-            | (holdsOutOfRange(value) ? OutOfRange : 0) | (holdsCapitalMilli(value) ? CapitalMilli : 0);
+            | (holdsOutOfRange(value) ? OutOfRange : 0) | (anyWord(value, isCapitalMilli) ? CapitalMilli : 0)
+            | (anyWord(value, isCapitalFemto) ? CapitalFemto : 0);
     }
     return flags;
 }
@@ -199,7 +189,7 @@ void HostValueCheckPrivate::check(ICircuit *c, const QString &where, int depth, 
             else if (doubts && (flags & CapitalMilli))
                 *doubts << QStringLiteral("%1: the value of %2, \"%3\", is read as milli (M is 1e-3 to SPICE); for mega write Meg")
                                .arg(label, name, shown(value));
-            else if (doubts && holdsCapitalFemto(value))
+            else if (doubts && (flags & CapitalFemto))
                 *doubts << QStringLiteral("%1: the value of %2, \"%3\", is read as femto (F is 1e-15 to SPICE); for farads write the number alone")
                                .arg(label, name, shown(value));
         }
