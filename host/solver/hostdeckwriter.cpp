@@ -705,8 +705,11 @@ int HostDeckWriterPrivate::addScope(ICircuitElement *holder, const ICircuit *out
                 node = joinedNode(node);
             if (node.isEmpty() || carried.contains(node) || scope.own.contains(node))
                 continue;
+            // No terminal carries this net in: it is open outside, by a
+            // placeholder or by a terminal left without a net (typed empty),
+            // or the entry's own. Either way the file's name for it inside.
             const QString key = SavedNames::key(id, terminal);
-            QString local = isOpen ? saved.inside.value(key) : saved.net.value(key);
+            QString local = saved.inside.value(key);
             if (local.isEmpty())
                 local = saved.labelOf(element) + QLatin1Char('_') + terminal;
             scope.own.insert(node, local);

@@ -303,6 +303,12 @@ void tst_RandomEdits::fixedSequences_data()
                           "place-entry 337 825 156; place 456 915 698; wire-name 436 63 970; delete 20 16 26; "
                           "place-entry 509 341 726; wire 378 319 450; set 337 648 577; wire 684 621 406")
         << QString();
+    // Two terminals of an entry bound to one net inside, both open outside;
+    // one of them emptied by hand, then the edit undone and redone.
+    QTest::newRow("seed 1233: an emptied terminal undone and redone, two on one net inside")
+        << QStringLiteral("place 327 947 301; make-entry 153 64 736; wire 321 64 408; make-entry 461 816 264; "
+                          "place-entry 991 542 431; place-entry 289 760 417; disconnect 853 35 291")
+        << QString();
     QTest::newRow("seed 1288: no ground, one form solves")
         << QStringLiteral("place-entry 259 125 436; place 91 915 381; wire 676 753 684")
         << QString();
