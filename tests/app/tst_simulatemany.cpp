@@ -95,9 +95,7 @@ void tst_SimulateMany::initTestCase()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(),
              "ngspice is not installed: scripts/setup.sh installs it");
     PluginHost::usePrivateTempDir();
-    PluginHost::cleanLibrary();
-    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"),
-                        PluginHost::libraryDirectory() + QStringLiteral("/rc_lowpass.subckt")));
+    QVERIFY(PluginHost::libraryWith(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt")));
     QVERIFY(PluginHost::start());
     auto *model = qobject_cast<CCircuitSolverComponent *>(
         Dorn::ComponentFactory::instance().findComponent(QStringLiteral("CCircuitSolverComponent")));

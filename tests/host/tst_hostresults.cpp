@@ -122,9 +122,7 @@ QStringList axisTitles(QChart *chart)
 
 void tst_HostResults::initTestCase()
 {
-    PluginHost::cleanLibrary();
-    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"),
-                        PluginHost::libraryDirectory() + QStringLiteral("/rc_lowpass.subckt")));
+    QVERIFY(PluginHost::libraryWith(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt")));
     QString error;
     QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     circuit = PluginHost::circuit();

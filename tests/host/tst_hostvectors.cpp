@@ -193,9 +193,7 @@ void tst_HostVectors::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(),
              "ngspice is not installed: scripts/setup.sh installs it");
-    PluginHost::cleanLibrary();
-    QVERIFY(QFile::copy(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt"),
-                        PluginHost::libraryDirectory() + QStringLiteral("/rc_lowpass.subckt")));
+    QVERIFY(PluginHost::libraryWith(QStringLiteral(SUBCKT_EXAMPLES_DIR "/rc_lowpass.subckt")));
     QString error;
     QVERIFY2(PluginHost::start({}, &error), qPrintable(error));
     circuit = PluginHost::circuit();

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -35,6 +36,14 @@ inline void cleanLibrary()
 {
     QDir(libraryDirectory()).removeRecursively();
     QDir().mkpath(libraryDirectory());
+}
+
+// A library folder holding only a copy of the entry file at path, under its
+// own name.
+inline bool libraryWith(const QString &path)
+{
+    cleanLibrary();
+    return QFile::copy(path, libraryDirectory() + QLatin1Char('/') + QFileInfo(path).fileName());
 }
 
 // A temporary folder of this test's own, so that files of tests running at
